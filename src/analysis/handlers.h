@@ -1,0 +1,32 @@
+// Context handlers: predicates called by the matcher, post-actions called by
+// the main loop after a node, and the else watch hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/syntax_graph.h"
+
+namespace kelt {
+
+// predicates: 0 accepts, nonzero rejects
+uint16_t test_brace_beg(SynNode& node);
+uint16_t test_paren_end(SynNode& node);
+uint16_t test_do_beg(SynNode& node);
+uint16_t test_brace_end(SynNode& node);
+uint16_t test_stme_end(SynNode& node);
+uint16_t test_while_beg(SynNode& node);
+uint16_t mark_assign(SynNode& node);
+uint16_t count_paren(SynNode& node);
+
+// post-actions: nonzero when cur_node is to be processed next
+uint16_t cont_cond(SynNode& node);
+uint16_t cont_fi(SynNode& node);
+uint16_t test_contx_end(SynNode& node);
+uint16_t test_contx_stme(SynNode& node);
+uint16_t test_nest_end(SynNode& node);
+
+// else watches, installed as hook_fn
+uint16_t test_else_end();
+uint16_t test_else_contx();
+
+}  // namespace kelt

@@ -1,0 +1,112 @@
+#include "analysis/syntax_graph.h"
+
+#include <array>
+
+#include "analysis/handlers.h"
+
+namespace kelt {
+namespace {
+
+constexpr uint8_t B = kBounded;
+constexpr uint8_t E = kNotAfterEscape;
+constexpr uint8_t PR = kPredicate | kRedirect;
+constexpr uint8_t P = kPostAction;
+
+constexpr SynNode* to(NodeName name) { return &syn_nodes[name]; }
+
+}  // namespace
+
+// ORDER NODES. Fields: group, kind, id, match flags, act flags, pattern or
+// label, target, handler.
+SynNode syn_nodes[kNodeCount] = {
+    // the successor list
+    {kGroupBegin, kKindBlock, 11, PR, 0, "{", nullptr, test_brace_beg},
+    {kGroupBegin, kKindIf, 12, B, 0, "if", nullptr, nullptr},
+    {kGroupBegin, kKindSwitch, 13, B, 0, "switch", nullptr, nullptr},
+    {kGroupBegin, kKindLoop, 14, B, 0, "for", nullptr, nullptr},
+    {kGroupBegin, kKindLoop, 15, B | PR, 0, "while", nullptr, test_while_beg},
+    {kGroupForm, kKindLoop, 24, B | PR, 0, "do", nullptr, test_do_beg},
+    {kGroupEnd, kKindBlock, 31, PR, 0, "}", nullptr, test_brace_end},
+    {kGroupForm, kKindIf, 23, B, 0, "elsif", to(kKwIf), nullptr},
+    {kGroupForm, kKindIf, 22, B, 0, "else", nullptr, nullptr},
+    {kGroupForm, kKindSwitch, 25, B, 0, "case", nullptr, nullptr},
+    {kGroupForm, kKindSwitch, 26, B, 0, "default", nullptr, nullptr},
+    {kGroupText, kKindText, 41, 0, 0, "/*", to(kCmtClose), nullptr},
+    {kGroupText, kKindText, 42, 0, 0, ":*", nullptr, nullptr},
+    {kGroupText, kKindText, 43, E, 0, "'", nullptr, nullptr},
+    {kGroupText, kKindText, 44, E, 0, "\"", nullptr, nullptr},
+    {kGroupText, kKindText, 49, 0, 0, "\t", nullptr, nullptr},
+    {kGroupText, kKindText, 48, kPredicate, 0, "=", nullptr, mark_assign},
+    {kGroupText, kKindText, 48, kPredicate, 0, "(", nullptr, count_paren},
+    {kGroupText, kKindText, 48, PR, 0, ")", nullptr, test_paren_end},
+    {kGroupText, kKindText, 48, PR, 0, ";", nullptr, test_stme_end},
+    {kGroupText, kKindText, 48, 0, 0, " ", nullptr, nullptr},
+    // label nodes
+    {kGroupBegin, kKindBlock, 11, 0, 0, "{ (Begin)", nullptr, nullptr},
+    {kGroupSkip, kKindText, 48, 0, 0, " ", nullptr, nullptr},
+    {kGroupEnd, kKindBlock, 31, 0, P, "} (Bend)", nullptr, test_contx_end},
+    {kGroupEnd, kKindBlock, 31, 0, 0, "}  (unrel)", nullptr, nullptr},
+    {kGroupText, kKindText, 48, 0, P, ")", nullptr, cont_cond},
+    {kGroupForm, kKindIf, 21, 0, 0, ") (Then)", nullptr, nullptr},
+    {kGroupBegin, kKindLoop, 15, 0, 0, "while", nullptr, nullptr},
+    {kGroupForm, kKindLoop, 24, 0, 0, "do (Cycle)", nullptr, nullptr},
+    {kGroupEnd, kKindLoop, 34, 0, P, "} (Do)", nullptr, test_contx_end},
+    {kGroupEnd, kKindLoop, 34, 0, P, "; (Do)", nullptr, test_contx_stme},
+    {kGroupBegin, kKindDoLoop, 16, 0, 0, "do (Loop)", nullptr, nullptr},
+    {kGroupForm, kKindDoLoop, 27, 0, 0, "while", nullptr, nullptr},
+    {kGroupEnd, kKindDoLoop, 35, 0, P, "; (Loop)", nullptr, test_contx_stme},
+    {kGroupEnd, kKindSwitch, 33, 0, P, "} (Case)", nullptr, test_contx_end},
+    {kGroupEnd, kKindSwitch, 33, 0, P, "; (Case)", nullptr, test_contx_end},
+    {kGroupEnd, kKindIf, 32, 0, P, "} (Fi-1)", nullptr, test_nest_end},
+    {kGroupEnd, kKindIf, 32, 0, P, "} (Fi-2)", nullptr, test_contx_end},
+    {kGroupEnd, kKindIf, 32, 0, P, "} (Fi-3)", nullptr, test_nest_end},
+    {kGroupEnd, kKindIf, 32, 0, P, "; (Fi)", nullptr, test_contx_stme},
+    {kGroupEnd, kKindIf, 32, 0, P, "; (Fi-2)", nullptr, cont_fi},
+    {kGroupText, kKindText, 41, B, 0, "*/", nullptr, nullptr},
+};
+
+SynNode* const succ_list[kSuccCount + 1] = {
+    to(kLbrace),    to(kKwIf),      to(kKwSwitch),   to(kKwFor),        to(kKwWhile),
+    to(kKwDo),      to(kRbrace),    to(kKwElsif),    to(kKwElse),       to(kKwCase),
+    to(kKwDefault), to(kCmtOpen),   to(kCmtLine),    to(kCharQuote),    to(kStringQuote),
+    to(kTab),       to(kAssign),    to(kLparen),     to(kRparen),       to(kSemicolon),
+    to(kBlank),     nullptr,
+};
+
+namespace {
+
+struct ClassRange {
+  int first;
+  int last;
+  uint8_t entry;
+};
+
+// Word characters are letters, digits, '_', '#', '@' and '^'; every other
+// byte, each one above 0x7F included, is a delimiter.
+constexpr ClassRange kClassRanges[] = {
+    {0x00, 0x1F, 0x84},  // control characters, tab and line end
+    {0x20, 0x22, 0x80},  // blank ! "
+    {0x23, 0x23, 0x42},  // #
+    {0x24, 0x2F, 0x80},  // $ % & ' ( ) * + , - . /
+    {0x30, 0x39, 0x41},  // digits
+    {0x3A, 0x3F, 0x80},  // : ; < = > ?
+    {0x40, 0x5A, 0x42},  // @ and A to Z
+    {0x5B, 0x5D, 0x80},  // [ backslash ]
+    {0x5E, 0x5F, 0x42},  // ^ _
+    {0x60, 0x60, 0x80},  // `
+    {0x61, 0x7A, 0x42},  // a to z
+    {0x7B, 0xFF, 0x80},  // { | } ~ 0x7F and every byte from 0x80 on
+};
+
+constexpr std::array<uint8_t, 256> make_char_class() {
+  std::array<uint8_t, 256> table{};
+  for (const ClassRange& range : kClassRanges)
+    for (int c = range.first; c <= range.last; ++c) table[c] = range.entry;
+  return table;
+}
+
+}  // namespace
+
+constinit const std::array<uint8_t, 256> char_class = make_char_class();
+
+}  // namespace kelt

@@ -1,0 +1,130 @@
+// The syntax graph: the node table, the successor list the matcher walks,
+// and the character class table. Both phases of a run share the node table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kelt {
+
+struct SynNode;
+using Handler = uint16_t (*)(SynNode& node);
+
+// groups: how the main loop treats a node
+enum Group : uint8_t {
+  kGroupText = 1,
+  kGroupBegin = 3,
+  kGroupEnd = 4,
+  kGroupForm = 5,
+  kGroupSkip = 6,
+};
+
+// kinds: the structure a node belongs to (0 is the outermost level)
+enum Kind : uint8_t {
+  kKindRoot = 0,
+  kKindBlock = 2,
+  kKindIf = 3,
+  kKindSwitch = 4,
+  kKindLoop = 5,
+  kKindDoLoop = 6,
+  kKindText = 7,
+};
+
+// match flags
+inline constexpr uint8_t kBounded = 0x80;
+inline constexpr uint8_t kNotAfterEscape = 0x10;
+inline constexpr uint8_t kRedirect = 0x08;
+inline constexpr uint8_t kPredicate = 0x04;
+
+// act flags
+inline constexpr uint8_t kPostAction = 0x80;
+
+// character class bits
+inline constexpr uint8_t kClassDelimiter = 0x80;
+inline constexpr uint8_t kClassWord = 0x40;
+inline constexpr uint8_t kClassControl = 0x04;
+
+inline constexpr int kNodeTextSize = 20;
+
+struct SynNode {
+  uint8_t group;
+  uint8_t kind;
+  uint8_t id;
+  uint8_t match_flags;
+  uint8_t act_flags;
+  char text[kNodeTextSize];
+  SynNode* target;
+  Handler handler;
+};
+
+// ORDER NODES: the position of a node in syn_nodes; a workfile node
+// reference is this position plus one, and 0 means no node.
+enum NodeName : uint16_t {
+  // the successor list, in matching order
+  kLbrace,
+  kKwIf,
+  kKwSwitch,
+  kKwFor,
+  kKwWhile,
+  kKwDo,
+  kRbrace,
+  kKwElsif,
+  kKwElse,
+  kKwCase,
+  kKwDefault,
+  kCmtOpen,
+  kCmtLine,
+  kCharQuote,
+  kStringQuote,
+  kTab,
+  kAssign,
+  kLparen,
+  kRparen,
+  kSemicolon,
+  kBlank,
+  // label nodes
+  kBlockBeg,
+  kSkipBrace,
+  kBlockEnd,
+  kUnrelEnd,
+  kCondEnd,
+  kThenForm,
+  kLoopBeg,
+  kLoopBody,
+  kLoopEndBrace,
+  kLoopEndSemi,
+  kDoloopBeg,
+  kDoloopWhile,
+  kDoloopEndSemi,
+  kSwitchEndBrace,
+  kSwitchEndSemi,
+  kFiEnd1,
+  kFiEnd2,
+  kFiEnd3,
+  kFiEndSemi,
+  kFiEndSemi2,
+  kCmtClose,
+  kNodeCount
+};
+
+inline constexpr int kSuccCount = 21;
+
+extern SynNode syn_nodes[kNodeCount];
+// The successor list, ended by a null reference.
+extern SynNode* const succ_list[kSuccCount + 1];
+extern const std::array<uint8_t, 256> char_class;
+
+inline SynNode& node(NodeName name) { return syn_nodes[name]; }
+
+// 16-bit node reference as the workfile carries it.
+inline uint16_t node_ref(const SynNode* n) {
+  return n ? static_cast<uint16_t>(n - syn_nodes + 1) : 0;
+}
+// The node of a reference; null for 0 and for a reference outside the table.
+inline SynNode* node_at(uint16_t ref) {
+  return ref >= 1 && ref <= kNodeCount ? &syn_nodes[ref - 1] : nullptr;
+}
+
+inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
+
+}  // namespace kelt

@@ -1,0 +1,143 @@
+// The context record: all state of a run, in one static record.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace kelt {
+
+struct SynNode;
+struct NestEntry;
+struct BoxEntry;
+
+inline constexpr int kLineBufSize = 2000;
+inline constexpr int kWbufSize = 2000;
+inline constexpr int kTextBufSize = 256;
+inline constexpr int kMsgBufSize = 256;
+inline constexpr int kNameMax = 64;
+
+// The workfile text buffer: three header bytes in front of the text.
+struct WorkBuffer {
+  char* base = nullptr;
+  char* text = nullptr;  // base + 3
+  char* put = nullptr;   // next free byte
+  char* end = nullptr;   // base + 2000
+};
+
+// text_state values
+inline constexpr int16_t kStateText = 1;
+inline constexpr int16_t kStateLineStart = 2;
+inline constexpr int16_t kStateBlank = 4;
+
+// line_marks bits
+inline constexpr uint8_t kMarkBegin = 0x01;
+inline constexpr uint8_t kMarkForm = 0x02;
+inline constexpr uint8_t kMarkEnd = 0x03;
+inline constexpr uint8_t kMarkText = 0x04;
+
+// text_flags bits
+inline constexpr uint8_t kSqueezeComments = 0x08;
+inline constexpr uint8_t kSqueezeLiterals = 0x10;
+inline constexpr uint8_t kDropEndComment = 0x20;
+
+// out_flags bits
+inline constexpr uint8_t kKeepWorkfile = 0x01;
+inline constexpr uint8_t kEmptyAbsolute = 0x02;
+
+// run_status values
+inline constexpr uint8_t kStatusEnded = 1;
+inline constexpr uint8_t kStatusNoMemory = 2;
+inline constexpr uint8_t kStatusOpen = 4;
+
+struct RunCtx {
+  // references
+  char* line_buf = nullptr;
+  WorkBuffer wbuf;
+  char* src_pos = nullptr;
+  SynNode* cur_node = nullptr;
+  char* match_end = nullptr;
+  char* text_buf = nullptr;
+  const uint8_t* char_class = nullptr;
+  SynNode* const* succ_list = nullptr;
+  SynNode* end_node = nullptr;
+  NestEntry* nest_top = nullptr;
+  NestEntry* nest_limit = nullptr;
+  BoxEntry* box_top = nullptr;
+  BoxEntry* box_limit = nullptr;
+  const char* put_text = nullptr;
+  char* work_line = nullptr;
+  char* frame_line = nullptr;
+  char* seg_start = nullptr;
+  char* seg_end = nullptr;
+  const char* ctl_put = nullptr;
+  const char* ctl_start = nullptr;
+  const char* ctl_end = nullptr;
+  const char* ctl_page = nullptr;
+  uint16_t (*hook_fn)() = nullptr;
+  SynNode* label_node = nullptr;
+  char* msg_buf = nullptr;
+  char end_pointer[13] = "Ende Pointer";
+
+  // integers that count lines, offsets and columns; wide enough for any drawing
+  int64_t line_no = 0;
+  int64_t wrk_pos = 0;
+  int64_t out_line = 0;
+  int64_t file_lines = 0;
+  int64_t split_room = 0;
+  int64_t split_weight = 0;
+  int64_t ctl_pos = 0;
+  char end_long[10] = "Ende Long";
+
+  // handles, modes and short counts
+  int wrk_handle = -1;
+  int nas_handle = -1;
+  int whence_start = 0;
+  int whence_end = 0;
+  int wrk_access = 0;
+  int nas_access = 0;
+  int create_mode = 0;
+  int16_t init_step = 0;
+  int64_t text_len = 0;
+  int64_t line_len = 0;
+  int64_t next_len = 0;
+  int64_t rec_len = 0;
+  int64_t seg_col = 0;
+  int64_t page_count = 0;
+  int64_t out_base = 0;
+  int16_t page_width = 0;
+  int16_t text_state = 0;
+  int64_t init_braces = 0;
+  char end_short[11] = "Ende Short";
+
+  // bytes and names
+  uint8_t run_status = 0;
+  uint8_t src_eof = 0;
+  uint8_t text_flags = 0xFF;
+  char cmt_mark = '*';
+  uint8_t close_found = 0;
+  uint8_t next_type = 0;
+  uint8_t rec_type = 0;
+  uint8_t elem_kind = 0;
+  uint8_t form_opts = 0;
+  char esc_char = '\\';
+  char label_colon = 0;
+  uint8_t stmt_flags = 0;
+  uint8_t hook_flags = 0;
+  uint8_t line_marks = 0;
+  uint8_t out_flags = 0;
+  uint8_t trace_flags = 0;
+  char src_name[kNameMax + 1] = {};
+  char nas_name[kNameMax + 1] = {};
+  char wrk_name[kNameMax + 1] = {};
+  FILE* src_file = nullptr;
+  char end_char[10] = "Ende Char";
+  char end_end[10] = "Ende Ende";
+};
+
+extern RunCtx run_ctx;
+
+// Copies settings into the context and allocates its buffers. Returns 0, or
+// the number of the allocation step that failed.
+int ctx_init();
+
+}  // namespace kelt

@@ -1,0 +1,13 @@
+// The program entry and the order of a run.
+#pragma once
+
+namespace kelt {
+
+// Reads the command line, runs the driver and ends the process.
+[[noreturn]] void run_main(int argc, char** argv);
+// One run from context set-up to the result line; returns the exit code.
+int run_driver();
+// Fills a name field from src_name up to its first '.', then the extension.
+void make_name(char* field, const char* extension);
+
+}  // namespace kelt

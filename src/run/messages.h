@@ -1,0 +1,43 @@
+// The numbered console texts and the operations that print them.
+#pragma once
+
+namespace kelt {
+
+// message numbers
+inline constexpr int kMsgStart = 1;
+inline constexpr int kMsgNormalEnd = 2;
+inline constexpr int kMsgAbnormal = 3;
+inline constexpr int kMsgUsage = 4;
+inline constexpr int kMsgPages = 5;
+inline constexpr int kMsgGenerated = 6;
+
+// error numbers
+inline constexpr int kErrSourceOpen = 2;
+inline constexpr int kErrSystem = 6;
+inline constexpr int kErrWorkfile = 7;
+inline constexpr int kErrOutput = 8;
+inline constexpr int kErrNotCompleted = 9;
+inline constexpr int kErrAlloc = 10;
+inline constexpr int kErrNotAllowed = 11;
+inline constexpr int kErrNoStructure = 12;
+inline constexpr int kErrReopen = 13;
+inline constexpr int kErrSlice = 14;
+inline constexpr int kErrParameter = 15;
+
+// Text of message or error n; numbers outside 1 to 19 give the fallback
+// text with the number in it, placed in text_buf.
+const char* msg_text(int n);
+const char* err_text(int n);
+
+void print_line(const char* text);
+void print_msg(int n);
+void print_err(int n);
+// Formats a console line with printf conventions and prints it; a line that
+// does not fit msg_buf is printed whole all the same.
+void print_fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "'<call>' error <errno>" for the failed call.
+void print_sys_error(const char* call);
+// Prints the system error line for a failed call and ends the process.
+[[noreturn]] void fatal_sys_error(const char* call, int exit_code);
+
+}  // namespace kelt

@@ -1,0 +1,57 @@
+// The workfile between analysis and generation: records of a 3-byte header
+// (16-bit little-endian length, 8-bit type) and a payload.
+#pragma once
+
+#include <cstdint>
+
+namespace kelt {
+
+enum RecordType : uint8_t {
+  kRecEnd = 0,
+  kRecText = 1,
+  kRecStruct = 2,
+  kRecElement = 3,
+};
+
+inline constexpr int kHeaderSize = 3;
+inline constexpr int kStructRecordSize = 15;
+inline constexpr int kStructPayloadSize = kStructRecordSize - kHeaderSize;
+inline constexpr int kElementRecordSize = 8;
+
+// element kinds
+inline constexpr uint8_t kElemEnd = 2;
+inline constexpr uint8_t kElemBody = 3;
+inline constexpr uint8_t kElemDoWhile = 7;
+
+// Payload of a structure-begin record.
+struct StructPayload {
+  uint16_t node;
+  int32_t link_pos;
+  uint16_t n_indent;
+  uint16_t n_block;
+  uint16_t n_empty;
+};
+
+// Payload of a structure-element record.
+struct ElementPayload {
+  uint8_t kind;
+  uint16_t struct_node;
+  uint16_t elem_node;
+};
+
+StructPayload decode_struct(const char* payload);
+ElementPayload decode_element(const char* payload);
+
+// writer, used by the analysis
+void wrk_put_char(char c);
+void wrk_flush();
+void wrk_put_struct();
+void wrk_put_element();
+void wrk_put_end();
+
+// reader, used by the generation
+void wrk_seek();
+void wrk_read_next();
+void wrk_reread_struct();
+
+}  // namespace kelt
