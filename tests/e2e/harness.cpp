@@ -1,0 +1,233 @@
+#include "e2e/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "analysis/syntax_graph.h"
+
+namespace kelt::test {
+namespace {
+
+// ORDER NODES, as in the node table.
+const char* const kNodeNames[kNodeCount] = {
+    "lbrace",       "kw_if",           "kw_switch",      "kw_for",         "kw_while",
+    "kw_do",        "rbrace",          "kw_elsif",       "kw_else",        "kw_case",
+    "kw_default",   "cmt_open",        "cmt_line",       "char_quote",     "string_quote",
+    "tab",          "assign",          "lparen",         "rparen",         "semicolon",
+    "blank",        "block_beg",       "skip_brace",     "block_end",      "unrel_end",
+    "cond_end",     "then_form",       "loop_beg",       "loop_body",      "loop_end_brace",
+    "loop_end_semi", "doloop_beg",     "doloop_while",   "doloop_end_semi", "switch_end_brace",
+    "switch_end_semi", "fi_end_1",     "fi_end_2",       "fi_end_3",       "fi_end_semi",
+    "fi_end_semi_2", "cmt_close",
+};
+
+// Reads two pipes to their ends at once, so that neither can fill up.
+void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  char buf[65536];
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        fds[i].fd = -1;
+        --open_count;
+      } else {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+}
+
+unsigned u16(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+long s32(const std::string& b, size_t at) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= uint32_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\'') out += "\\'";
+    else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string decode_record(const std::string& b, size_t at, unsigned len) {
+  unsigned type = static_cast<unsigned char>(b[at + 2]);
+  std::ostringstream s;
+  if (type == 0 && len == 3) {
+    s << "end";
+  } else if (type == 1 && len >= 4) {
+    s << "text '" << escaped(b.substr(at + 3, len - 3)) << "'";
+  } else if (type == 2 && len == 15) {
+    s << "struct " << node_name(u16(b, at + 3)) << " link=" << s32(b, at + 5)
+      << " i=" << u16(b, at + 9) << " b=" << u16(b, at + 11) << " e=" << u16(b, at + 13);
+  } else if (type == 3 && len == 8) {
+    s << "element " << static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << " "
+      << node_name(u16(b, at + 4)) << " " << node_name(u16(b, at + 6));
+  } else {
+    s << "bad record type=" << type << " len=" << len;
+  }
+  return s.str();
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  char tmpl[] = "/tmp/kelt-test-XXXXXX";
+  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void Sandbox::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Sandbox::read(const std::string& name) const {
+  std::ifstream f(path(name), std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Sandbox::exists(const std::string& name) const {
+  struct stat st;
+  return ::lstat(path(name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> Sandbox::files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args) const {
+  return run_child([&] {
+    std::vector<char*> argv;
+    std::string program = KELT_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    std::perror("execv");
+    std::_Exit(127);
+  });
+}
+
+RunResult Sandbox::run_child(const std::function<void()>& fn) const {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    int null_in = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_in, STDIN_FILENO);
+    if (::chdir(dir_.c_str()) != 0) std::_Exit(126);
+    fn();
+    std::exit(0);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  RunResult result;
+  slurp_both(out_pipe[0], err_pipe[0], result.out, result.err);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::vector<std::string> decode_workfile(const std::string& bytes) {
+  std::vector<std::string> records;
+  size_t at = 0;
+  while (at + 3 <= bytes.size()) {
+    unsigned len = u16(bytes, at);
+    if (len < 3 || at + len > bytes.size()) {
+      records.push_back("bad record len=" + std::to_string(len));
+      break;
+    }
+    records.push_back(decode_record(bytes, at, len));
+    at += len;
+  }
+  if (at != bytes.size()) records.push_back("trailing bytes=" + std::to_string(bytes.size() - at));
+  return records;
+}
+
+std::string node_name(unsigned ref) {
+  if (ref == 0) return "root";
+  if (ref > kNodeCount) return "bad" + std::to_string(ref);
+  return kNodeNames[ref - 1];
+}
+
+std::string drawing(const std::vector<std::string>& rows, bool controls) {
+  std::string out = controls ? "\x0f" : "";
+  for (const std::string& row : rows) out += row + " \r\n";
+  if (controls) out += "\x12";
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& out) {
+  std::vector<std::string> result;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) {
+      result.push_back(out.substr(start));
+      break;
+    }
+    result.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace kelt::test

@@ -1,0 +1,60 @@
+// Test helpers: run kelt in a private directory, read back its files,
+// decode workfiles and build expected drawings from readable rows.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelt::test {
+
+struct RunResult {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int exit_code = -1;
+};
+
+// A fresh temporary directory, removed with everything in it at the end.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Names in the directory, sorted.
+  std::vector<std::string> files() const;
+
+  // Runs the kelt binary with these arguments in the directory.
+  RunResult run(const std::vector<std::string>& args) const;
+  // Runs fn in a child process whose working directory is the sandbox;
+  // what fn prints to standard output is returned, with the exit code
+  // (0 when fn returns normally).
+  RunResult run_child(const std::function<void()>& fn) const;
+
+ private:
+  std::string dir_;
+};
+
+// One workfile record per line, for instance
+//   "struct kw_if link=0 i=0 b=2 e=0", "text 'x = 1;\n'",
+//   "element 2 kw_if fi_end_semi", "end".
+// Text is shown with \n, \t, \\, \' and \xHH escapes.
+std::vector<std::string> decode_workfile(const std::string& bytes);
+// The node name of a workfile node reference ("root" for 0).
+std::string node_name(unsigned ref);
+
+// Builds output bytes from rows shown without their last three bytes
+// (a blank, CR and LF): each row gets " \r\n"; with controls, the file
+// starts with SI (0x0F) and ends with DC2 (0x12).
+std::string drawing(const std::vector<std::string>& rows, bool controls = true);
+
+// Lines of console output as a vector, split at line feeds.
+std::vector<std::string> lines(const std::string& out);
+
+}  // namespace kelt::test
