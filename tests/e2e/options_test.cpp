@@ -25,7 +25,7 @@ struct SizeCase {
 // The drawing of kLoop has five lines of line_len bytes each.
 TEST(Options, PageWidth) {
   const SizeCase cases[] = {
-      {{"-p17"}, 17},  {{"-p=40"}, 40},   {{"-p40x"}, 40},  {{"-p999"}, 999},
+      {{"-p20"}, 20},  {{"-p=40"}, 40},   {{"-p40x"}, 40},  {{"-p999"}, 999},
       {{"-p9"}, 162},  {{"-p1000"}, 162}, {{"-p"}, 162},    {{"-p-40"}, 162},
       // past 65535 the value stays out of range instead of wrapping to 40
       {{"-p65576"}, 162},
