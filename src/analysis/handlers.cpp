@@ -75,9 +75,10 @@ const RowReactions kReactions[kRowCount] = {
     // then, done
     {{kFiEnd3, STMT_DONE}, {kNone, 0, test_else_end}, {kNone, 0, test_else_contx},
      {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}},
-    // then, open
+    // then, open; test_nest_end comes here only after the '}' has closed the
+    // if that was the then branch's content, so that if ends with it too
     {{kUnrelEnd}, {kNone, 0, test_else_end}, {kNone, 0, test_else_contx},
-     {kNone, 0, test_else_end}, {kUnrelEnd, STMT_DONE}},
+     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}},
     // else
     {{kUnrelEnd}, {kFiEndSemi}, {kFiEnd2}, {kFiEndSemi}, {kFiEnd1}},
     // case
