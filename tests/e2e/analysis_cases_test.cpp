@@ -158,6 +158,11 @@ const AnalysisCase kStructures[] = {
       "text '(a) '", "struct kw_default link=60 i=0 b=1 e=0", "text ': x; '",
       "struct kw_case link=84 i=0 b=1 e=0", "text '1: y; '", "struct kw_case link=0 i=0 b=1 e=0",
       "text '2: z; '", "element 2 kw_switch switch_end_brace", "end"}},
+    {"a block inside a case branch", "switch (a) { case 1: { x; } }\n", {}, {},
+     {"struct root link=-1 i=0 b=1 e=0", "struct kw_switch link=37 i=0 b=1 e=0",
+      "text '(a) '", "struct kw_case link=0 i=0 b=1 e=0", "text '1: '",
+      "struct block_beg link=0 i=0 b=1 e=0", "text 'x; '", "element 2 block_beg block_end",
+      "element 2 kw_switch switch_end_brace", "end"}},
     {"a switch whose body closes before any case", "switch (x) { }\n", {},
      {"1 : '} (Case)' structure not allowed here", "1 : 'switch' structure not completed"}, {}},
     {"initializer braces are text", "{ int v[2] = { 1, 2 }; x = { { 1 }, { 2 } }; }\n", {},
@@ -200,6 +205,131 @@ const AnalysisCase kStructures[] = {
 
 TEST(AnalysisCases, Structures) {
   for (const AnalysisCase& c : kStructures) run_case(c);
+}
+
+
+// A block around the text, so that the drawing has a structure.
+std::vector<std::string> block_text(const std::string& text) {
+  return {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+          "text '" + text + "'", "element 2 block_beg block_end", "end"};
+}
+
+const std::vector<std::string> kLoopThenY = {
+    "struct root link=-1 i=1 b=1 e=0", "struct loop_beg link=0 i=1 b=1 e=0", "text '(a)'",
+    "element 3 loop_beg loop_body", "struct block_beg link=0 i=0 b=1 e=0", "text 'x;\\n'",
+    "element 2 block_beg block_end", "element 2 loop_beg loop_end_brace"};
+
+std::vector<std::string> loop_then(const std::string& text) {
+  std::vector<std::string> records = kLoopThenY;
+  records.push_back("text '" + text + "'");
+  records.push_back("end");
+  return records;
+}
+
+const AnalysisCase kTexts[] = {
+    {"blank runs and a comment behind a statement", "{\n    x = a +   b;   /* sum */\n}\n", {},
+     {}, block_text("x = a + b; * sum \\n")},
+    {"a comment behind a structure end is dropped",
+     "while (a) {\nx;\n}   /* end of loop */\ny;\n", {}, {}, loop_then("y;\\n")},
+    {"-c keeps a comment behind a structure end", "while (a) {\nx;\n}   /* end of loop */\ny;\n",
+     {"-c"}, {}, loop_then("* end of loop \\ny;\\n")},
+    {"a comment behind text and a structure end is kept", "{\nx = 1; } /* c */\n", {}, {},
+     {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+      "text 'x = 1; '", "element 2 block_beg block_end", "text '* c \\n'", "end"}},
+    {"a comment over two lines", "{\n/* a\n   b */\n}\n", {}, {}, block_text("* a\\nb \\n")},
+    {"blanks in a comment are squeezed", "{ /*  two  blanks  */ }\n", {}, {},
+     block_text("* two blanks  ")},
+    {"-kc keeps blanks in a comment", "{ /*  two  blanks  */ }\n", {"-kc"}, {},
+     block_text("*  two  blanks   ")},
+    {"-k keeps blanks in a comment", "{ /*  two  blanks  */ }\n", {"-k"}, {},
+     block_text("*  two  blanks   ")},
+    {"-ks leaves comments squeezed", "{ /*  two  blanks  */ }\n", {"-ks"}, {},
+     block_text("* two blanks  ")},
+    {"blanks and tabs in a literal are squeezed", "{ s = \"a    b\tc\"; }\n", {}, {},
+     block_text("s = \"a b c\"; ")},
+    {"-ks keeps blanks and tabs in a literal", "{ s = \"a    b\tc\"; }\n", {"-ks"}, {},
+     block_text("s = \"a    b\\tc\"; ")},
+    {"-k keeps blanks and tabs in a literal", "{ s = \"a    b\tc\"; }\n", {"-k"}, {},
+     block_text("s = \"a    b\\tc\"; ")},
+    {"-kc leaves literals squeezed", "{ s = \"a    b\tc\"; }\n", {"-kc"}, {},
+     block_text("s = \"a b c\"; ")},
+    {"a tab between tokens vanishes, after a blank it is part of the run",
+     "{\nint\tx;\nint \ty;\n}\n", {}, {}, block_text("intx;\\nint y;\\n")},
+    {"an empty line stays, a line of blanks disappears", "{\na;\n\nb;\n   \nc;\n}\n", {}, {},
+     block_text("a;\\n\\nb;\\nc;\\n")},
+    {"an escaped backslash before the quote does not end a literal",
+     "{ c = '\\\\'; d = 'x'; }\n';\n}\n", {}, {},
+     block_text(R"(c = \'\\\\\'; d = \'x\'; }\n\';\n)")},
+    {"a line comment", "{\na :*   note\n}\n", {}, {}, block_text("a * note\\n")},
+    {"blanks at the end of a line comment leave one", "{\na :* note   \n}\n", {}, {},
+     block_text("a * note \\n")},
+    {"a comment end behind a letter does not close", "{ /* a*/ b */ c; }\n", {}, {},
+     block_text("* a*/ b  c; ")},
+    {"a comment end at the start of a line closes", "{ /* a\n*/ x; }\n", {}, {},
+     block_text("* a\\nx; ")},
+    {"a comment end behind a dash closes", "{ /*---*/ x; }\n", {}, {},
+     block_text("*--- x; ")},
+    {"a quote behind a letter opens a string, behind a backslash it does not",
+     "{ x\"a\\\"b\"; }\n", {}, {}, block_text(R"(x"a\\"b"; )")},
+    {"keywords inside words are text", "{ double d; #if x_if _if; elsewhere; }\n", {}, {},
+     block_text("double d; #if x_if _if; elsewhere; ")},
+    {"a byte above 0x7F is a delimiter", "{ \xE4if (a) x; }\n", {}, {},
+     {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1", "text '\\xE4'",
+      "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+      "text 'x; '", "element 2 kw_if fi_end_3", "element 2 block_beg block_end", "end"}},
+    {"a CR LF line end arrives as one line feed, a lone CR stays", "{\r\na;\rb;\r\n}\r\n", {},
+     {}, block_text("a;\\x0Db;\\n")},
+};
+
+TEST(AnalysisCases, Texts) {
+  for (const AnalysisCase& c : kTexts) run_case(c);
+}
+
+const std::vector<std::string> kIfElse = {
+    "struct root link=-1 i=0 b=2 e=0", "struct kw_if link=0 i=0 b=2 e=0", "text '(a)'",
+    "struct then_form link=0 i=0 b=1 e=0", "text 'x; '", "struct kw_else link=0 i=0 b=1 e=0",
+    "text 'y'", "element 2 kw_if fi_end_semi", "end"};
+
+const std::vector<std::string> kIfElseTrace = {
+    "qxsrcaly : line = 1, src = i, typ = 12, sid = if",
+    "qxsidori : cont_cond",
+    "qxsrcaly : line = 1, src =  , typ = 21, sid = ) (Then)",
+    "qxsidori : test_else_end",
+    "qxsidori : test_else_end",
+    "qxsrcaly : line = 1, src = e, typ = 22, sid = else",
+    "qxsrcaly : line = 1, src = ;, typ = 32, sid = ; (Fi)",
+    "qxsidori : test_contx_stme",
+};
+
+const AnalysisCase kTraces[] = {
+    {"-t traces structure tokens, post-actions and the else watch", "if (a) x; else y;\n",
+     {"-t"}, kIfElseTrace, kIfElse},
+    {"-tf traces the same", "if (a) x; else y;\n", {"-tf"}, kIfElseTrace, kIfElse},
+    {"-ts traces the same", "if (a) x; else y;\n", {"-ts"}, kIfElseTrace, kIfElse},
+    {"a replayed end keeps the cursor on its brace", "while (a) { x; }\n", {"-t"},
+     {"qxsrcaly : line = 1, src = w, typ = 15, sid = while", "qxsidori : cont_cond",
+      "qxsrcaly : line = 1, src =  , typ = 24, sid = do (Cycle)",
+      "qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
+      "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end",
+      "qxsrcaly : line = 1, src = }, typ = 34, sid = } (Do)", "qxsidori : test_contx_end"},
+     {"struct root link=-1 i=1 b=1 e=0", "struct loop_beg link=0 i=1 b=1 e=0", "text '(a)'",
+      "element 3 loop_beg loop_body", "struct block_beg link=0 i=0 b=1 e=0", "text 'x; '",
+      "element 2 block_beg block_end", "element 2 loop_beg loop_end_brace", "end"}},
+    {"the watch after a braced then branch ends the if", "if (a) { x; } y;\n", {"-t"},
+     {"qxsrcaly : line = 1, src = i, typ = 12, sid = if", "qxsidori : cont_cond",
+      "qxsrcaly : line = 1, src =  , typ = 21, sid = ) (Then)",
+      "qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
+      "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end",
+      "qxsidori : test_contx_stme", "qxsrcaly : line = 1, src = y, typ = 32, sid = ; (Fi-2)",
+      "qxsidori : cont_fi"},
+     {"struct root link=-1 i=0 b=1 e=1", "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'",
+      "struct then_form link=0 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+      "text 'x; '", "element 2 block_beg block_end", "element 2 kw_if fi_end_semi_2",
+      "text 'y;\\n'", "end"}},
+};
+
+TEST(AnalysisCases, Traces) {
+  for (const AnalysisCase& c : kTraces) run_case(c);
 }
 
 }  // namespace
