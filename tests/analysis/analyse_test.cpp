@@ -153,8 +153,9 @@ TEST(Analyse, CountsStopAt65535) {
 // Any bytes at all: the analysis ends, with a complete workfile, and
 // either succeeds or reports open structures.
 TEST(Analyse, RandomBytesNeverBreakTheAnalysis) {
-  const std::string alphabet = std::string("{}()=;:*/\"'\\\t \n\r\0\x7f\x80\xff", 22) +
-                               "ifelsifwhiledoforswitchcasedefaultx";
+  const char special[] = "{}()=;:*/\"'\\\t \n\r\0\x7f\x80\xff";
+  const std::string alphabet =
+      std::string(special, sizeof special - 1) + "ifelsifwhiledoforswitchcasedefaultx";
   std::mt19937 rng(20240611);
   for (int round = 0; round < 60; ++round) {
     std::string source;
