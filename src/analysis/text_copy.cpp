@@ -24,7 +24,7 @@ SynNode* copy_node = nullptr;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
 
-void put_text(char c, int16_t state) {
+void emit(char c, int16_t state) {
   wrk_put_char(c);
   ctx.text_state = state;
 }
@@ -38,15 +38,15 @@ bool comment_kept() {
 
 // One comment character: a tab becomes a blank.
 void put_comment_char(char c) {
-  if (c == '\t') put_text(' ', kStateBlank);
-  else put_text(c, kStateText);
+  if (c == '\t') emit(' ', kStateBlank);
+  else emit(c, kStateText);
 }
 
 // Opens a comment: the comment mark stands for its opening characters.
 bool begin_comment() {
   bool kept = comment_kept();
   if (kept) {
-    put_text(ctx.cmt_mark, kStateText);
+    emit(ctx.cmt_mark, kStateText);
     mark_text();
   }
   ctx.src_pos = ctx.match_end;
@@ -67,7 +67,7 @@ void squeeze_blanks() {
     src_read_line();
     if (ctx.src_eof) break;
   }
-  if (blank_due) put_text(' ', kStateBlank);
+  if (blank_due) emit(' ', kStateBlank);
 }
 
 // At the end of a line text inside a comment or literal: writes the line end
@@ -75,7 +75,7 @@ void squeeze_blanks() {
 // the source has ended.
 bool next_line(bool write_end) {
   if (*ctx.src_pos == '\n' && write_end && ctx.text_state != kStateLineStart) {
-    put_text('\n', kStateLineStart);
+    emit('\n', kStateLineStart);
   }
   src_read_line();
   return !ctx.src_eof;
@@ -107,7 +107,7 @@ void copy_line_comment() {
   bool kept = begin_comment();
   for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
     if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
-      if (kept) put_text(' ', kStateBlank);
+      if (kept) emit(' ', kStateBlank);
       while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
     } else {
       if (kept) put_comment_char(c);
@@ -128,7 +128,7 @@ void copy_literal() {
     } else if (at_line_end(c)) {
       if (!next_line(true)) break;
     } else {
-      put_text(c, kStateText);
+      emit(c, kStateText);
       syn_match_close();
       if (ctx.close_found) break;
       ++ctx.src_pos;
@@ -167,7 +167,7 @@ void copy_text() {
       break;
     case kIdCharQuote:
     case kIdStringQuote:
-      put_text(*ctx.src_pos, kStateText);
+      emit(*ctx.src_pos, kStateText);
       mark_text();
       ++ctx.src_pos;
       copy_literal();
