@@ -332,5 +332,51 @@ TEST(AnalysisCases, Traces) {
   for (const AnalysisCase& c : kTraces) run_case(c);
 }
 
+
+const AnalysisCase kOddBytes[] = {
+    {"bytes above 0x7F and DEL are text", "{ \x80\xff\x7f }\n", {}, {},
+     block_text("\\x80\\xFF\\x7F ")},
+    {"a zero byte hides the rest of its line", std::string("{ x; \0 }\n", 9), {},
+     {"1 : '{ (Begin)' structure not completed"}, {}},
+    {"control characters are text", "{ \x01\x1b; }\n", {}, {}, block_text("\\x01\\x1B; ")},
+};
+
+TEST(AnalysisCases, OddBytes) {
+  for (const AnalysisCase& c : kOddBytes) run_case(c);
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct BigCase {
+  const char* name;
+  std::string source;
+  std::string root;
+};
+
+TEST(AnalysisCases, DeepAndWideSources) {
+  const BigCase cases[] = {
+      {"10,000 nested blocks", repeat("{\n", 10000) + repeat("}\n", 10000),
+       "struct root link=-1 i=0 b=1 e=0"},
+      {"a switch with 10,000 cases", "switch (a) {\n" + repeat("case 1: x;\n", 10000) + "}\n",
+       "struct root link=-1 i=0 b=10000 e=0"},
+  };
+  for (const BigCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("prog.c", c.source);
+    RunResult r = box.run({"prog.c", "-w", "-x"});
+    EXPECT_EQ(r.out, kStart + kGenerated + kNormalEnd);
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> records = decode_workfile(box.read("prog.wrk"));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front(), c.root);
+    EXPECT_EQ(records.back(), "end");
+  }
+}
+
 }  // namespace
 }  // namespace kelt::test
