@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analysis/nesting.h"
+#include "analysis/node_ids.h"
 #include "run/context.h"
 
 namespace kelt {
@@ -20,17 +21,17 @@ using Watch = uint16_t (*)();
 // has one line per row in this order.
 enum Row : uint8_t {
   kRowRoot,        // nest_root, an if in its header, an elsif's else branch
-  kRowBlock,       // 11
-  kRowSwitchOpen,  // 13, body brace passed over
-  kRowSwitchShut,  // 13, before its body brace or after its end
-  kRowLoopBody,    // 14, 15 with the body open
-  kRowLoopHead,    // 14, 15 in the header
-  kRowDoDone,      // 16, its while condition has closed
-  kRowDoWait,      // 16
-  kRowThenDone,    // 21, its statement or inner structure has ended
-  kRowThenOpen,    // 21
-  kRowElse,        // 22
-  kRowCase,        // 25, 26
+  kRowBlock,
+  kRowSwitchOpen,  // its body brace has been passed over
+  kRowSwitchShut,  // before its body brace, or after its end
+  kRowLoopBody,    // a for or while loop with its body open
+  kRowLoopHead,    // a for or while loop in its header
+  kRowDoDone,      // a do loop whose while condition has closed
+  kRowDoWait,      // any other do loop
+  kRowThenDone,    // a then branch whose statement or inner structure has ended
+  kRowThenOpen,    // any other then branch
+  kRowElse,
+  kRowCase,        // a case or default branch
   kRowCount
 };
 
@@ -53,7 +54,8 @@ struct RowReactions {
 constexpr uint8_t OPENED = NestEntry::OPENED;
 constexpr uint8_t STMT_DONE = NestEntry::STMT_DONE;
 
-// ORDER ROWS
+// ORDER ROWS. Columns: test_brace_end, test_stme_end, test_contx_end,
+// test_contx_stme, test_nest_end.
 const RowReactions kReactions[kRowCount] = {
     // root
     {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
@@ -89,21 +91,21 @@ Row innermost_row() {
   const NestEntry& e = *ctx.nest_top;
   bool body = e.phase == NestEntry::PHASE_BODY;
   switch (top_id()) {
-    case 11:
+    case kIdBlock:
       return kRowBlock;
-    case 13:
+    case kIdSwitch:
       return e.marks & OPENED ? kRowSwitchOpen : kRowSwitchShut;
-    case 14:
-    case 15:
+    case kIdFor:
+    case kIdWhile:
       return body ? kRowLoopBody : kRowLoopHead;
-    case 16:
+    case kIdDo:
       return e.marks & NestEntry::COND_DONE ? kRowDoDone : kRowDoWait;
-    case 21:
+    case kIdThen:
       return e.marks & STMT_DONE ? kRowThenDone : kRowThenOpen;
-    case 22:
+    case kIdElse:
       return kRowElse;
-    case 25:
-    case 26:
+    case kIdCase:
+    case kIdDefault:
       return kRowCase;
     default:
       return kRowRoot;
@@ -158,13 +160,13 @@ void watch_else(const char* name) {
   trace(name);
   SynNode& cur = *ctx.cur_node;
   switch (cur.id) {
-    case 22:
+    case kIdElse:
       break;
-    case 41:
-    case 42:
-    case 49:
+    case kIdComment:
+    case kIdLineComment:
+    case kIdTab:
       return;
-    case 48: {
+    case kIdText: {
       char c = *ctx.src_pos;
       if (c == ' ' || (ctx.char_class[static_cast<unsigned char>(c)] & kClassControl)) return;
       node(kFiEndSemi2).target = &cur;
@@ -189,7 +191,7 @@ uint16_t test_brace_beg(SynNode& n) {
     return 1;
   }
   NestEntry& e = *ctx.nest_top;
-  if (top_id() == 13 && !(e.marks & OPENED)) {
+  if (top_id() == kIdSwitch && !(e.marks & OPENED)) {
     // the first brace after a switch header opens its body and is passed over
     e.marks |= OPENED;
     n.target = &node(kSkipBrace);
@@ -210,16 +212,16 @@ uint16_t test_brace_end(SynNode& n) {
 uint16_t test_paren_end(SynNode& n) {
   NestEntry& e = *ctx.nest_top;
   switch (top_id()) {
-    case 12:
+    case kIdIf:
       if (--e.paren_depth != 0) return 1;
       node(kCondEnd).target = &node(kThenForm);
       break;
-    case 14:
-    case 15:
+    case kIdFor:
+    case kIdWhile:
       if (--e.paren_depth != 0 || e.phase != NestEntry::PHASE_HEADER) return 1;
       node(kCondEnd).target = &node(kLoopBody);
       break;
-    case 16:
+    case kIdDo:
       // a do loop counts its ')' only from its while on
       if ((e.marks & OPENED) && --e.paren_depth == 0) {
         e.marks &= static_cast<uint8_t>(~OPENED);
@@ -240,13 +242,13 @@ uint16_t test_stme_end(SynNode& n) {
 }
 
 uint16_t test_while_beg(SynNode& n) {
-  n.target = &node(top_id() == 16 ? kDoloopWhile : kLoopBeg);
+  n.target = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
   return 0;
 }
 
 uint16_t test_do_beg(SynNode& n) {
   uint8_t id = top_id();
-  n.target = &node(id == 14 || id == 15 ? kLoopBody : kDoloopBeg);
+  n.target = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "analysis/analyse.h"
+#include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -19,11 +20,6 @@ RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
 constexpr uint16_t kCountMax = 0xFFFF;
-
-// ids of the forms of an if
-constexpr uint8_t kIdThen = 21;
-constexpr uint8_t kIdElse = 22;
-constexpr uint8_t kIdElsif = 23;
 
 NestEntry& top() { return *ctx.nest_top; }
 

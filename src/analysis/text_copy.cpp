@@ -1,6 +1,7 @@
 #include "analysis/text_copy.h"
 
 #include "analysis/matcher.h"
+#include "analysis/node_ids.h"
 #include "analysis/reader.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -10,13 +11,6 @@ namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
-
-// ids the copier dispatches on
-constexpr uint8_t kIdBlockComment = 41;
-constexpr uint8_t kIdLineComment = 42;
-constexpr uint8_t kIdCharQuote = 43;
-constexpr uint8_t kIdStringQuote = 44;
-constexpr uint8_t kIdTab = 49;
 
 // The node copy_text was called with; its target closes a block comment.
 SynNode* copy_node = nullptr;
@@ -159,7 +153,7 @@ void copy_statement() {
 void copy_text() {
   copy_node = ctx.cur_node;
   switch (ctx.cur_node->id) {
-    case kIdBlockComment:
+    case kIdComment:
       copy_comment();
       break;
     case kIdLineComment:
