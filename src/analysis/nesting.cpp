@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "analysis/analyse.h"
-#include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -20,8 +18,6 @@ RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
 constexpr uint16_t kCountMax = 0xFFFF;
-
-NestEntry& top() { return *ctx.nest_top; }
 
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
@@ -41,7 +37,10 @@ NestEntry* take_slot() {
   return slot;
 }
 
-// Pushes an entry for cur_node with its phase and allow set.
+}  // namespace
+
+NestEntry& top() { return *ctx.nest_top; }
+
 void open_entry(uint8_t phase, uint8_t allow) {
   nest_push();
   top().phase = phase;
@@ -53,135 +52,15 @@ void put_element(uint8_t kind) {
   wrk_put_element();
 }
 
-// Every closed structure or branch is at least one block wide.
 void at_least_one_block(NestEntry& e) {
   if (e.n_block == 0) e.n_block = 1;
 }
 
-// A branch leaves: its counts go to the if or switch, its record is final.
 void close_branch() {
   branch_add();
   wrk_put_struct();
   nest_drop();
 }
-
-// The if or switch whose last branch has just left closes.
-void close_multiway() {
-  wrk_put_struct();
-  put_element(kElemEnd);
-  nest_pop();
-}
-
-void end_if() {
-  for (;;) {
-    NestEntry& branch = top();
-    at_least_one_block(branch);
-    branch_add();
-    // an if without else draws the missing else as an empty block
-    if (branch.phase == NestEntry::PHASE_BODY) add_count(branch.parent->n_empty, 1);
-    wrk_put_struct();
-    nest_drop();
-    close_multiway();
-    // the if an elsif opened ends the else branch that holds it
-    if (top().node != &node(kKwElsif)) return;
-  }
-}
-
-void end_switch() {
-  close_branch();
-  close_multiway();
-}
-
-void end_loop() {
-  add_count(top().n_indent, 1);
-  put_element(kElemEnd);
-  nest_pop();
-}
-
-void form_then() {
-  if (top().phase != NestEntry::PHASE_HEADER) {
-    report_not_allowed();
-    return;
-  }
-  open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
-                                        NestEntry::ALLOW_BEGIN);
-}
-
-void form_else() {
-  if (top().phase == NestEntry::PHASE_ELSE) {
-    report_not_allowed();
-    return;
-  }
-  SynNode* form = ctx.cur_node;
-  if (top().phase == NestEntry::PHASE_HEADER) {
-    // the then branch never began: an empty then branch stands in for it
-    report_not_allowed();
-    ctx.cur_node = &node(kThenForm);
-    nest_push();
-    ctx.cur_node = form;
-  }
-  at_least_one_block(top());
-  close_branch();
-  open_entry(NestEntry::PHASE_ELSE, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
-  if (form->id == kIdElsif) {
-    ctx.cur_node = form->target;
-    open_entry(NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
-  }
-}
-
-void form_if() {
-  switch (ctx.cur_node->id) {
-    case kIdThen:
-      form_then();
-      break;
-    case kIdElse:
-    case kIdElsif:
-      form_else();
-      break;
-    default:
-      print_fmt("qxsaform : Fehler Nummer 101, name=%1x\n", ctx.cur_node->id);
-  }
-}
-
-// The colon after a later "default" label is not copied as text.
-void skip_default_colon() {
-  char*& end = ctx.match_end;
-  while (*end == ' ') ++end;
-  if (*end == ctx.label_colon) ++end;
-}
-
-void form_case() {
-  NestEntry& e = top();
-  // the record of the new case branch will stand at the end of the file
-  e.link_pos = ctx.wrk_pos;
-  if (e.phase != NestEntry::PHASE_HEADER) {
-    at_least_one_block(e);
-    close_branch();
-    if (ctx.cur_node == &node(kKwDefault) && (ctx.form_opts & 0x01)) skip_default_colon();
-  }
-  open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
-                                        NestEntry::ALLOW_BEGIN);
-}
-
-void form_loop_body() {
-  put_element(kElemBody);
-  top().phase = NestEntry::PHASE_BODY;
-  top().allow = NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
-}
-
-void form_do_while() {
-  NestEntry& e = top();
-  if (e.marks & NestEntry::OPENED) {
-    report_not_allowed();
-    return;
-  }
-  e.marks |= NestEntry::OPENED;
-  put_element(kElemDoWhile);
-  e.phase = NestEntry::PHASE_BODY;
-  e.allow = NestEntry::ALLOW_FORM | NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
-}
-
-}  // namespace
 
 void add_count(uint16_t& count, uint16_t more) {
   count = static_cast<uint16_t>(count > kCountMax - more ? kCountMax : count + more);
@@ -254,47 +133,6 @@ void struct_begin() {
     default:
       nest_push();
       std::fputs("qxsablka : Fehler 99\n", stdout);
-  }
-}
-
-void struct_end() {
-  at_least_one_block(top());
-  switch (top_kind()) {
-    case kKindBlock:
-      put_element(kElemEnd);
-      nest_pop();
-      break;
-    case kKindIf:
-      end_if();
-      break;
-    case kKindSwitch:
-      end_switch();
-      break;
-    case kKindLoop:
-    case kKindDoLoop:
-      end_loop();
-      break;
-    default:
-      print_line("qxsablke : Fehler Nummer 101");
-  }
-}
-
-void struct_form() {
-  switch (ctx.cur_node->kind) {
-    case kKindIf:
-      form_if();
-      break;
-    case kKindSwitch:
-      form_case();
-      break;
-    case kKindLoop:
-      form_loop_body();
-      break;
-    case kKindDoLoop:
-      form_do_while();
-      break;
-    default:
-      print_line("qxsaform : Fehler Nummer 201\n");
   }
 }
 

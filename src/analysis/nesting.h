@@ -1,5 +1,6 @@
 // The nesting stack of open structures and the operations that begin, end
-// and continue structures and write their workfile records.
+// (struct_end.cpp) and continue (struct_form.cpp) structures and write
+// their workfile records.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,16 @@ uint8_t top_kind();
 
 // Adds to a 16-bit width count without wrapping: it stops at 65535.
 void add_count(uint16_t& count, uint16_t more);
+
+// helpers of the structure operations
+NestEntry& top();
+// Pushes an entry for cur_node with its phase and allow set.
+void open_entry(uint8_t phase, uint8_t allow);
+// Appends a structure element of this kind.
+void put_element(uint8_t kind);
+// Every closed structure or branch is at least one block wide.
+void at_least_one_block(NestEntry& e);
+// A branch leaves: its counts go to the if or switch, its record is final.
+void close_branch();
 
 }  // namespace kelt
