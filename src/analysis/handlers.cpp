@@ -1,22 +1,302 @@
-// Placeholder until the context handlers are written.
 #include "analysis/handlers.h"
 
-namespace kelt {
+#include <cstdio>
 
-uint16_t test_brace_beg(SynNode&) { return 1; }
-uint16_t test_paren_end(SynNode&) { return 1; }
-uint16_t test_do_beg(SynNode&) { return 1; }
-uint16_t test_brace_end(SynNode&) { return 1; }
-uint16_t test_stme_end(SynNode&) { return 1; }
-uint16_t test_while_beg(SynNode&) { return 1; }
-uint16_t mark_assign(SynNode&) { return 0; }
-uint16_t count_paren(SynNode&) { return 0; }
-uint16_t cont_cond(SynNode&) { return 0; }
-uint16_t cont_fi(SynNode&) { return 0; }
-uint16_t test_contx_end(SynNode&) { return 0; }
-uint16_t test_contx_stme(SynNode&) { return 0; }
-uint16_t test_nest_end(SynNode&) { return 0; }
-uint16_t test_else_end() { return 0; }
-uint16_t test_else_contx() { return 0; }
+#include "analysis/nesting.h"
+#include "analysis/node_ids.h"
+#include "run/context.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+constexpr uint8_t kInitializer = 0x01;  // stmt_flags: a '=' in this statement
+constexpr uint8_t kHookOn = 0x01;
+constexpr NodeName kNone = kNodeCount;
+
+using Watch = uint16_t (*)();
+
+// The innermost entry as the handlers tell it apart. ORDER ROWS: kReactions
+// has one line per row in this order.
+enum Row : uint8_t {
+  kRowRoot,        // nest_root, an if in its header, an elsif's else branch
+  kRowBlock,
+  kRowSwitchOpen,  // its body brace has been passed over
+  kRowSwitchShut,  // before its body brace, or after its end
+  kRowLoopBody,    // a for or while loop with its body open
+  kRowLoopHead,    // a for or while loop in its header
+  kRowDoDone,      // a do loop whose while condition has closed
+  kRowDoWait,      // any other do loop
+  kRowThenDone,    // a then branch whose statement or inner structure has ended
+  kRowThenOpen,    // any other then branch
+  kRowElse,
+  kRowCase,        // a case or default branch
+  kRowCount
+};
+
+// What a handler does for one row: the node it continues with (kNone: it
+// rejects or returns 0), the marks it clears, the else watch it installs.
+struct Reaction {
+  NodeName next = kNone;
+  uint8_t clear = 0;
+  Watch watch = nullptr;
+};
+
+struct RowReactions {
+  Reaction brace_end;   // test_brace_end: a '}' outside an initializer
+  Reaction stme_end;    // test_stme_end: a ';'
+  Reaction contx_end;   // test_contx_end: after an end at a '}' or a switch end
+  Reaction contx_stme;  // test_contx_stme: after an end at a ';'
+  Reaction nest_end;    // test_nest_end: after an if end at a '}'
+};
+
+constexpr uint8_t OPENED = NestEntry::OPENED;
+constexpr uint8_t STMT_DONE = NestEntry::STMT_DONE;
+
+// ORDER ROWS. Columns: test_brace_end, test_stme_end, test_contx_end,
+// test_contx_stme, test_nest_end.
+const RowReactions kReactions[kRowCount] = {
+    // root
+    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
+    // block
+    {{kBlockEnd}, {}, {}, {}, {kBlockEnd}},
+    // switch open
+    {{kSwitchEndBrace, OPENED}, {}, {kSwitchEndBrace, OPENED}, {kSwitchEndSemi, OPENED},
+     {kSwitchEndSemi, OPENED}},
+    // switch shut
+    {{kUnrelEnd}, {}, {}, {}, {kBlockEnd}},
+    // loop body
+    {{kLoopEndBrace}, {kLoopEndSemi}, {kLoopEndBrace}, {kLoopEndSemi}, {kLoopEndBrace}},
+    // loop header
+    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
+    // do loop, condition closed
+    {{kUnrelEnd}, {kDoloopEndSemi}, {}, {}, {kUnrelEnd}},
+    // do loop
+    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
+    // then, done
+    {{kFiEnd3, STMT_DONE}, {kNone, 0, test_else_end}, {kNone, 0, test_else_contx},
+     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}},
+    // then, open; test_nest_end comes here only after the '}' has closed the
+    // if that was the then branch's content, so that if ends with it too
+    {{kUnrelEnd}, {kNone, 0, test_else_end}, {kNone, 0, test_else_contx},
+     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}},
+    // else
+    {{kUnrelEnd}, {kFiEndSemi}, {kFiEnd2}, {kFiEndSemi}, {kFiEnd1}},
+    // case
+    {{kSwitchEndBrace}, {}, {}, {}, {kSwitchEndBrace}},
+};
+
+Row innermost_row() {
+  const NestEntry& e = *ctx.nest_top;
+  bool body = e.phase == NestEntry::PHASE_BODY;
+  switch (top_id()) {
+    case kIdBlock:
+      return kRowBlock;
+    case kIdSwitch:
+      return e.marks & OPENED ? kRowSwitchOpen : kRowSwitchShut;
+    case kIdFor:
+    case kIdWhile:
+      return body ? kRowLoopBody : kRowLoopHead;
+    case kIdDo:
+      return e.marks & NestEntry::COND_DONE ? kRowDoDone : kRowDoWait;
+    case kIdThen:
+      return e.marks & STMT_DONE ? kRowThenDone : kRowThenOpen;
+    case kIdElse:
+      return kRowElse;
+    case kIdCase:
+    case kIdDefault:
+      return kRowCase;
+    default:
+      return kRowRoot;
+  }
+}
+
+void trace(const char* name) {
+  if (ctx.trace_flags & 0x01) std::printf("qxsidori : %s\n", name);
+}
+
+void install_watch(Watch watch) {
+  ctx.hook_fn = watch;
+  ctx.hook_flags = kHookOn;
+  ctx.nest_top->marks |= STMT_DONE;
+}
+
+void stop_watch() { ctx.hook_flags &= static_cast<uint8_t>(~kHookOn); }
+
+// Applies the reaction of the innermost row and returns its node, kNone
+// when it names none.
+NodeName react(Reaction RowReactions::*column) {
+  const Reaction& r = kReactions[innermost_row()].*column;
+  ctx.nest_top->marks &= static_cast<uint8_t>(~r.clear);
+  if (r.watch) install_watch(r.watch);
+  return r.next;
+}
+
+// A predicate that redirects its node by the innermost row: accepts with the
+// target set when the row names a node, rejects otherwise.
+uint16_t redirect_by_row(SynNode& n, Reaction RowReactions::*column) {
+  NodeName next = react(column);
+  if (next == kNone) return 1;
+  n.target = &node(next);
+  return 0;
+}
+
+// A post-action that continues with the node of the innermost row.
+uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
+  trace(name);
+  NodeName next = react(column);
+  if (next == kNone) return 0;
+  ctx.cur_node = &node(next);
+  return 1;
+}
+
+bool in_initializer() { return ctx.stmt_flags & kInitializer; }
+
+// The else watch: an else lets the if go on; comments, tabs, blanks and line
+// ends keep it waiting; any other token ends the if and is held back in the
+// target of fi_end_semi_2 to be replayed.
+void watch_else(const char* name) {
+  trace(name);
+  SynNode& cur = *ctx.cur_node;
+  switch (cur.id) {
+    case kIdElse:
+      break;
+    case kIdComment:
+    case kIdLineComment:
+    case kIdTab:
+      return;
+    case kIdText: {
+      char c = *ctx.src_pos;
+      if (c == ' ' || (ctx.char_class[static_cast<unsigned char>(c)] & kClassControl)) return;
+      node(kFiEndSemi2).target = &cur;
+      ctx.cur_node = &node(kFiEndSemi2);
+      break;
+    }
+    default:
+      if (ctx.nest_top->marks & STMT_DONE) {
+        node(kFiEndSemi2).target = &cur;
+        ctx.cur_node = &node(kFiEndSemi2);
+        ctx.nest_top->marks &= static_cast<uint8_t>(~STMT_DONE);
+      }
+  }
+  stop_watch();
+}
+
+}  // namespace
+
+uint16_t test_brace_beg(SynNode& n) {
+  if (in_initializer()) {
+    ++ctx.init_braces;
+    return 1;
+  }
+  NestEntry& e = *ctx.nest_top;
+  if (top_id() == kIdSwitch && !(e.marks & OPENED)) {
+    // the first brace after a switch header opens its body and is passed over
+    e.marks |= OPENED;
+    n.target = &node(kSkipBrace);
+  } else {
+    n.target = &node(kBlockBeg);
+  }
+  return 0;
+}
+
+uint16_t test_brace_end(SynNode& n) {
+  if (in_initializer()) {
+    if (ctx.init_braces > 0) --ctx.init_braces;
+    return 1;
+  }
+  return redirect_by_row(n, &RowReactions::brace_end);
+}
+
+uint16_t test_paren_end(SynNode& n) {
+  NestEntry& e = *ctx.nest_top;
+  switch (top_id()) {
+    case kIdIf:
+      if (--e.paren_depth != 0) return 1;
+      node(kCondEnd).target = &node(kThenForm);
+      break;
+    case kIdFor:
+    case kIdWhile:
+      if (--e.paren_depth != 0 || e.phase != NestEntry::PHASE_HEADER) return 1;
+      node(kCondEnd).target = &node(kLoopBody);
+      break;
+    case kIdDo:
+      // a do loop counts its ')' only from its while on
+      if ((e.marks & OPENED) && --e.paren_depth == 0) {
+        e.marks &= static_cast<uint8_t>(~OPENED);
+        e.marks |= NestEntry::COND_DONE;
+      }
+      return 1;
+    default:
+      return 1;
+  }
+  n.target = &node(kCondEnd);
+  return 0;
+}
+
+uint16_t test_stme_end(SynNode& n) {
+  uint16_t result = redirect_by_row(n, &RowReactions::stme_end);
+  ctx.stmt_flags = 0;
+  return result;
+}
+
+uint16_t test_while_beg(SynNode& n) {
+  n.target = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
+  return 0;
+}
+
+uint16_t test_do_beg(SynNode& n) {
+  uint8_t id = top_id();
+  n.target = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
+  return 0;
+}
+
+uint16_t mark_assign(SynNode&) {
+  ctx.stmt_flags |= kInitializer;
+  ctx.init_braces = 0;
+  return 0;
+}
+
+uint16_t count_paren(SynNode&) {
+  ++ctx.nest_top->paren_depth;
+  return 0;
+}
+
+uint16_t cont_cond(SynNode&) {
+  trace("cont_cond");
+  // a '=' inside the condition does not make the following brace text
+  ctx.stmt_flags = 0;
+  ctx.cur_node = node(kCondEnd).target;
+  return 1;
+}
+
+uint16_t cont_fi(SynNode&) {
+  trace("cont_fi");
+  SynNode* held = node(kFiEndSemi2).target;
+  // the held-back token's predicate runs again, now in the enclosing context
+  if ((held->match_flags & kPredicate) && held->handler) held->handler(*held);
+  if ((held->match_flags & kRedirect) && held->target) held = held->target;
+  ctx.cur_node = held;
+  return 1;
+}
+
+uint16_t test_contx_end(SynNode&) { return continue_by_row("test_contx_end", &RowReactions::contx_end); }
+
+uint16_t test_contx_stme(SynNode&) {
+  return continue_by_row("test_contx_stme", &RowReactions::contx_stme);
+}
+
+uint16_t test_nest_end(SynNode&) { return continue_by_row("test_nest_end", &RowReactions::nest_end); }
+
+uint16_t test_else_end() {
+  watch_else("test_else_end");
+  return 0;
+}
+
+uint16_t test_else_contx() {
+  watch_else("test_contx_stme");
+  return 0;
+}
 
 }  // namespace kelt

@@ -1,0 +1,139 @@
+#include "analysis/nesting.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "analysis/syntax_graph.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+constexpr int kFatal = 255;
+constexpr uint16_t kCountMax = 0xFFFF;
+
+// The slot for the next entry: the one after nest_top in its pool, or the
+// first of a new pool of kNestPoolSize entries.
+NestEntry* take_slot() {
+  if (ctx.nest_top < ctx.nest_limit) return new (ctx.nest_top + 1) NestEntry{};
+  void* pool = std::malloc(sizeof(NestEntry) * kNestPoolSize);
+  if (pool == nullptr) {
+    int error = errno;
+    print_fmt(err_text(kErrAlloc), "malloc", error);
+    ctx.run_status = kStatusNoMemory;
+    std::exit(kFatal);
+  }
+  NestEntry* first = static_cast<NestEntry*>(pool);
+  ctx.nest_limit = first + (kNestPoolSize - 1);
+  NestEntry* slot = new (first) NestEntry{};
+  slot->marks = NestEntry::POOL_HEAD;
+  return slot;
+}
+
+}  // namespace
+
+NestEntry& top() { return *ctx.nest_top; }
+
+void open_entry(uint8_t phase, uint8_t allow) {
+  nest_push();
+  top().phase = phase;
+  top().allow = allow;
+}
+
+void put_element(uint8_t kind) {
+  ctx.elem_kind = kind;
+  wrk_put_element();
+}
+
+void at_least_one_block(NestEntry& e) {
+  if (e.n_block == 0) e.n_block = 1;
+}
+
+void close_branch() {
+  branch_add();
+  wrk_put_struct();
+  nest_drop();
+}
+
+void add_count(uint16_t& count, uint16_t more) {
+  count = static_cast<uint16_t>(count > kCountMax - more ? kCountMax : count + more);
+}
+
+uint8_t top_id() { return ctx.nest_top->node ? ctx.nest_top->node->id : 0; }
+uint8_t top_kind() { return ctx.nest_top->node ? ctx.nest_top->node->kind : 0; }
+
+void nest_push() {
+  wrk_flush();
+  NestEntry* e = take_slot();
+  e->pool_limit = ctx.nest_limit;
+  e->parent = ctx.nest_top;
+  e->node = ctx.cur_node;
+  e->rec_pos = ctx.wrk_pos;
+  e->begin_line = ctx.line_no;
+  ctx.nest_top = e;
+  wrk_put_struct();
+}
+
+void nest_pop() {
+  wrk_put_struct();
+  NestEntry& e = top();
+  NestEntry& p = *e.parent;
+  // the widest child wins; on a tie the earlier one stays
+  int64_t w = width_of(e.n_indent, e.n_block, e.n_empty);
+  if (p.max_width < w) {
+    p.n_indent = e.n_indent;
+    p.n_block = e.n_block;
+    p.n_empty = e.n_empty;
+    p.max_width = w;
+  }
+  nest_drop();
+}
+
+void nest_drop() {
+  NestEntry* e = ctx.nest_top;
+  ctx.nest_top = e->parent;
+  ctx.nest_limit = ctx.nest_top->pool_limit;
+  if (e->marks & NestEntry::POOL_HEAD) {
+    std::free(e);
+    ctx.nest_limit = ctx.nest_top;
+  }
+}
+
+void branch_add() {
+  NestEntry& e = top();
+  NestEntry& p = *e.parent;
+  add_count(p.n_indent, e.n_indent);
+  add_count(p.n_block, e.n_block);
+  add_count(p.n_empty, e.n_empty);
+}
+
+void struct_begin() {
+  switch (ctx.cur_node->kind) {
+    case kKindBlock:
+      open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
+      break;
+    case kKindIf:
+    case kKindSwitch:
+    case kKindLoop:
+      open_entry(NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
+      break;
+    case kKindDoLoop:
+      // the body of a do loop begins at once
+      open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
+                                            NestEntry::ALLOW_BEGIN);
+      put_element(kElemBody);
+      break;
+    default:
+      nest_push();
+      std::fputs("qxsablka : Fehler 99\n", stdout);
+  }
+}
+
+}  // namespace kelt

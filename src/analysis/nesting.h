@@ -1,0 +1,41 @@
+// The nesting stack of open structures and the operations that begin, end
+// (struct_end.cpp) and continue (struct_form.cpp) structures and write
+// their workfile records.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/nest_entry.h"
+
+namespace kelt {
+
+// stack operations on nest_top, cur_node and the workfile writer
+void nest_push();
+void nest_pop();
+void nest_drop();
+void branch_add();
+
+// structure operations for an allowed node of group 3, 4 or 5
+void struct_begin();
+void struct_end();
+void struct_form();
+
+// The id and kind of the node of the innermost entry; 0 for nest_root.
+uint8_t top_id();
+uint8_t top_kind();
+
+// Adds to a 16-bit width count without wrapping: it stops at 65535.
+void add_count(uint16_t& count, uint16_t more);
+
+// helpers of the structure operations
+NestEntry& top();
+// Pushes an entry for cur_node with its phase and allow set.
+void open_entry(uint8_t phase, uint8_t allow);
+// Appends a structure element of this kind.
+void put_element(uint8_t kind);
+// Every closed structure or branch is at least one block wide.
+void at_least_one_block(NestEntry& e);
+// A branch leaves: its counts go to the if or switch, its record is final.
+void close_branch();
+
+}  // namespace kelt

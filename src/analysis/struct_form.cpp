@@ -1,0 +1,119 @@
+#include "analysis/nesting.h"
+
+#include "analysis/analyse.h"
+#include "analysis/node_ids.h"
+#include "analysis/syntax_graph.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+void form_then() {
+  if (top().phase != NestEntry::PHASE_HEADER) {
+    report_not_allowed();
+    return;
+  }
+  open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
+                                        NestEntry::ALLOW_BEGIN);
+}
+
+void form_else() {
+  if (top().phase == NestEntry::PHASE_ELSE) {
+    report_not_allowed();
+    return;
+  }
+  SynNode* form = ctx.cur_node;
+  if (top().phase == NestEntry::PHASE_HEADER) {
+    // the then branch never began: an empty then branch stands in for it
+    report_not_allowed();
+    ctx.cur_node = &node(kThenForm);
+    nest_push();
+    ctx.cur_node = form;
+  }
+  at_least_one_block(top());
+  close_branch();
+  open_entry(NestEntry::PHASE_ELSE, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
+  if (form->id == kIdElsif) {
+    ctx.cur_node = form->target;
+    open_entry(NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
+  }
+}
+
+void form_if() {
+  switch (ctx.cur_node->id) {
+    case kIdThen:
+      form_then();
+      break;
+    case kIdElse:
+    case kIdElsif:
+      form_else();
+      break;
+    default:
+      print_fmt("qxsaform : Fehler Nummer 101, name=%1x\n", ctx.cur_node->id);
+  }
+}
+
+// The colon after a later "default" label is not copied as text.
+void skip_default_colon() {
+  char*& end = ctx.match_end;
+  while (*end == ' ') ++end;
+  if (*end == ctx.label_colon) ++end;
+}
+
+void form_case() {
+  NestEntry& e = top();
+  // the record of the new case branch will stand at the end of the file
+  e.link_pos = ctx.wrk_pos;
+  if (e.phase != NestEntry::PHASE_HEADER) {
+    at_least_one_block(e);
+    close_branch();
+    if (ctx.cur_node == &node(kKwDefault) && (ctx.form_opts & 0x01)) skip_default_colon();
+  }
+  open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
+                                        NestEntry::ALLOW_BEGIN);
+}
+
+void form_loop_body() {
+  put_element(kElemBody);
+  top().phase = NestEntry::PHASE_BODY;
+  top().allow = NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
+}
+
+void form_do_while() {
+  NestEntry& e = top();
+  if (e.marks & NestEntry::OPENED) {
+    report_not_allowed();
+    return;
+  }
+  e.marks |= NestEntry::OPENED;
+  put_element(kElemDoWhile);
+  e.phase = NestEntry::PHASE_BODY;
+  e.allow = NestEntry::ALLOW_FORM | NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
+}
+
+}  // namespace
+
+void struct_form() {
+  switch (ctx.cur_node->kind) {
+    case kKindIf:
+      form_if();
+      break;
+    case kKindSwitch:
+      form_case();
+      break;
+    case kKindLoop:
+      form_loop_body();
+      break;
+    case kKindDoLoop:
+      form_do_while();
+      break;
+    default:
+      print_line("qxsaform : Fehler Nummer 201\n");
+  }
+}
+
+}  // namespace kelt

@@ -1,0 +1,177 @@
+#include "analysis/text_copy.h"
+
+#include "analysis/matcher.h"
+#include "analysis/node_ids.h"
+#include "analysis/reader.h"
+#include "analysis/syntax_graph.h"
+#include "run/context.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+// The node copy_text was called with; its target closes a block comment.
+SynNode* copy_node = nullptr;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
+
+void emit(char c, int16_t state) {
+  wrk_put_char(c);
+  ctx.text_state = state;
+}
+
+void mark_text() { ctx.line_marks |= kMarkText; }
+
+// A comment that follows a structure end on a line without text is dropped.
+bool comment_kept() {
+  return !(ctx.line_marks == kMarkEnd && (ctx.text_flags & kDropEndComment));
+}
+
+// One comment character: a tab becomes a blank.
+void put_comment_char(char c) {
+  if (c == '\t') emit(' ', kStateBlank);
+  else emit(c, kStateText);
+}
+
+// Opens a comment: the comment mark stands for its opening characters.
+bool begin_comment() {
+  bool kept = comment_kept();
+  if (kept) {
+    emit(ctx.cmt_mark, kStateText);
+    mark_text();
+  }
+  ctx.src_pos = ctx.match_end;
+  return kept;
+}
+
+// A run of blanks and tabs: one blank in a line, nothing at its start, and a
+// single line end when it reaches the end of the line; the run goes on over
+// the following lines.
+void squeeze_blanks() {
+  bool blank_due = ctx.text_state != kStateLineStart;
+  for (;;) {
+    while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
+    if (*ctx.src_pos != '\n') break;
+    if (ctx.text_state != kStateLineStart) wrk_put_char('\n');
+    ctx.text_state = kStateLineStart;
+    blank_due = false;
+    src_read_line();
+    if (ctx.src_eof) break;
+  }
+  if (blank_due) emit(' ', kStateBlank);
+}
+
+// At the end of a line text inside a comment or literal: writes the line end
+// (when there is one and it is wanted) and reads the next line. False when
+// the source has ended.
+bool next_line(bool write_end) {
+  if (*ctx.src_pos == '\n' && write_end && ctx.text_state != kStateLineStart) {
+    emit('\n', kStateLineStart);
+  }
+  src_read_line();
+  return !ctx.src_eof;
+}
+
+bool at_line_end(char c) { return c == '\n' || c == '\0'; }
+
+void copy_comment() {
+  ctx.end_node = copy_node->target;
+  bool kept = begin_comment();
+  for (;;) {
+    char c = *ctx.src_pos;
+    if (is_blank(c) && kept && (ctx.text_flags & kSqueezeComments)) {
+      squeeze_blanks();
+      if (ctx.src_eof) return;
+    } else if (at_line_end(c)) {
+      if (!next_line(kept)) return;
+    } else {
+      syn_match_close();
+      if (ctx.close_found) return;
+      if (kept) put_comment_char(c);
+      ++ctx.src_pos;
+    }
+  }
+}
+
+// A comment up to the end of the line; the line end stays for the main loop.
+void copy_line_comment() {
+  bool kept = begin_comment();
+  for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
+    if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
+      if (kept) emit(' ', kStateBlank);
+      while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
+    } else {
+      if (kept) put_comment_char(c);
+      ++ctx.src_pos;
+    }
+  }
+}
+
+// A character or string literal behind its opening quote, up to the next
+// quote of the same kind that is not escaped; the closing quote is written.
+void copy_literal() {
+  ctx.end_node = ctx.cur_node;
+  for (;;) {
+    char c = *ctx.src_pos;
+    if (is_blank(c) && (ctx.text_flags & kSqueezeLiterals)) {
+      squeeze_blanks();
+      if (ctx.src_eof) break;
+    } else if (at_line_end(c)) {
+      if (!next_line(true)) break;
+    } else {
+      emit(c, kStateText);
+      syn_match_close();
+      if (ctx.close_found) break;
+      ++ctx.src_pos;
+    }
+  }
+  mark_text();
+}
+
+// Statement text: a blank run, a run of word characters, or one character.
+void copy_statement() {
+  char c = *ctx.src_pos;
+  if (is_blank(c)) {
+    squeeze_blanks();
+    return;
+  }
+  if (is_word(c)) {
+    while (is_word(*ctx.src_pos)) wrk_put_char(*ctx.src_pos++);
+  } else {
+    wrk_put_char(c);
+    ++ctx.src_pos;
+  }
+  ctx.text_state = kStateText;
+  mark_text();
+}
+
+}  // namespace
+
+void copy_text() {
+  copy_node = ctx.cur_node;
+  switch (ctx.cur_node->id) {
+    case kIdComment:
+      copy_comment();
+      break;
+    case kIdLineComment:
+      copy_line_comment();
+      break;
+    case kIdCharQuote:
+    case kIdStringQuote:
+      emit(*ctx.src_pos, kStateText);
+      mark_text();
+      ++ctx.src_pos;
+      copy_literal();
+      break;
+    case kIdTab:
+      ++ctx.src_pos;
+      break;
+    default:
+      copy_statement();
+  }
+}
+
+}  // namespace kelt

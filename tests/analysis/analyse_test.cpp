@@ -1,0 +1,177 @@
+// The analysis alone, without a generation behind it: sources without any
+// structure, the line reader's pieces, the nesting stack's pools and counts,
+// and input that must never crash it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_child.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kRoot = "struct root link=-1 i=0 b=0 e=0";
+
+struct SourceCase {
+  const char* name;
+  std::string source;
+  std::string out;
+  std::vector<std::string> records;
+};
+
+TEST(Analyse, SourcesWithoutStructures) {
+  const SourceCase cases[] = {
+      {"empty source", "", "", {kRoot, "end"}},
+      {"a line holding only a brace", "}\n", "1 : '}  (unrel)' structure not allowed here\n",
+       {kRoot, "end"}},
+      {"else outside any if", "else x;\n", "1 : 'else' structure not allowed here\n",
+       {kRoot, "text 'x;\\n'", "end"}},
+      {"a case outside a switch", "x;\ncase 1: y;\n", "2 : 'case' structure not allowed here\n",
+       {kRoot, "text 'x;\\n1: y;\\n'", "end"}},
+      {"no final line end", "x = 1;", "", {kRoot, "text 'x = 1;'", "end"}},
+      {"a zero byte ends the line text", std::string("a\0}\n}\n", 6),
+       "2 : '}  (unrel)' structure not allowed here\n", {kRoot, "text 'a'", "end"}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisResult r = analyse_source(c.source);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.records, c.records);
+  }
+}
+
+TEST(Analyse, EmptySourceGivesTheOutermostRecordAndTheEndRecord) {
+  AnalysisResult r = analyse_source("");
+  EXPECT_EQ(r.bytes, std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00"
+                                 "\x03\x00\x00",
+                                 18));
+}
+
+std::string text_record(const std::string& text) { return "text '" + text + "'"; }
+
+TEST(Analyse, TextRecordsHoldAtMost1997Characters) {
+  std::string full(1997, 'a');
+  EXPECT_EQ(analyse_source(full).records, (std::vector<std::string>{kRoot, text_record(full), "end"}));
+  EXPECT_EQ(analyse_source(full + "a").records,
+            (std::vector<std::string>{kRoot, text_record(full), text_record("a"), "end"}));
+}
+
+// Pieces of 1999 characters count as lines of their own.
+TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
+  std::string exact(1999, 'a');
+  AnalysisResult r = analyse_source(exact + "\n}\n");
+  EXPECT_EQ(r.out, "3 : '}  (unrel)' structure not allowed here\n");
+  EXPECT_EQ(r.records, (std::vector<std::string>{kRoot, text_record(std::string(1997, 'a')),
+                                                 text_record("aa\\n"), "end"}));
+
+  std::string mega(1000000, 'x');
+  r = analyse_source(mega + "\n}\n");
+  EXPECT_EQ(r.out, "502 : '}  (unrel)' structure not allowed here\n");
+  EXPECT_EQ(r.status, 0);
+  size_t text_bytes = 0;
+  for (size_t i = 1; i + 1 < r.records.size(); ++i) {
+    ASSERT_EQ(r.records[i].rfind("text '", 0), 0u) << r.records[i];
+    text_bytes += r.records[i].size() - 7;
+  }
+  EXPECT_EQ(text_bytes, mega.size() + 2);  // the line end shows as two characters
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(Analyse, DeepNestingIsClosedLevelByLevel) {
+  for (int depth : {100, 101, 10000, 100000}) {
+    SCOPED_TRACE(depth);
+    AnalysisResult r = analyse_source(repeat("{", depth) + repeat("}", depth) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.records.size(), 2u * depth + 2);
+    EXPECT_EQ(r.records.front(), "struct root link=-1 i=0 b=1 e=0");
+    EXPECT_EQ(r.records[depth], "struct block_beg link=0 i=0 b=1 e=0");
+    EXPECT_EQ(r.records[depth + 1], "element 2 block_beg block_end");
+  }
+}
+
+TEST(Analyse, OpenStructuresAreReportedInnermostFirst) {
+  AnalysisResult r = analyse_source("{\nwhile (a)\n{\n" + repeat("{", 100000));
+  EXPECT_EQ(r.status, 4);
+  std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 100003u);
+  // the 100000 braces fill the pieces of lines 4 to 54
+  EXPECT_EQ(out[0], "54 : '{ (Begin)' structure not completed");
+  EXPECT_EQ(out[99999], "4 : '{ (Begin)' structure not completed");
+  EXPECT_EQ(out[100000], "3 : '{ (Begin)' structure not completed");
+  EXPECT_EQ(out[100001], "2 : 'while' structure not completed");
+  EXPECT_EQ(out[100002], "1 : '{ (Begin)' structure not completed");
+  EXPECT_EQ(r.records.back(), "end");
+  EXPECT_EQ(r.records.front(), kRoot);
+}
+
+uint16_t u16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                               static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+int32_t s32(const std::string& b, size_t at) {
+  return static_cast<int32_t>(u16(b, at) | uint32_t{u16(b, at + 2)} << 16);
+}
+
+// Counts beyond 65535 stop there instead of wrapping, and the widest child
+// is still found when a width exceeds 16 bits.
+TEST(Analyse, CountsStopAt65535) {
+  const int cases = 70000;
+  AnalysisResult r = analyse_source("switch (a) {\n" + repeat("case 1: x;\n", cases) + "}\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.records.front(), "struct root link=-1 i=0 b=65535 e=0");
+  EXPECT_EQ(r.records[1], "struct kw_switch link=37 i=0 b=65535 e=0");
+
+  // every branch links to the record of the next one, the last to none
+  const std::string& b = r.bytes;
+  std::vector<size_t> branches;
+  for (size_t at = 0; at < b.size(); at += u16(b, at))
+    if (b[at + 2] == 2 && at > 15) branches.push_back(at);
+  ASSERT_EQ(branches.size(), static_cast<size_t>(cases));
+  for (size_t i = 0; i + 1 < branches.size(); ++i)
+    ASSERT_EQ(s32(b, branches[i] + 5), static_cast<int32_t>(branches[i + 1])) << i;
+  EXPECT_EQ(s32(b, branches.back() + 5), 0);
+
+  const int loops = 65537;
+  r = analyse_source(repeat("while (a)\n", loops) + "x;\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.records.front(), "struct root link=-1 i=65535 b=1 e=0");
+  EXPECT_EQ(r.records[1], "struct loop_beg link=0 i=65535 b=1 e=0");
+}
+
+// Any bytes at all: the analysis ends, with a complete workfile, and
+// either succeeds or reports open structures.
+TEST(Analyse, RandomBytesNeverBreakTheAnalysis) {
+  const char special[] = "{}()=;:*/\"'\\\t \n\r\0\x7f\x80\xff";
+  const std::string alphabet =
+      std::string(special, sizeof special - 1) + "ifelsifwhiledoforswitchcasedefaultx";
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 60; ++round) {
+    std::string source;
+    size_t size = rng() % 4000;
+    bool any_byte = round % 2 == 0;
+    for (size_t i = 0; i < size; ++i)
+      source += any_byte ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+    SCOPED_TRACE(round);
+    AnalysisResult r = analyse_source(source);
+    EXPECT_TRUE(r.status == 0 || r.status == 4) << r.status;
+    ASSERT_FALSE(r.records.empty());
+    EXPECT_EQ(r.records.front().rfind("struct root link=-1 ", 0), 0u);
+    EXPECT_EQ(r.records.back(), "end");
+    for (const std::string& rec : r.records) ASSERT_EQ(rec.rfind("bad", 0), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kelt::test
