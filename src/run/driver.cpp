@@ -1,12 +1,131 @@
-// Placeholder until the run driver is written.
+// The order of a run: context, source, workfile, analysis, output file,
+// generation, clean-up, page splitting, result line.
 #include "run/driver.h"
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "analysis/analyse.h"
+#include "generate/generate.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/page_split.h"
+#include "run/settings.h"
 
 namespace kelt {
+namespace {
 
-void run_main(int, char**) { std::exit(255); }
-int run_driver() { return 0; }
-void make_name(char*, const char*) {}
+RunCtx& ctx = run_ctx;
+
+constexpr int kExitNoStructure = 3;
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa;
+  struct stat sb;
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A derived name must never lead to a file that another file of the run
+// already is: creating it would truncate that file.
+bool clashes(const char* name, const char* other) {
+  return std::strcmp(name, other) == 0 || same_file(name, other);
+}
+
+// fopen succeeds on a directory here; reading it is what fails, so refuse
+// it at once as a source that cannot be opened.
+FILE* open_source() {
+  FILE* f = std::fopen(ctx.src_name, "r");
+  if (f == nullptr) return nullptr;
+  struct stat st;
+  if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
+
+// Creates the file empty, then opens it with the given access. Returns the
+// handle, or -1 after printing the failed call's line and the error text.
+int create_and_open(const char* name, int access, bool clash, int err) {
+  int handle = -1;
+  if (clash) {
+    errno = EEXIST;
+    print_sys_error("creat");
+  } else if ((handle = ::creat(name, static_cast<mode_t>(ctx.create_mode))) < 0) {
+    print_sys_error("creat");
+  } else {
+    ::close(handle);
+    handle = ::open(name, access, ctx.create_mode);
+    if (handle < 0) print_sys_error("open");
+  }
+  if (handle < 0) print_err(err);
+  return handle;
+}
+
+void close_workfile(bool remove) {
+  ::close(ctx.wrk_handle);
+  ctx.wrk_handle = -1;
+  if (remove) ::unlink(ctx.wrk_name);
+}
+
+}  // namespace
+
+void make_name(char* field, const char* extension) {
+  int n = 0;
+  for (const char* s = ctx.src_name; *s != '\0' && *s != '.' && n < kNameMax; ++s) field[n++] = *s;
+  for (const char* e = extension; *e != '\0' && n < kNameMax; ++e) field[n++] = *e;
+  field[n] = '\0';
+}
+
+int run_driver() {
+  ctx_init();
+  if (ctx.run_status != 0) return 1;
+
+  ctx.src_file = open_source();
+  if (ctx.src_file == nullptr) {
+    print_sys_error("fopen");
+    print_err(kErrSourceOpen);
+    return 0;
+  }
+
+  make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
+  ctx.wrk_handle = create_and_open(ctx.wrk_name, ctx.wrk_access,
+                                   clashes(ctx.wrk_name, ctx.src_name), kErrWorkfile);
+  if (ctx.wrk_handle < 0) return 0;
+
+  src_analyse();
+  std::fclose(ctx.src_file);
+  ctx.src_file = nullptr;
+  if (ctx.run_status != 0) {
+    close_workfile(true);
+    return 0;
+  }
+
+  make_name(ctx.nas_name, settings.name_table[kExtNas]);
+  bool clash = clashes(ctx.nas_name, ctx.src_name) || clashes(ctx.nas_name, ctx.wrk_name);
+  ctx.nas_handle = create_and_open(ctx.nas_name, ctx.nas_access, clash, kErrOutput);
+  if (ctx.nas_handle < 0) return 0;
+
+  gen_run();
+  close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
+  ::close(ctx.nas_handle);
+  ctx.nas_handle = -1;
+  if (ctx.run_status != 0) return kExitNoStructure;
+
+  if (ctx.page_count >= 2 && ctx.page_count <= 10) {
+    print_fmt(msg_text(kMsgPages), static_cast<int>(ctx.page_count));
+    page_split();
+  }
+  print_fmt(msg_text(kMsgGenerated), ctx.nas_name);
+  ctx.run_status |= kStatusEnded;
+  return 0;
+}
 
 }  // namespace kelt

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "analysis/syntax_graph.h"
 
 namespace kelt::test {
@@ -141,7 +143,7 @@ std::vector<std::string> Sandbox::files() const {
 }
 
 RunResult Sandbox::run(const std::vector<std::string>& args) const {
-  return run_child([&] {
+  RunResult result = run_child([&] {
     std::vector<char*> argv;
     std::string program = KELT_BINARY;
     argv.push_back(program.data());
@@ -152,6 +154,9 @@ RunResult Sandbox::run(const std::vector<std::string>& args) const {
     std::perror("execv");
     std::_Exit(127);
   });
+  // kelt writes nothing to standard error: anything there is a sanitizer report
+  EXPECT_EQ(result.err, "");
+  return result;
 }
 
 RunResult Sandbox::run_child(const std::function<void()>& fn) const {

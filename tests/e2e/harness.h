@@ -30,7 +30,8 @@ class Sandbox {
   // Names in the directory, sorted.
   std::vector<std::string> files() const;
 
-  // Runs the kelt binary with these arguments in the directory.
+  // Runs the kelt binary with these arguments in the directory; anything
+  // it writes to standard error fails the test.
   RunResult run(const std::vector<std::string>& args) const;
   // Runs fn in a child process whose working directory is the sandbox;
   // what fn prints to standard output is returned, with the exit code
