@@ -115,6 +115,27 @@ TEST(ColumnStack, EveryHundredthEntryOpensAPool) {
   EXPECT_EQ(r.out, "heads=1 101 limit_is_top=1 again=1\n");
 }
 
+// Columns opened beside one another take consecutive slots too: the 101st
+// column of a chain opens a pool, and closing the chain releases it all.
+TEST(ColumnStack, ChainOfColumnsAcrossPools) {
+  Sandbox sandbox;
+  RunResult r = sandbox.run_child([] {
+    setup_canvas();
+    std::memset(run_ctx.line_buf, 0, 12);
+    box_push();
+    run_ctx.box_top->flags |= BoxEntry::CHAINED;
+    std::string heads = (run_ctx.box_top->flags & BoxEntry::POOL_HEAD) ? "1 " : "";
+    for (int column = 2; column <= 150; ++column) {
+      box_push_beside();
+      if (run_ctx.box_top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(column) + " ";
+    }
+    box_pop();
+    std::printf("heads=%sat_root=%d\n", heads.c_str(),
+                run_ctx.box_top == &box_root && run_ctx.box_limit == &box_root);
+  });
+  EXPECT_EQ(r.out, "heads=1 101 at_root=1\n");
+}
+
 // 150 nested blocks, text in the innermost: one rule above it, one below.
 TEST(ColumnStack, DeepNestingAcrossPools) {
   WorkfileBuilder w;

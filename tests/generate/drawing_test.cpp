@@ -131,6 +131,27 @@ std::string else_filled_below_loop() {
   return w.bytes();
 }
 
+// 'switch (e) { case: <five lines> case: f; case: while (w) x; }': closing
+// the switch fills the second and third columns together down to the first
+// one's end, so the loop's open bar reaches the bottom as well
+std::string cases_filled_together() {
+  WorkfileBuilder w;
+  w.root(1, 3, 0);
+  int64_t sw = w.structure(kKwSwitch, 1, 3, 0);
+  w.text("(e)");
+  int64_t c1 = w.structure(kKwCase, 0, 1, 0);
+  w.text("a;\nb;\nc;\nd;\ne;");
+  int64_t c2 = w.structure(kKwCase, 0, 1, 0);
+  w.text("f;");
+  int64_t c3 = w.structure(kKwCase, 1, 1, 0);
+  w.structure(kLoopBeg, 1, 1, 0);
+  w.text("(w)").element(kElemBody, kLoopBeg, kLoopBody);
+  w.text("x;").element(kElemEnd, kLoopBeg, kLoopEndSemi);
+  w.element(kElemEnd, kKwSwitch, kSwitchEndBrace).end();
+  w.link(sw, c1).link(c1, c2).link(c2, c3);
+  return w.bytes();
+}
+
 // an if that weighs nothing in absolute mode: the shares are the empty parts
 std::string if_without_weight() {
   WorkfileBuilder w;
@@ -269,6 +290,17 @@ const DrawingCase kDrawings[] = {
         "  | c;           |  | x;            |",
         "  | d;           |  |               |",
         "  +--------------+--+---------------+",
+    }},
+    {"ShorterCaseColumnsFilledTogether", cases_filled_together, page(40), 1, {
+        "  +---------------------------------+",
+        "  | switch  (e)                     |",
+        "  +-1-------+-2-------+-3-----------+",
+        "  | a;      | f;      | while  (w)  |",
+        "  | b;      |         |  +----------+",
+        "  | c;      |         |  | x;       |",
+        "  | d;      |         |  |          |",
+        "  | e;      |         |  |          |",
+        "  +---------+---------+--+----------+",
     }},
     // a split weight of 0 divides nothing; a text width of 1 holds one
     // character per line
