@@ -63,7 +63,7 @@ int64_t copy_text_run(const char*& p, int64_t& n, int64_t room, int64_t col) {
   return col;
 }
 
-void set_text_area(BoxEntry& b, int64_t col, int64_t width) {
+void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
   b.text_col = col;
   b.text_width = width;
 }
@@ -82,13 +82,13 @@ void place_label_text(BoxEntry& b, int64_t label_len) {
   // text below cannot overwrite the label.
   if (k > 0) {
     --ctx.out_line;
-    set_text_area(b, b.text_col + s.text_indent + label_len,
+    set_text_area_to(b, b.text_col + s.text_indent + label_len,
                   b.text_width - s.text_indent - label_len);
     ctx.put_text = ctx.line_buf;
     ctx.text_len = k;
     put_text_box();
   }
-  set_text_area(b, b.left + s.text_indent + s.cont_indent,
+  set_text_area_to(b, b.left + s.text_indent + s.cont_indent,
                 b.width - s.text_indent - s.cont_indent - s.text_gap);
   if (ctx.rec_len - k > 0) {
     ctx.put_text = ctx.line_buf + k;
@@ -214,7 +214,7 @@ void put_label() {
     place_label_text(b, len);
   } else {
     const Settings& s = settings;
-    set_text_area(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
+    set_text_area_to(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
   }
 }
 

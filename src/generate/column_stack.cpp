@@ -1,7 +1,6 @@
 #include "generate/column_stack.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
