@@ -1,8 +1,178 @@
-// Placeholder until the generation is written.
 #include "generate/generate.h"
 
-namespace kelt {
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int16_t gen_run() { return 0; }
+#include "analysis/syntax_graph.h"
+#include "generate/canvas.h"
+#include "generate/column_stack.h"
+#include "generate/headers.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+using Action = void (*)();
+
+// The layout of a structure-begin record, by the id of its node.
+struct StructLayout {
+  uint8_t id;
+  Action layout;
+};
+
+constexpr StructLayout kStructLayouts[] = {
+    {11, open_block},        {31, open_block},       // block_beg; block ends
+    {12, open_branch_box},   {13, open_branch_box},  // kw_if, kw_switch
+    {14, open_loop_box},     {15, open_loop_box},    // kw_for; kw_while, loop_beg
+    {16, open_loop_box},                             // doloop_beg
+    {21, open_then_column},                          // then_form
+    {22, open_else_column},  {23, open_else_column},  // kw_else, kw_elsif
+    {25, open_case_column},  {26, open_case_column},  // kw_case, kw_default
+};
+
+// What a structure-element record does, by its kind.
+struct ElementAction {
+  uint8_t kind;
+  Action act;
+};
+
+constexpr ElementAction kElementActions[] = {
+    {kElemEnd, box_pop},
+    {kElemBody, open_loop_frame},
+    {kElemDoWhile, close_loop_frame},
+};
+
+void place_text() {
+  ctx.put_text = ctx.line_buf;
+  ctx.text_len = ctx.rec_len;
+  put_text_box();
+}
+
+// The handler of each record type.
+struct RecordAction {
+  uint8_t type;
+  Action act;
+};
+
+constexpr RecordAction kRecordActions[] = {
+    {kRecText, place_text},
+    {kRecStruct, gen_struct},
+    {kRecElement, gen_element},
+};
+
+[[noreturn]] void internal_error(const char* text) {
+  std::fputs(text, stdout);
+  std::exit(kExitFatal);
+}
+
+char* alloc_line() {
+  char* line = static_cast<char*>(std::malloc(static_cast<size_t>(ctx.line_len) + 1));
+  if (line == nullptr) {
+    ctx.run_status = kStatusNoMemory;
+    print_fmt(err_text(kErrAlloc), "malloc", 0);
+    std::exit(kExitFatal);
+  }
+  return line;
+}
+
+// The frame line of the empty drawing: margin, left border, blanks, then the
+// line end with the right border.
+void build_frame_line() {
+  const Settings& s = settings;
+  ctx.frame_line = alloc_line();
+  std::memset(ctx.frame_line, ' ', static_cast<size_t>(ctx.line_len));
+  ctx.frame_line[s.margin_left] = s.ch_vert;
+  std::memcpy(ctx.frame_line + s.margin_left + box_root.width, line_end(), std::strlen(line_end()));
+  ctx.frame_line[ctx.line_len] = '\0';
+}
+
+void dispatch_record() {
+  for (const RecordAction& r : kRecordActions) {
+    if (r.type == ctx.rec_type) {
+      r.act();
+      return;
+    }
+  }
+  // an unknown record is skipped; the text runs into the next console line
+  std::fputs("qxcrenas : Fehler Nummer 55", stdout);
+}
+
+}  // namespace
+
+void gen_setup() {
+  const Settings& s = settings;
+  StructPayload r = decode_struct(ctx.line_buf);
+  // computed wide: a drawing of 8192 blocks is not taken for an empty one
+  int64_t width = width_of(r.n_indent, r.n_block, r.n_empty);
+  if (width == 0) {
+    print_err(kErrNoStructure);
+    ctx.run_status = kStatusEnded;
+    return;
+  }
+  ctx.page_count = (width + s.margin_right + s.margin_left + ctx.page_width - 1) / ctx.page_width;
+  ctx.line_len = int64_t{ctx.page_width} * ctx.page_count;
+  box_root.width = ctx.line_len - s.margin_left - s.margin_right;
+  box_root.left = s.margin_left;
+  set_text_area(box_root);
+  build_frame_line();
+  ctx.work_line = alloc_line();
+}
+
+void gen_struct() {
+  const SynNode* n = node_at(decode_struct(ctx.line_buf).node);
+  if (n != nullptr) {
+    for (const StructLayout& l : kStructLayouts) {
+      if (l.id == n->id) {
+        l.layout();
+        return;
+      }
+    }
+  }
+  internal_error("qxcrenas : Fehler Nummer 101\n");
+}
+
+void gen_element() {
+  uint8_t kind = decode_element(ctx.line_buf).kind;
+  for (const ElementAction& a : kElementActions) {
+    if (a.kind == kind) {
+      a.act();
+      return;
+    }
+  }
+  internal_error("qxcrenas : Fehler Nummer 201\n");
+}
+
+int16_t gen_run() {
+  box_root.flags = BoxEntry::RULE_DUE;
+  ctx.wrk_pos = 0;
+  wrk_seek();
+  ctx.box_top = &box_root;
+  ctx.box_limit = &box_root;
+  ctx.next_len = 0;
+  wrk_read_next();
+  wrk_read_next();
+  gen_setup();
+  if (ctx.run_status != 0) return 1;
+  ctx.ctl_put = ctx.ctl_start;
+  ctx.ctl_pos = 0;
+  put_control();
+  while (ctx.next_type != kRecEnd) {
+    wrk_read_next();
+    dispatch_record();
+  }
+  if (ctx.run_status == 0) {
+    if (!(ctx.box_top->flags & BoxEntry::RULED)) put_rule();
+    ctx.ctl_put = ctx.ctl_end;
+    ctx.ctl_pos = -1;
+    put_control();
+  }
+  return 0;
+}
 
 }  // namespace kelt

@@ -5,6 +5,16 @@
 
 namespace kelt {
 
+// Exit code of the failures that end the process inside the generation.
+inline constexpr int kExitFatal = 255;
+
+// Draws every record of the workfile; returns 1 when the drawing has no
+// structure, else 0.
 int16_t gen_run();
+// Sizes the drawing from the current record, the outermost one.
+void gen_setup();
+// The handlers of structure-begin and structure-element records.
+void gen_struct();
+void gen_element();
 
 }  // namespace kelt

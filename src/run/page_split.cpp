@@ -1,8 +1,195 @@
-// Placeholder until page splitting is written.
 #include "run/page_split.h"
 
-namespace kelt {
+#include <sys/stat.h>
+#include <unistd.h>
 
-void page_split() {}
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/context.h"
+#include "run/messages.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+constexpr int kExitReopen = 254;
+constexpr int kExitSlice = 3;
+
+// How a failure on one of the files is reported: the error text after the
+// system error line, and the exit code.
+struct FileRole {
+  int err;
+  int exit_code;
+};
+constexpr FileRole kOutput = {kErrReopen, kExitReopen};
+constexpr FileRole kSlice = {kErrSlice, kExitSlice};
+
+[[noreturn]] void fail(const char* call, FileRole role) {
+  print_sys_error(call);
+  print_err(role.err);
+  std::exit(role.exit_code);
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File open_file(const std::string& name, const char* mode, FileRole role) {
+  FILE* f = std::fopen(name.c_str(), mode);
+  if (f == nullptr) fail("fopen", role);
+  return File(f);
+}
+
+// Reads a text stream line by line, each line whole however long, with its
+// line feed; CR LF comes back as one line feed, a lone CR stays.
+class LineReader {
+ public:
+  explicit LineReader(FILE* f) : file_(f) {}
+  ~LineReader() { std::free(buf_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // false at the end of the stream
+  bool next(std::string_view& line) {
+    ssize_t n = ::getline(&buf_, &cap_, file_);
+    if (n <= 0) return false;
+    if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') buf_[--n - 1] = '\n';
+    line = std::string_view(buf_, static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  FILE* file_;
+  char* buf_ = nullptr;
+  size_t cap_ = 0;
+};
+
+// A text stream for writing: every line feed goes out as CR LF. A failed
+// write or close is reported, not passed over.
+class TextWriter {
+ public:
+  TextWriter(File file, FileRole role) : file_(std::move(file)), role_(role) {}
+
+  void put(std::string_view text) {
+    while (!text.empty()) {
+      size_t lf = text.find('\n');
+      std::string_view part = text.substr(0, lf);
+      write(part.data(), part.size());
+      if (lf == std::string_view::npos) break;
+      write("\r\n", 2);
+      text.remove_prefix(lf + 1);
+    }
+  }
+
+  void close() {
+    if (std::fclose(file_.release()) != 0) fail("write", role_);
+  }
+
+ private:
+  void write(const char* bytes, size_t n) {
+    if (n > 0 && std::fwrite(bytes, 1, n, file_.get()) != n) fail("write", role_);
+  }
+
+  File file_;
+  FileRole role_;
+};
+
+// The base of the slice names: the first character of the output name, then
+// its characters up to the next '.'.
+std::string slice_base(const char* nas_name) {
+  if (nas_name[0] == '\0') return {};
+  const char* dot = std::strchr(nas_name + 1, '.');
+  return dot != nullptr ? std::string(nas_name, dot) : std::string(nas_name);
+}
+
+std::string slice_name(const std::string& base, int64_t i) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".n%02lld", static_cast<long long>(i));
+  return base + suffix;
+}
+
+bool same_file(const std::string& a, const char* b) {
+  if (a == b) return true;
+  struct stat sa;
+  struct stat sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A slice name that names the source or the output (a source called prog.n00)
+// would overwrite it: that slice is not created.
+void guard_slice_name(const std::string& name) {
+  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name)) {
+    errno = EEXIST;
+    fail("fopen", kSlice);
+  }
+}
+
+// Cuts one output line into its page slices; a line no longer than a page
+// goes into none (the end control string behind the last line end).
+void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
+  int64_t width = ctx.page_width;
+  if (static_cast<int64_t>(line.size()) <= width) return;
+  if (ctx.ctl_start[0] != '\0' && line[0] == ctx.ctl_start[0]) line.remove_prefix(1);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  for (TextWriter& slice : slices) {
+    if (line.empty()) {
+      slice.put("  \n");
+      continue;
+    }
+    std::string_view part = line.substr(0, static_cast<size_t>(width));
+    slice.put(part);
+    slice.put("\n");
+    line.remove_prefix(part.size());
+  }
+}
+
+void write_slices(const std::vector<std::string>& names) {
+  File in = open_file(ctx.nas_name, "rb", kOutput);
+  std::vector<TextWriter> slices;
+  for (const std::string& name : names) {
+    guard_slice_name(name);
+    slices.emplace_back(open_file(name, "wb", kSlice), kSlice);
+  }
+  LineReader reader(in.get());
+  std::string_view line;
+  while (reader.next(line)) slice_line(line, slices);
+  for (TextWriter& slice : slices) slice.close();
+}
+
+void join_slices(const std::vector<std::string>& names) {
+  TextWriter out(open_file(ctx.nas_name, "wb", kOutput), kOutput);
+  std::vector<File> slices;
+  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice));
+  out.put(ctx.ctl_page);
+  for (size_t i = 0; i < slices.size(); ++i) {
+    if (i > 0) out.put(ctx.ctl_page);
+    LineReader reader(slices[i].get());
+    std::string_view line;
+    while (reader.next(line)) out.put(line);
+  }
+  out.put(ctx.ctl_end);
+  out.close();
+}
+
+}  // namespace
+
+void page_split() {
+  std::string base = slice_base(ctx.nas_name);
+  std::vector<std::string> names;
+  for (int64_t i = 0; i < ctx.page_count; ++i) names.push_back(slice_name(base, i));
+  write_slices(names);
+  join_slices(names);
+  for (const std::string& name : names) ::unlink(name.c_str());
+}
 
 }  // namespace kelt

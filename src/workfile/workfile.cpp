@@ -154,10 +154,12 @@ void wrk_read_next() {
   ctx.next_type = static_cast<uint8_t>(next[2]);
 }
 
-void wrk_reread_struct() {
+bool wrk_reread_struct() {
   ctx.wrk_pos += kHeaderSize;
   wrk_seek();
-  if (::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize) < 0) print_sys_error("read");
+  ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
+  if (got < 0) print_sys_error("read");
+  return got == kStructPayloadSize;
 }
 
 }  // namespace kelt

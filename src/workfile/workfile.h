@@ -52,6 +52,8 @@ void wrk_put_end();
 // reader, used by the generation
 void wrk_seek();
 void wrk_read_next();
-void wrk_reread_struct();
+// Re-reads the payload of the structure-begin record at wrk_pos; false when
+// it could not be read whole.
+bool wrk_reread_struct();
 
 }  // namespace kelt

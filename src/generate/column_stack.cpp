@@ -1,0 +1,169 @@
+#include "generate/column_stack.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "analysis/syntax_graph.h"
+#include "generate/canvas.h"
+#include "generate/generate.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+
+BoxEntry box_root;
+
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+constexpr uint8_t without(uint8_t flags, uint8_t bit) { return static_cast<uint8_t>(flags & ~bit); }
+
+SynNode* record_node() { return node_at(decode_struct(ctx.line_buf).node); }
+
+BoxEntry* open_pool() {
+  BoxEntry* pool = new (std::nothrow) BoxEntry[kBoxPoolSize];
+  if (pool == nullptr) {
+    ctx.run_status = kStatusNoMemory;
+    print_fmt(err_text(kErrAlloc), "malloc", 0);
+    std::exit(kExitFatal);
+  }
+  ctx.box_limit = pool + kBoxPoolSize - 1;
+  return pool;
+}
+
+// The slot after e, or the first slot of a new pool when e's pool is full;
+// the entry in it starts with POOL_HEAD or with no flags.
+BoxEntry* next_slot(BoxEntry* e) {
+  BoxEntry* slot = e + 1 <= ctx.box_limit ? e + 1 : nullptr;
+  bool opened = slot == nullptr;
+  if (opened) slot = open_pool();
+  *slot = BoxEntry{};
+  slot->flags = opened ? BoxEntry::POOL_HEAD : 0;
+  return slot;
+}
+
+// The width of a column with left border left: the separator or border that
+// the frame line holds first right of it.
+int64_t width_to_border(int64_t left) {
+  int64_t col = std::max<int64_t>(left + 1, 0);
+  while (col < ctx.line_len && ctx.frame_line[col] == ' ') ++col;
+  return col - left;
+}
+
+// Writes the interior and right border of d from the frame line down to line
+// to, where the columns beside it end.
+void fill_column(BoxEntry& d, int64_t to) {
+  copy_frame();
+  int64_t n = to - d.max_line;
+  d.max_line = to;
+  set_segment(d.left + 1);
+  ctx.box_top = &d;
+  while (n-- > 0) put_line();
+}
+
+}  // namespace
+
+void set_text_area(BoxEntry& b) {
+  b.text_col = b.left + settings.text_indent;
+  b.text_width = b.width - settings.text_indent - settings.text_gap;
+}
+
+void box_push() {
+  BoxEntry* p = ctx.box_top;
+  p->max_line = ctx.out_line;
+  BoxEntry* n = next_slot(p);
+  n->parent = p;
+  n->node = record_node();
+  // a box opened directly under a rule needs no rule of its own
+  n->flags |= (p->flags & BoxEntry::RULED) ? BoxEntry::RULED : BoxEntry::RULE_DUE;
+  n->left = p->left;
+  n->width = p->width;
+  set_text_area(*n);
+  n->start_line = ctx.out_line;
+  n->max_line = p->max_line;
+  ctx.box_top = n;
+}
+
+void box_push_beside() {
+  BoxEntry* s = ctx.box_top;
+  s->max_line = ctx.out_line;
+  BoxEntry* n = next_slot(s);
+  uint8_t pool_head = n->flags;
+  *n = *s;
+  n->node = record_node();
+  n->parent = s;
+  n->flags = without(s->flags, BoxEntry::POOL_HEAD) | pool_head | BoxEntry::RULED;
+  n->left = s->left + s->width;
+  n->width = width_to_border(n->left);
+  set_text_area(*n);
+  ctx.box_top = n;
+  ctx.out_line = n->start_line;
+}
+
+void box_pop() {
+  BoxEntry* d = ctx.box_top;
+  if (d->parent == nullptr) return;  // only the root is open
+  d->max_line = ctx.out_line;
+  end_segment(d->left + d->width + 1);
+  BoxEntry* p = nullptr;
+  for (;;) {
+    p = d->parent;
+    if (p->max_line < ctx.out_line)
+      p->max_line = ctx.out_line;
+    else if (p->max_line > d->max_line)
+      fill_column(*d, p->max_line);
+    if (!(d->flags & BoxEntry::RULED)) p->flags = without(p->flags, BoxEntry::RULED);
+    uint8_t flags = d->flags;
+    if (flags & BoxEntry::POOL_HEAD) {
+      delete[] d;
+      ctx.box_limit = p;
+    }
+    // the root ends every chain, whatever a damaged workfile marks
+    if (!(flags & BoxEntry::CHAINED) || p->parent == nullptr) break;
+    d = p;
+  }
+  set_text_area(*p);
+  ctx.out_line = p->max_line;
+  p->flags |= BoxEntry::RULE_DUE;
+  ctx.box_top = p;
+}
+
+void open_block() {
+  box_push();
+  ctx.box_top->flags |= BoxEntry::RULE_DUE;
+}
+
+void open_loop_box() {
+  box_push();
+  ctx.label_node = ctx.box_top->node;
+  put_label();
+}
+
+void open_else_column() { box_push_beside(); }
+
+void open_loop_frame() {
+  BoxEntry& b = *ctx.box_top;
+  b.width -= settings.indent_step;
+  b.left += settings.indent_step;
+  set_text_area(b);
+  put_at(ctx.frame_line, b.left, settings.ch_vert);
+  put_rule();
+}
+
+void close_loop_frame() {
+  SynNode* label = node_at(decode_element(ctx.line_buf).elem_node);
+  BoxEntry& b = *ctx.box_top;
+  put_rule();
+  put_at(ctx.frame_line, b.left, ' ');
+  b.left -= settings.indent_step;
+  b.width += settings.indent_step;
+  set_text_area(b);
+  ctx.label_node = label;
+  put_label();
+}
+
+}  // namespace kelt

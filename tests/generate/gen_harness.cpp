@@ -1,0 +1,124 @@
+#include "generate/gen_harness.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "generate/generate.h"
+#include "run/context.h"
+#include "run/page_split.h"
+#include "run/settings.h"
+
+namespace kelt::test {
+namespace {
+
+void put16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+void put32(std::string& out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+int open_or_die(const char* name, int flags) {
+  int fd = ::open(name, flags, 0600);
+  if (fd < 0) {
+    std::perror(name);
+    std::_Exit(125);
+  }
+  return fd;
+}
+
+}  // namespace
+
+WorkfileBuilder& WorkfileBuilder::root(uint16_t i, uint16_t b, uint16_t e) {
+  structure_ref(0, -1, i, b, e);
+  return *this;
+}
+
+int64_t WorkfileBuilder::structure(NodeName node_name, uint16_t i, uint16_t b, uint16_t e) {
+  return structure_ref(node_ref(&node(node_name)), 0, i, b, e);
+}
+
+int64_t WorkfileBuilder::structure_ref(uint16_t ref, int32_t link, uint16_t i, uint16_t b,
+                                       uint16_t e) {
+  int64_t at = static_cast<int64_t>(bytes_.size());
+  std::string payload;
+  put16(payload, ref);
+  put32(payload, link);
+  put16(payload, i);
+  put16(payload, b);
+  put16(payload, e);
+  record(2, payload);
+  return at;
+}
+
+WorkfileBuilder& WorkfileBuilder::text(const std::string& text) { return record(1, text); }
+
+WorkfileBuilder& WorkfileBuilder::element(uint8_t kind, NodeName structure, NodeName elem) {
+  std::string payload(1, static_cast<char>(kind));
+  put16(payload, node_ref(&node(structure)));
+  put16(payload, node_ref(&node(elem)));
+  return record(3, payload);
+}
+
+WorkfileBuilder& WorkfileBuilder::record(uint8_t type, const std::string& payload) {
+  put16(bytes_, static_cast<uint16_t>(payload.size() + 3));
+  bytes_ += static_cast<char>(type);
+  bytes_ += payload;
+  return *this;
+}
+
+WorkfileBuilder& WorkfileBuilder::end() { return record(0, ""); }
+
+WorkfileBuilder& WorkfileBuilder::link(int64_t from, int64_t to) {
+  std::string value;
+  put32(value, static_cast<int32_t>(to));
+  bytes_.replace(static_cast<size_t>(from) + 5, 4, value);
+  return *this;
+}
+
+RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
+                         const GenOptions& options) {
+  sandbox.write("prog.wrk", workfile);
+  return sandbox.run_child([&] {
+    settings.page_width = static_cast<int16_t>(options.page_width);
+    if (!options.controls) {
+      settings.ctl_table[kCtlStart] = "";
+      settings.ctl_table[kCtlEnd] = "";
+    }
+    run_ctx.out_flags = options.out_flags;
+    std::strcpy(run_ctx.src_name, "prog.c");
+    std::strcpy(run_ctx.nas_name, "prog.nas");
+    if (ctx_init() != 0) std::_Exit(124);
+    run_ctx.wrk_handle = open_or_die("prog.wrk", O_RDWR);
+    ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));
+    run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
+    if (options.before) options.before();
+    int result = gen_run();
+    ::close(run_ctx.nas_handle);
+    if (options.split) page_split();
+    std::printf("%s\n", summary(result, static_cast<long long>(run_ctx.page_count),
+                                run_ctx.run_status)
+                            .c_str());
+  });
+}
+
+std::string summary(int result, long long pages, int status) {
+  return "gen_run=" + std::to_string(result) + " pages=" + std::to_string(pages) +
+         " status=" + std::to_string(status);
+}
+
+void limit_file_size(long long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+}  // namespace kelt::test

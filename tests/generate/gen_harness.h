@@ -1,0 +1,57 @@
+// Test helpers for the generation: workfiles built by hand, record by record,
+// and a generation run on one of them in a child process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "analysis/syntax_graph.h"
+#include "e2e/harness.h"
+
+namespace kelt::test {
+
+// Appends workfile records; structure records return their offset, so that a
+// case chain can be linked afterwards.
+class WorkfileBuilder {
+ public:
+  // the outermost record: node 0, link -1
+  WorkfileBuilder& root(uint16_t i, uint16_t b, uint16_t e);
+  int64_t structure(NodeName node, uint16_t i, uint16_t b, uint16_t e);
+  WorkfileBuilder& text(const std::string& text);
+  WorkfileBuilder& element(uint8_t kind, NodeName structure, NodeName elem);
+  WorkfileBuilder& record(uint8_t type, const std::string& payload);
+  WorkfileBuilder& end();
+  // Sets the link_pos of the structure record at offset from.
+  WorkfileBuilder& link(int64_t from, int64_t to);
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  int64_t structure_ref(uint16_t ref, int32_t link, uint16_t i, uint16_t b, uint16_t e);
+  std::string bytes_;
+};
+
+struct GenOptions {
+  int page_width = 40;
+  bool controls = false;  // false: as with -x
+  uint8_t out_flags = 0;
+  // runs page_split on the closed output after the generation
+  bool split = false;
+  // called in the child right before gen_run (resource limits and the like)
+  std::function<void()> before;
+};
+
+// Runs the generation in a child inside the sandbox on the workfile prog.wrk,
+// writing prog.nas. The child prints, after whatever the generation printed,
+// the line "gen_run=R pages=P status=S".
+RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
+                         const GenOptions& options);
+
+// The closing line run_generation's child prints.
+std::string summary(int result, long long pages, int status);
+
+// Sets RLIMIT_FSIZE to bytes and ignores SIGXFSZ, so that a write past the
+// limit fails with EFBIG instead of ending the process.
+void limit_file_size(long long bytes);
+
+}  // namespace kelt::test

@@ -1,0 +1,64 @@
+// Drawings too narrow for what goes into them: nothing is drawn into the
+// CR LF or past the line, text that cannot fit is dropped, and a label with
+// no room beside it keeps its line.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "generate/gen_harness.h"
+#include "workfile/workfile.h"
+
+namespace kelt::test {
+namespace {
+
+GenOptions narrow_page(int width) {
+  GenOptions o;
+  o.page_width = width;
+  return o;
+}
+
+// 'while (a) x;' at the outermost level of a drawing 4 columns wide: the
+// label goes one letter per line, the condition finds no room beside it and
+// no text width below it, and the body is narrower than any text.
+TEST(NarrowDrawing, LoopInFourColumnsKeepsItsLabel) {
+  WorkfileBuilder w;
+  w.root(1, 0, 0).structure(kLoopBeg, 1, 1, 0);
+  w.text("(a)").element(kElemBody, kLoopBeg, kLoopBody);
+  w.text("x;").element(kElemEnd, kLoopBeg, kLoopEndSemi).end();
+  Sandbox sandbox;
+  RunResult r = run_generation(sandbox, w.bytes(), narrow_page(10));
+  EXPECT_EQ(r.out, summary(0, 1, 0) + "\n");
+  EXPECT_EQ(sandbox.read("prog.nas"), drawing({
+                                          "  +---+",
+                                          "  | w |",
+                                          "  | h |",
+                                          "  | i |",
+                                          "  | l |",
+                                          "  | e |",
+                                          "  |  ++",
+                                          "  +--++",
+                                      }, false));
+}
+
+// Twelve cases in a switch 14 columns wide: the case header runs past the
+// right border and is cut in front of the CR LF.
+TEST(NarrowDrawing, CaseHeaderIsCutAtTheLineEnd) {
+  WorkfileBuilder w;
+  w.root(0, 1, 0);
+  int64_t previous = w.structure(kKwSwitch, 0, 12, 0);
+  w.text("(e)");
+  for (int i = 0; i < 12; ++i) {
+    int64_t c = w.structure(kKwCase, 0, 1, 0);
+    if (i > 0) w.link(previous, c);
+    previous = c;
+  }
+  w.element(kElemEnd, kKwSwitch, kSwitchEndBrace).end();
+  Sandbox sandbox;
+  RunResult r = run_generation(sandbox, w.bytes(), narrow_page(20));
+  EXPECT_EQ(r.out, summary(0, 1, 0) + "\n");
+  EXPECT_EQ(sandbox.read("prog.nas"), drawing({"  +-------------+", "  | switch  (e) |"}, false) +
+                                          "  +-1+-2+-3+-4+-5+\r\n" +
+                                          drawing({"  ++++++-++++++-+"}, false));
+}
+
+}  // namespace
+}  // namespace kelt::test
