@@ -89,11 +89,9 @@ TEST(NestingPools, NoMemoryForAPoolEndsTheProcess) {
     // no more heap from here on: the first pool cannot be had
     struct rlimit none = {0, 0};
     ::setrlimit(RLIMIT_DATA, &none);
-    // the pointers go to a volatile sink, so the compiler keeps the calls
     for (;;) {
-      static void* volatile sink;
       void* p = std::malloc(4000);
-      sink = p;
+      asm volatile("" : : "r"(p) : "memory");  // keeps the call in an optimised build
       if (p == nullptr) break;
     }
     src_analyse();
