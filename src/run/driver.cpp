@@ -15,6 +15,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/page_split.h"
+#include "run/same_file.h"
 #include "run/settings.h"
 
 namespace kelt {
@@ -23,19 +24,6 @@ namespace {
 RunCtx& ctx = run_ctx;
 
 constexpr int kExitNoStructure = 3;
-
-bool same_file(const char* a, const char* b) {
-  struct stat sa;
-  struct stat sb;
-  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// A derived name must never lead to a file that another file of the run
-// already is: creating it would truncate that file.
-bool clashes(const char* name, const char* other) {
-  return std::strcmp(name, other) == 0 || same_file(name, other);
-}
 
 // fopen succeeds on a directory here; reading it is what fails, so refuse
 // it at once as a source that cannot be opened.
@@ -96,8 +84,9 @@ int run_driver() {
   }
 
   make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
+  // a derived name that leads to a file of the run would truncate it
   ctx.wrk_handle = create_and_open(ctx.wrk_name, ctx.wrk_access,
-                                   clashes(ctx.wrk_name, ctx.src_name), kErrWorkfile);
+                                   same_file(ctx.wrk_name, ctx.src_name), kErrWorkfile);
   if (ctx.wrk_handle < 0) return 0;
 
   src_analyse();
@@ -109,7 +98,7 @@ int run_driver() {
   }
 
   make_name(ctx.nas_name, settings.name_table[kExtNas]);
-  bool clash = clashes(ctx.nas_name, ctx.src_name) || clashes(ctx.nas_name, ctx.wrk_name);
+  bool clash = same_file(ctx.nas_name, ctx.src_name) || same_file(ctx.nas_name, ctx.wrk_name);
   ctx.nas_handle = create_and_open(ctx.nas_name, ctx.nas_access, clash, kErrOutput);
   if (ctx.nas_handle < 0) return 0;
 

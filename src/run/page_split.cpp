@@ -14,6 +14,7 @@
 
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/same_file.h"
 
 namespace kelt {
 namespace {
@@ -117,18 +118,10 @@ std::string slice_name(const std::string& base, int64_t i) {
   return base + suffix;
 }
 
-bool same_file(const std::string& a, const char* b) {
-  if (a == b) return true;
-  struct stat sa;
-  struct stat sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // A slice name that names the source or the output (a source called prog.n00)
 // would overwrite it: that slice is not created.
 void guard_slice_name(const std::string& name) {
-  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name)) {
+  if (same_file(name.c_str(), ctx.src_name) || same_file(name.c_str(), ctx.nas_name)) {
     errno = EEXIST;
     fail("fopen", kSlice);
   }

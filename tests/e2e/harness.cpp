@@ -143,7 +143,12 @@ std::vector<std::string> Sandbox::files() const {
 }
 
 RunResult Sandbox::run(const std::vector<std::string>& args) const {
+  return run_with_stdout(args, -1);
+}
+
+RunResult Sandbox::run_with_stdout(const std::vector<std::string>& args, int stdout_fd) const {
   RunResult result = run_child([&] {
+    if (stdout_fd >= 0) ::dup2(stdout_fd, STDOUT_FILENO);
     std::vector<char*> argv;
     std::string program = KELT_BINARY;
     argv.push_back(program.data());

@@ -33,6 +33,9 @@ class Sandbox {
   // Runs the kelt binary with these arguments in the directory; anything
   // it writes to standard error fails the test.
   RunResult run(const std::vector<std::string>& args) const;
+  // The same with standard output on the given descriptor (output is then
+  // not captured).
+  RunResult run_with_stdout(const std::vector<std::string>& args, int stdout_fd) const;
   // Runs fn in a child process whose working directory is the sandbox;
   // what fn prints to standard output is returned, with the exit code
   // (0 when fn returns normally).

@@ -272,27 +272,12 @@ TEST(RunControl, QuietRunPrintsOnlyTheResultLine) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-// Runs kelt with standard output on the given file descriptor set-up.
-RunResult run_with_stdout(const Sandbox& box, int fd, const std::vector<std::string>& args) {
-  return box.run_child([&] {
-    ::dup2(fd, STDOUT_FILENO);
-    std::vector<char*> argv;
-    std::string program = KELT_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    std::_Exit(127);
-  });
-}
-
 TEST(RunControl, FailedConsoleWritesAreIgnored) {
   Sandbox box;
   box.write("prog.c", kLoop);
   int full = ::open("/dev/full", O_WRONLY);
   if (full < 0) GTEST_SKIP() << "no /dev/full here";
-  RunResult r = run_with_stdout(box, full, {"prog.c"});
+  RunResult r = box.run_with_stdout({"prog.c"}, full);
   ::close(full);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(box.exists("prog.nas"));
@@ -303,7 +288,7 @@ TEST(RunControl, FailedConsoleWritesAreIgnored) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);  // nobody reads
-  r = run_with_stdout(piped, fds[1], {"prog.c"});
+  r = piped.run_with_stdout({"prog.c"}, fds[1]);
   ::close(fds[1]);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(piped.read("prog.nas").size(), 5u * 162 + 2);
