@@ -5,6 +5,8 @@ namespace kelt {
 
 // Reads the command line, runs the driver and ends the process.
 [[noreturn]] void run_main(int argc, char** argv);
+// The same up to the process end: returns the exit code instead.
+int run_command(int argc, char** argv);
 // One run from context set-up to the result line; returns the exit code.
 int run_driver();
 // Fills a name field from src_name up to its first '.', then the extension.

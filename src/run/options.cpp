@@ -7,6 +7,7 @@
 #include "run/context.h"
 #include "run/driver.h"
 #include "run/messages.h"
+#include "run/reset.h"
 #include "run/settings.h"
 
 namespace kelt {
@@ -87,50 +88,57 @@ const OptionRule kOptions[] = {
     {'x', opt_no_controls},
 };
 
-[[noreturn]] void invalid_parameter(const char* arg) {
-  print_fmt(err_text(kErrParameter), arg);
-  std::exit(kExitBadOption);
-}
-
-void apply_option(const char* arg) {
+// false for an option letter that is not in the table
+bool apply_option(const char* arg) {
   char letter = arg[1];
-  if (letter == '\0') return;  // '-' alone changes nothing
+  if (letter == '\0') return true;  // '-' alone changes nothing
   for (const OptionRule& rule : kOptions) {
     if (rule.letter == letter) {
       rule.apply(arg + 2);
-      return;
+      return true;
     }
   }
-  invalid_parameter(arg);
+  return false;
 }
 
-void take_file_name(const char* arg, bool& seen) {
-  if (seen) invalid_parameter(arg);
+// false for a second file name
+bool take_file_name(const char* arg, bool& seen) {
+  if (seen) return false;
   std::strncpy(ctx.src_name, arg, kNameMax);
   ctx.src_name[kNameMax] = '\0';
   seen = true;
+  return true;
 }
 
 }  // namespace
 
-void run_main(int argc, char** argv) {
-  // a reader that went away must not end the run: console writes just fail
-  std::signal(SIGPIPE, SIG_IGN);
+void reset_options() { quiet = false; }
+
+int run_command(int argc, char** argv) {
   if (argc < 2) {
     print_msg(kMsgStart);
     print_msg(kMsgUsage);
     print_msg(kMsgNormalEnd);
-    std::exit(kExitUsage);
+    return kExitUsage;
   }
   bool name_seen = false;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-') apply_option(argv[i]);
-    else take_file_name(argv[i], name_seen);
+    bool taken = argv[i][0] == '-' ? apply_option(argv[i]) : take_file_name(argv[i], name_seen);
+    if (!taken) {
+      print_fmt(err_text(kErrParameter), argv[i]);
+      return kExitBadOption;
+    }
   }
   if (!quiet) print_msg(kMsgStart);
   int code = run_driver();
   if (!quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
-  std::exit(code);
+  return code;
+}
+
+void run_main(int argc, char** argv) {
+  // a reader that went away must not end the run: console writes just fail
+  std::signal(SIGPIPE, SIG_IGN);
+  std::exit(run_command(argc, argv));
 }
 
 }  // namespace kelt

@@ -1,0 +1,143 @@
+// Fuzz target: one whole kelt run per input, in-process, in a private
+// temporary directory. The first bytes of the input choose the options (only
+// valid letters), the rest is the source. Every run must keep the invariants
+// of tests/corpus/invariants.h; a broken one aborts with its description.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corpus/invariants.h"
+#include "run/driver.h"
+#include "run/reset.h"
+
+namespace {
+
+using kelt::test::RunFacts;
+
+constexpr size_t kHeaderSize = 5;
+const char kSource[] = "src.c";
+
+int console_fd = -1;
+
+std::string number(unsigned value, unsigned below) { return std::to_string(value % below); }
+
+// Header bytes: 0 switches (c, x, w, v, t, two bits for k), 1 block size,
+// 2 and 3 page width, 4 empty-block mode and size. A zero byte leaves its
+// option out; values outside the accepted ranges are given too.
+std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
+  std::vector<std::string> args;
+  uint8_t s = h[0];
+  if (s & 0x01) args.push_back("-c");
+  if (s & 0x02) args.push_back("-x"), f.controls = false;
+  if (s & 0x04) args.push_back("-w"), f.keep_workfile = true;
+  if (s & 0x08) args.push_back("-v"), f.quiet = true;
+  if (s & 0x10) args.push_back(s & 0x80 ? "-tf" : "-t"), f.trace = true;
+  const char* const keep[] = {nullptr, "-k", "-kc", "-ks"};
+  if (const char* k = keep[(s >> 5) & 0x03]) args.push_back(k);
+  if (h[1] != 0) {
+    std::string value = number(h[1], 110);
+    args.push_back("-b" + value);
+  }
+  unsigned page = h[2] | unsigned{h[3]} << 8;
+  if (page != 0) {
+    std::string value = number(page, 1100);
+    args.push_back((page & 0x8000 ? "-p=" : "-p") + value);
+    int width = std::atoi(value.c_str());
+    if (width > 9 && width < 1000) f.page_width = width;
+  }
+  if (h[4] != 0) {
+    const char* const modes[] = {"-e", "-ea", "-er"};
+    args.push_back(modes[h[4] % 3] + number(h[4] / 3, 110));
+  }
+  return args;
+}
+
+void write_file(const char* name, const uint8_t* data, size_t size) {
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+  ::close(fd);
+}
+
+std::string read_fd(int fd) {
+  std::string bytes;
+  char buf[65536];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  return bytes;
+}
+
+// Reads the output and the names of the other files, and removes them all.
+void collect_files(RunFacts& f) {
+  int fd = ::open(f.nas_name.c_str(), O_RDONLY);
+  f.output_exists = fd >= 0;
+  if (fd >= 0) {
+    f.output = read_fd(fd);
+    ::close(fd);
+  }
+  DIR* dir = ::opendir(".");
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == ".." || name == "console") continue;
+    if (name != kSource && name != f.nas_name) f.other_files.push_back(name);
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(f.other_files.begin(), f.other_files.end());
+  for (const std::string& name : names) ::unlink(name.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/kelt-fuzz-XXXXXX";
+  if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
+  // the console goes to a file of the directory, read back after each run
+  console_fd = ::open("console", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  std::fflush(stdout);
+  if (console_fd < 0 || ::dup2(console_fd, STDOUT_FILENO) < 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunFacts facts;
+  std::vector<std::string> args = {"kelt"};
+  if (size >= kHeaderSize) {
+    std::vector<std::string> options = options_of(data, facts);
+    args.insert(args.end(), options.begin(), options.end());
+    data += kHeaderSize;
+    size -= kHeaderSize;
+  }
+  args.push_back(kSource);
+  write_file(kSource, data, size);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  ::ftruncate(STDOUT_FILENO, 0);
+  ::lseek(STDOUT_FILENO, 0, SEEK_SET);
+  kelt::run_reset();
+  facts.exit_code = kelt::run_command(static_cast<int>(args.size()), argv.data());
+  std::fflush(stdout);
+  kelt::run_reset();  // what the run allocated is released before the leak check
+  facts.console = read_fd(STDOUT_FILENO);
+  collect_files(facts);
+
+  std::vector<std::string> bad = kelt::test::check_run(facts);
+  if (!bad.empty()) {
+    for (const std::string& a : args) std::fprintf(stderr, "%s ", a.c_str());
+    std::fprintf(stderr, "\n");
+    for (const std::string& b : bad) std::fprintf(stderr, "invariant broken: %s\n", b.c_str());
+    std::abort();
+  }
+  return 0;
+}

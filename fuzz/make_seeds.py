@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus fuzz/seeds/ from the sources of the
+end-to-end case tables (tests/e2e/*_test.cpp): every string literal there
+that reads like a C source (it ends in a line feed and holds a brace, a
+semicolon or a keyword). Each source gives two seeds: one with the default
+options and one with a header that picks some options (see fuzz_run.cpp)."""
+import hashlib
+import pathlib
+import re
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+LITERALS = re.compile(r'((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
+PIECE = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+ESCAPES = {'n': b'\n', 't': b'\t', 'r': b'\r', '\\': b'\\', '"': b'"', "'": b"'", '0': b'\0',
+           'f': b'\f'}
+LOOKS_LIKE_C = re.compile(rb'[{};]|\b(if|else|elsif|switch|case|default|for|while|do)\b')
+# the console texts of the tables are no sources
+CONSOLE = re.compile(rb'qxs|Structogramm|structure not')
+
+
+def unescape(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != '\\':
+            out += c.encode()
+            i += 1
+            continue
+        nxt = text[i + 1]
+        if nxt == 'x':
+            m = re.match(r'[0-9a-fA-F]+', text[i + 2:])
+            out.append(int(m.group(0), 16) & 0xFF)
+            i += 2 + len(m.group(0))
+        else:
+            out += ESCAPES.get(nxt, nxt.encode())
+            i += 2
+    return bytes(out)
+
+
+def sources():
+    found = []
+    for path in sorted((ROOT / 'tests' / 'e2e').glob('*_test.cpp')):
+        for group in LITERALS.findall(path.read_text()):
+            text = unescape(''.join(PIECE.findall(group)))
+            if (text.endswith(b'\n') and LOOKS_LIKE_C.search(text) and not CONSOLE.search(text)
+                    and text not in found):
+                found.append(text)
+    return found
+
+
+def main():
+    out = ROOT / 'fuzz' / 'seeds'
+    out.mkdir(exist_ok=True)
+    for old in out.iterdir():
+        old.unlink()
+    # default options; -x -p40; -c -k -b12 -p80 -e6
+    headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18])]
+    for n, text in enumerate(sources()):
+        for header in (headers[0], headers[1 + n % 2]):
+            seed = header + text
+            name = hashlib.sha1(seed).hexdigest()[:16]
+            (out / name).write_bytes(seed)
+
+
+if __name__ == '__main__':
+    main()

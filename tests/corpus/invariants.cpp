@@ -1,0 +1,253 @@
+#include "corpus/invariants.h"
+
+#include <cstdint>
+#include <regex>
+#include <string_view>
+
+namespace kelt::test {
+namespace {
+
+const std::string kStart = "Structogramm Generator Version 2.13 started";
+const std::string kNormalEnd = "Structogramm Generator Version 2.13 normal end";
+const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination";
+const std::string kNoStructure = "No structure statement encountered";
+
+constexpr char kSi = '\x0f';
+constexpr char kDc2 = '\x12';
+constexpr char kFf = '\x0c';
+
+// How a run ended, as its console tells it.
+enum class Outcome { kDrawn, kOpen, kNoStructure };
+
+struct Console {
+  std::vector<std::string> lines;
+  int64_t pages = 1;  // from message 5, when it is there
+  bool pages_line = false;
+};
+
+std::vector<std::string> split_lines(const std::string& out) {
+  std::vector<std::string> result;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    result.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+bool is_analysis_line(const std::string& line, const char* what) {
+  static const std::regex allowed(R"(-?\d+ : '.*' structure not allowed here)");
+  static const std::regex completed(R"(-?\d+ : '.*' structure not completed)");
+  return std::regex_match(line, std::string_view(what) == "allowed" ? allowed : completed);
+}
+
+// Checks the console lines between the start and the closing line, which
+// the caller has taken off, for the outcome the exit code names.
+void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<std::string>& bad) {
+  std::vector<std::string>& m = c.lines;
+  size_t i = 0;
+  auto skip = [&](const char* what) {
+    while (i < m.size() && is_analysis_line(m[i], what)) ++i;
+  };
+  if (f.trace) {
+    // trace lines may hold any byte of the source: only the end is checked
+    while (i < m.size() && !(outcome == Outcome::kNoStructure && m[i] == kNoStructure) &&
+           m[i].rfind("Structogramm ", 0) != 0 && !is_analysis_line(m[i], "completed"))
+      ++i;
+  }
+  skip("allowed");
+  switch (outcome) {
+    case Outcome::kNoStructure:
+      if (i < m.size() && m[i] == kNoStructure) ++i;
+      else bad.push_back("exit code 3 without error 12");
+      break;
+    case Outcome::kOpen:
+      if (i < m.size() && is_analysis_line(m[i], "completed")) skip("completed");
+      else bad.push_back("abnormal end without a structure not completed");
+      break;
+    case Outcome::kDrawn: {
+      static const std::regex pages(R"(Structogramm output width is (\d+) pages)");
+      std::smatch match;
+      if (i < m.size() && std::regex_match(m[i], match, pages)) {
+        c.pages = std::stoll(match[1]);
+        c.pages_line = true;
+        ++i;
+      }
+      if (i < m.size() && m[i] == "Structogramm file '" + f.nas_name + "' generated") ++i;
+      else bad.push_back("no result line");
+      break;
+    }
+  }
+  for (; i < m.size(); ++i) bad.push_back("unexpected console line: " + m[i].substr(0, 200));
+}
+
+Outcome outcome_of(const RunFacts& f, const std::vector<std::string>& lines,
+                   std::vector<std::string>& bad) {
+  if (f.exit_code == 3) return Outcome::kNoStructure;
+  if (f.exit_code != 0) {
+    bad.push_back("exit code " + std::to_string(f.exit_code));
+    return Outcome::kDrawn;
+  }
+  if (!f.quiet) return !lines.empty() && lines.back() == kAbnormal ? Outcome::kOpen : Outcome::kDrawn;
+  return !lines.empty() && is_analysis_line(lines.back(), "completed") ? Outcome::kOpen
+                                                                       : Outcome::kDrawn;
+}
+
+Console check_console(const RunFacts& f, Outcome outcome, std::vector<std::string>& bad) {
+  Console c{split_lines(f.console)};
+  if (!f.console.empty() && f.console.back() != '\n') bad.push_back("console ends without a line feed");
+  if (!f.quiet) {
+    if (c.lines.empty() || c.lines.front() != kStart) bad.push_back("no start line");
+    else c.lines.erase(c.lines.begin());
+    const std::string& end = outcome == Outcome::kOpen ? kAbnormal : kNormalEnd;
+    if (c.lines.empty() || c.lines.back() != end) bad.push_back("no closing line: " + end);
+    else c.lines.pop_back();
+  }
+  check_middle(f, outcome, c, bad);
+  return c;
+}
+
+void check_files(const RunFacts& f, Outcome outcome, std::vector<std::string>& bad) {
+  std::vector<std::string> expected;
+  if (f.keep_workfile && outcome != Outcome::kOpen) expected.push_back(f.wrk_name);
+  if (f.other_files != expected) {
+    std::string names;
+    for (const std::string& n : f.other_files) names += " " + n;
+    bad.push_back("files left:" + names);
+  }
+  bool output_due = outcome != Outcome::kOpen;
+  if (f.output_exists != output_due) bad.push_back(output_due ? "no output file" : "output file left");
+  if (outcome == Outcome::kNoStructure && !f.output.empty()) bad.push_back("output not empty");
+}
+
+bool is_rule_char(char c) { return c == '-' || c == '+'; }
+
+// One line of the generation's drawing: margin, left border, the boxes, the
+// right border, a blank, CR and LF; a rule has '+' for its borders.
+void check_line(const std::string& line, size_t len, size_t number, std::vector<std::string>& bad) {
+  const std::string at = "line " + std::to_string(number) + ": ";
+  if (line.size() != len) {
+    bad.push_back(at + "length " + std::to_string(line.size()) + " instead of " + std::to_string(len));
+    return;
+  }
+  char left = line[2];
+  char right = line[len - 4];
+  if (line.compare(0, 2, "  ") != 0 || (left != '|' && left != '+')) bad.push_back(at + "no left border");
+  if ((right != '|' && right != '+') || line.compare(len - 3, 3, " \r\n") != 0)
+    bad.push_back(at + "no right border and line end");
+  if (line.find('\n') != len - 1) bad.push_back(at + "line feed inside the line");
+}
+
+bool is_full_rule(const std::string& line) {
+  size_t len = line.size();
+  if (len < 6 || line[2] != '+' || line[len - 4] != '+') return false;
+  for (size_t c = 3; c < len - 4; ++c)
+    if (!is_rule_char(line[c])) return false;
+  return true;
+}
+
+void check_drawing(const RunFacts& f, const Console& c, std::vector<std::string>& bad) {
+  std::string why;
+  std::vector<std::string> lines = drawing_lines(f, c.pages_line ? c.pages : 0, why);
+  if (lines.empty()) {
+    bad.push_back("drawing: " + why);
+    return;
+  }
+  size_t len = lines.front().size();
+  int64_t pages = static_cast<int64_t>(len) / f.page_width;
+  if (static_cast<int64_t>(len) % f.page_width != 0)
+    bad.push_back("line length " + std::to_string(len) + " is no multiple of the page width");
+  if (c.pages_line != (pages >= 2 && pages <= 10))
+    bad.push_back("message 5 does not match " + std::to_string(pages) + " pages");
+  for (size_t i = 0; i < lines.size(); ++i) check_line(lines[i], len, i + 1, bad);
+  if (!is_full_rule(lines.front())) bad.push_back("first line is no rule");
+  if (!is_full_rule(lines.back())) bad.push_back("last line is no rule");
+}
+
+// The unsplit output: the start control, lines of one length, the end control.
+std::vector<std::string> whole_lines(const RunFacts& f, std::string& why) {
+  std::string_view body(f.output);
+  if (f.controls) {
+    if (body.empty() || body.front() != kSi || body.back() != kDc2) {
+      why = "no start or end control string";
+      return {};
+    }
+    body = body.substr(1, body.size() - 2);
+  }
+  size_t first_end = body.find("\r\n");
+  if (first_end == std::string_view::npos) {
+    why = "no line end";
+    return {};
+  }
+  size_t len = first_end + 2;
+  if (body.size() % len != 0) {
+    why = "size " + std::to_string(body.size()) + " is no multiple of the line length";
+    return {};
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < body.size(); at += len) lines.emplace_back(body.substr(at, len));
+  return lines;
+}
+
+// The split output: per page a form feed and one slice of every line, each
+// slice page_width characters and CR LF, the last page's two characters
+// shorter; the end control string at the very end. Joined back into lines.
+std::vector<std::string> joined_lines(const RunFacts& f, int64_t pages, std::string& why) {
+  std::string_view body(f.output);
+  if (f.controls) {
+    if (body.empty() || body.back() != kDc2) {
+      why = "split output without the end control string";
+      return {};
+    }
+    body.remove_suffix(1);
+  }
+  size_t pw = static_cast<size_t>(f.page_width);
+  size_t per_line = (pages - 1) * (pw + 2) + pw;  // one line's slices over all pages
+  size_t content = body.size() - static_cast<size_t>(pages);
+  if (body.size() < static_cast<size_t>(pages) || content % per_line != 0) {
+    why = "split output of size " + std::to_string(body.size()) + " does not fit " +
+          std::to_string(pages) + " pages";
+    return {};
+  }
+  size_t count = content / per_line;
+  std::vector<std::string> lines(count);
+  size_t at = 0;
+  for (int64_t p = 0; p < pages; ++p) {
+    if (body[at++] != kFf) {
+      why = "page " + std::to_string(p + 1) + " does not start with a form feed";
+      return {};
+    }
+    size_t slice = p + 1 < pages ? pw : pw - 2;
+    for (size_t i = 0; i < count; ++i, at += slice + 2) {
+      if (body.substr(at + slice, 2) != "\r\n") {
+        why = "slice " + std::to_string(i + 1) + " of page " + std::to_string(p + 1) +
+              " has no line end";
+        return {};
+      }
+      lines[i] += body.substr(at, slice);
+    }
+  }
+  for (std::string& line : lines) line += "\r\n";
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> drawing_lines(const RunFacts& f, int64_t pages, std::string& why) {
+  return pages >= 2 ? joined_lines(f, pages, why) : whole_lines(f, why);
+}
+
+std::vector<std::string> check_run(const RunFacts& f) {
+  std::vector<std::string> bad;
+  std::vector<std::string> lines = split_lines(f.console);
+  Outcome outcome = outcome_of(f, lines, bad);
+  if (!bad.empty()) return bad;
+  Console c = check_console(f, outcome, bad);
+  check_files(f, outcome, bad);
+  if (outcome == Outcome::kDrawn && f.output_exists) check_drawing(f, c, bad);
+  return bad;
+}
+
+}  // namespace kelt::test

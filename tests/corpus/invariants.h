@@ -1,0 +1,37 @@
+// The invariants that every run of kelt holds, whatever its source: the exit
+// code and its console lines, the form of the drawing, and the files left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelt::test {
+
+// What a run was given and what it left behind.
+struct RunFacts {
+  // given
+  std::string nas_name = "src.nas";  // the output name the run derives
+  std::string wrk_name = "src.wrk";
+  int page_width = 162;
+  bool controls = true;  // false with -x
+  bool quiet = false;    // -v
+  bool trace = false;    // -t, -tf, -ts
+  bool keep_workfile = false;  // -w
+  // left behind
+  std::string console;
+  int exit_code = -1;
+  bool output_exists = false;
+  std::string output;
+  // files other than the source and the output
+  std::vector<std::string> other_files;
+};
+
+// Every invariant the run breaks, one line each; empty when all hold.
+std::vector<std::string> check_run(const RunFacts& facts);
+
+// The lines of a drawing as the generation wrote it, each with its CR LF;
+// from a split output the pages are joined back into whole lines. Empty,
+// with a reason in why, when the output has neither form.
+std::vector<std::string> drawing_lines(const RunFacts& facts, int64_t pages, std::string& why);
+
+}  // namespace kelt::test
