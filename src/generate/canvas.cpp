@@ -99,7 +99,7 @@ void place_label_text(BoxEntry& b, int64_t label_len) {
 
 }  // namespace
 
-int64_t drawable_end() { return ctx.line_len - 2; }
+int64_t drawable_end() { return ctx.line_len - 3; }
 
 void put_at(char* line, int64_t col, char c) {
   if (col >= 0 && col < drawable_end()) line[col] = c;

@@ -21,9 +21,11 @@ void put_text_box();
 void put_label();
 
 // Stores c in column col of a line buffer; columns outside the drawable part
-// of the line (before column 0, or in the CR LF and beyond) are left alone.
+// of the line (before column 0, or behind the right border of the drawing)
+// are left alone.
 void put_at(char* line, int64_t col, char c);
-// The first column that nothing is ever drawn in: the line's CR.
+// The first column that nothing is ever drawn in: the blank behind the
+// drawing's right border, which the line end " \r\n" follows.
 int64_t drawable_end();
 // work_line becomes a copy of frame_line.
 void copy_frame();

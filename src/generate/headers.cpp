@@ -20,21 +20,26 @@ constexpr uint8_t kIdDefault = 26;
 
 bool empty_absolute() { return (ctx.out_flags & kEmptyAbsolute) != 0; }
 
-// Draws a header line into work_line from left to right; what falls outside
-// the drawable part of the line is cut.
+// The column of the drawing's right border.
+int64_t right_border() { return box_root.left + box_root.width; }
+
+// Draws a header line into work_line from left to right. A label pushed
+// right by a narrow column stops before the drawing's right border, and only
+// a joint may stand on the border itself, so the line end stays whole.
 struct Pen {
   int64_t col;
 
   void put(char c) { put_at(ctx.work_line, col++, c); }
   // the label, then the position moves on by the label's set width
   void label(const char* text, int64_t advance) {
-    for (int64_t i = 0; text[i] != '\0'; ++i) put_at(ctx.work_line, col + i, text[i]);
+    for (int64_t i = 0; text[i] != '\0' && col + i < right_border(); ++i)
+      put_at(ctx.work_line, col + i, text[i]);
     col += advance;
   }
   void text(const char* s) { label(s, static_cast<int64_t>(std::strlen(s))); }
   // c in every column up to, not including, to
   void run_to(char c, int64_t to) {
-    int64_t last = std::min(to, drawable_end());
+    int64_t last = std::min(to, right_border());
     for (int64_t i = std::max<int64_t>(col, 0); i < last; ++i) ctx.work_line[i] = c;
     col = std::max(col, to);
   }

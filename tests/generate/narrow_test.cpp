@@ -40,8 +40,9 @@ TEST(NarrowDrawing, LoopInFourColumnsKeepsItsLabel) {
 }
 
 // Twelve cases in a switch 14 columns wide: the case header runs past the
-// right border and is cut in front of the CR LF.
-TEST(NarrowDrawing, CaseHeaderIsCutAtTheLineEnd) {
+// right border and is cut there; the border keeps its bar and the line end
+// its blank, CR and LF.
+TEST(NarrowDrawing, CaseHeaderIsCutAtTheRightBorder) {
   WorkfileBuilder w;
   w.root(0, 1, 0);
   int64_t previous = w.structure(kKwSwitch, 0, 12, 0);
@@ -55,9 +56,12 @@ TEST(NarrowDrawing, CaseHeaderIsCutAtTheLineEnd) {
   Sandbox sandbox;
   RunResult r = run_generation(sandbox, w.bytes(), narrow_page(20));
   EXPECT_EQ(r.out, summary(0, 1, 0) + "\n");
-  EXPECT_EQ(sandbox.read("prog.nas"), drawing({"  +-------------+", "  | switch  (e) |"}, false) +
-                                          "  +-1+-2+-3+-4+-5+\r\n" +
-                                          drawing({"  ++++++-++++++-+"}, false));
+  EXPECT_EQ(sandbox.read("prog.nas"), drawing({
+                                          "  +-------------+",
+                                          "  | switch  (e) |",
+                                          "  +-1+-2+-3+-4+-|",
+                                          "  ++++++-++++++-+",
+                                      }, false));
 }
 
 }  // namespace

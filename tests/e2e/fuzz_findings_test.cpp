@@ -1,0 +1,62 @@
+// Faults that fuzzing and the corpus runs found, each as a whole run from a
+// small source: the console, the exit code and the drawing, derived by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
+
+struct FindingCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> options;  // besides prog.c -v
+  std::string console;
+  int exit_code;
+  std::vector<std::string> rows;  // the drawing, without controls (-x)
+};
+
+const FindingCase kFindings[] = {
+    // The else part of an if without else is 2 columns wide (-e2, absolute),
+    // less than its label "-F" and the joint behind it: the header stops at
+    // the drawing's right border, which keeps its bar, and the blank, CR and
+    // LF behind it stay.
+    {"NarrowElsePartKeepsTheLineEnd", "if (a) x; y;\n", {"-x", "-e2", "-p20"}, kGenerated, 0,
+     {
+         "  +-------------+",
+         "  | if  (a)     |",
+         "  +-T---------+-|",
+         "  | x;        | |",
+         "  +-----------+-+",
+         "  | y;          |",
+         "  +-------------+",
+     }},
+};
+
+class Findings : public testing::TestWithParam<FindingCase> {};
+
+TEST_P(Findings, RunAsDerived) {
+  const FindingCase& c = GetParam();
+  Sandbox box;
+  box.write("prog.c", c.source);
+  std::vector<std::string> args = {"prog.c", "-v"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  RunResult r = box.run(args);
+  EXPECT_EQ(r.out, c.console);
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_EQ(box.read("prog.nas"), drawing(c.rows, false));
+  EXPECT_EQ(box.read("prog.c"), c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzzing, Findings, testing::ValuesIn(kFindings),
+                         [](const testing::TestParamInfo<FindingCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kelt::test
