@@ -77,8 +77,8 @@ TEST_P(Examples, CheckedInDrawingIsWhatTheProgramWrites) {
 }
 
 TEST_P(Examples, ReadmeGivesTheCommandLine) {
-  EXPECT_NE(read_file(kSourceDir / "README.md").find("`" + command(GetParam()) + "`"),
-            std::string::npos);
+  const std::string quoted = std::string("`").append(command(GetParam())).append("`");
+  EXPECT_NE(read_file(kSourceDir / "README.md").find(quoted), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Examples, testing::ValuesIn(kExamples),
