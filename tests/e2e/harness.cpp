@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,8 +148,18 @@ RunResult Sandbox::run(const std::vector<std::string>& args) const {
 }
 
 RunResult Sandbox::run_with_stdout(const std::vector<std::string>& args, int stdout_fd) const {
-  RunResult result = run_child([&] {
+  RunResult result = run_prepared(args, [&] {
     if (stdout_fd >= 0) ::dup2(stdout_fd, STDOUT_FILENO);
+  });
+  // kelt writes nothing to standard error: anything there is a sanitizer report
+  EXPECT_EQ(result.err, "");
+  return result;
+}
+
+RunResult Sandbox::run_prepared(const std::vector<std::string>& args,
+                                const std::function<void()>& prepare) const {
+  return run_child([&] {
+    prepare();
     std::vector<char*> argv;
     std::string program = KELT_BINARY;
     argv.push_back(program.data());
@@ -159,15 +170,15 @@ RunResult Sandbox::run_with_stdout(const std::vector<std::string>& args, int std
     std::perror("execv");
     std::_Exit(127);
   });
-  // kelt writes nothing to standard error: anything there is a sanitizer report
-  EXPECT_EQ(result.err, "");
-  return result;
 }
 
 RunResult Sandbox::run_child(const std::function<void()>& fn) const {
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  // close-on-exec, so that a child started meanwhile by another thread does
+  // not hold these pipes open
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -191,7 +202,9 @@ RunResult Sandbox::run_child(const std::function<void()>& fn) const {
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
+  result.max_rss_kb = usage.ru_maxrss;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -12,6 +12,7 @@ struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
   int exit_code = -1;
+  long max_rss_kb = 0;  // peak resident memory of the child
 };
 
 // A fresh temporary directory, removed with everything in it at the end.
@@ -36,6 +37,11 @@ class Sandbox {
   // The same with standard output on the given descriptor (output is then
   // not captured).
   RunResult run_with_stdout(const std::vector<std::string>& args, int stdout_fd) const;
+  // Runs kelt with prepare called in the child right before the program
+  // starts (resource limits, a timer); standard error is returned, not
+  // checked.
+  RunResult run_prepared(const std::vector<std::string>& args,
+                         const std::function<void()>& prepare) const;
   // Runs fn in a child process whose working directory is the sandbox;
   // what fn prints to standard output is returned, with the exit code
   // (0 when fn returns normally).

@@ -1,0 +1,121 @@
+// kelt over a corpus of real C files (tests/corpus/run.sh gives the list):
+// every run must keep the invariants of invariants.h and print nothing to
+// standard error, so a sanitizer report or a leak fails it too. Without a
+// list the test is skipped.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corpus/invariants.h"
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+constexpr unsigned kRunSeconds = 300;  // a run still going then hangs
+constexpr size_t kReported = 30;       // files whose faults are printed in full
+
+// Option sets, taken in turn file by file, so that the corpus also meets
+// narrow and wide pages, split drawings, kept blanks and the trace.
+struct OptionSet {
+  std::vector<std::string> args;
+  int page_width;
+  bool controls;
+  bool trace;
+};
+
+const OptionSet kOptionSets[] = {
+    {{}, 162, true, false},
+    {{"-x", "-p80"}, 80, false, false},
+    {{"-p999", "-k", "-c"}, 999, true, false},
+    {{"-b99", "-e2", "-p40"}, 40, true, false},
+    {{"-v", "-tf", "-er9"}, 162, true, true},
+    {{"-p10", "-ks"}, 10, true, false},
+};
+
+std::vector<std::string> read_list(const char* path) {
+  std::ifstream in(path);
+  std::vector<std::string> files;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) files.push_back(line);
+  return files;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One run on one file; the broken invariants, empty when all hold.
+std::vector<std::string> run_one(const std::string& path, const OptionSet& set) {
+  Sandbox box;
+  box.write("src.c", read_file(path));
+  std::vector<std::string> args = set.args;
+  args.push_back("src.c");
+  RunResult r = box.run_prepared(args, [] { ::alarm(kRunSeconds); });
+  RunFacts f;
+  f.page_width = set.page_width;
+  f.controls = set.controls;
+  f.trace = set.trace;
+  for (const std::string& a : set.args) f.quiet = f.quiet || a == "-v";
+  f.console = r.out;
+  f.exit_code = r.exit_code;
+  f.output_exists = box.exists(f.nas_name);
+  if (f.output_exists) f.output = box.read(f.nas_name);
+  for (const std::string& name : box.files())
+    if (name != "src.c" && name != f.nas_name) f.other_files.push_back(name);
+  std::vector<std::string> bad = check_run(f);
+  if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
+  if (box.read("src.c") != read_file(path)) bad.push_back("source changed");
+  return bad;
+}
+
+unsigned worker_count() {
+  const char* jobs = std::getenv("KELT_CORPUS_JOBS");
+  unsigned n = jobs != nullptr ? static_cast<unsigned>(std::atoi(jobs)) : 0;
+  return n > 0 ? n : std::max(1u, std::thread::hardware_concurrency());
+}
+
+TEST(Corpus, EveryFileKeepsTheRunInvariants) {
+  const char* list = std::getenv("KELT_CORPUS_LIST");
+  if (list == nullptr) GTEST_SKIP() << "no corpus: tests/corpus/run.sh sets KELT_CORPUS_LIST";
+  std::vector<std::string> files = read_list(list);
+  ASSERT_FALSE(files.empty()) << "empty corpus list " << list;
+
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> failed{0};
+  std::mutex report;
+  auto work = [&] {
+    for (size_t i; (i = next++) < files.size();) {
+      const OptionSet& set = kOptionSets[i % std::size(kOptionSets)];
+      std::vector<std::string> bad = run_one(files[i], set);
+      if (bad.empty()) continue;
+      if (failed++ >= kReported) continue;
+      std::string options;
+      for (const std::string& a : set.args) options += a + " ";
+      std::string text = files[i] + " (" + options + "):";
+      for (const std::string& b : bad) text += "\n  " + b;
+      std::lock_guard<std::mutex> lock(report);
+      ADD_FAILURE() << text;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < worker_count(); ++w) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(failed.load(), 0u) << "of " << files.size() << " files";
+  std::printf("corpus: %zu files, %zu with broken invariants\n", files.size(), failed.load());
+}
+
+}  // namespace
+}  // namespace kelt::test

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the sanitizer build of kelt over real C files and checks every run's
+# invariants (tests/corpus/corpus_test.cpp).
+#   tests/corpus/run.sh          the CI subset: the .c files of a fixed list of
+#                                directories of the kernel source tarball that
+#                                Debian's package linux-source installs under
+#                                /usr/src, in sorted order
+#   tests/corpus/run.sh TREE     every .c file under the directory TREE
+# KELT_CORPUS_JOBS sets the number of parallel runs (default: all cores).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# ORDER: the subset is these directories' .c files, sorted by path.
+subset=(block crypto drivers/char drivers/tty drivers/usb fs/btrfs fs/ext4 fs/nfs init ipc kernel
+        lib mm net/core net/ipv4 security sound/core)
+
+work=build-corpus
+mkdir -p "$work"
+if [ $# -ge 1 ]; then
+  tree=$(cd "$1" && pwd)
+else
+  tarball=$(ls /usr/src/linux-source-*.tar.xz 2>/dev/null | sort -V | tail -n 1 || true)
+  if [ -z "$tarball" ]; then
+    echo "no kernel source tarball under /usr/src: apt-get install linux-source" >&2
+    exit 2
+  fi
+  top=$(basename "$tarball" .tar.xz)
+  tree="$PWD/$work/$top"
+  if [ ! -f "$work/$top.done" ]; then
+    rm -rf "$tree"
+    tar -xJf "$tarball" -C "$work" --wildcards "${subset[@]/#/$top/}"
+    touch "$work/$top.done"
+  fi
+fi
+
+list="$PWD/$work/list.txt"
+if [ $# -ge 1 ]; then
+  find "$tree" -type f -name '*.c' | LC_ALL=C sort > "$list"
+else
+  (cd "$tree" && find "${subset[@]}" -type f -name '*.c' | LC_ALL=C sort | sed "s|^|$tree/|") > "$list"
+fi
+echo "corpus: $(wc -l < "$list") files from $tree"
+
+if [ ! -x build-asan/kelt_tests ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELT_SANITIZE=ON >/dev/null
+fi
+cmake --build build-asan -j"$(nproc)" >/dev/null
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+KELT_CORPUS_LIST="$list" ./build-asan/kelt_tests --gtest_filter='Corpus.*' --gtest_brief=1
