@@ -20,6 +20,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 flags=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192
        -artifact_prefix="$PWD/fuzz/findings/" -print_final_stats=1)
-if [ "$jobs" -gt 1 ]; then flags+=(-fork="$jobs"); fi
+# fork mode ignores timeouts and running out of memory unless told not to
+if [ "$jobs" -gt 1 ]; then flags+=(-fork="$jobs" -ignore_timeouts=0 -ignore_ooms=0); fi
 # the target works in a directory of its own: every path is absolute
 exec "$PWD/build-fuzz/kelt_fuzz" "${flags[@]}" "$PWD/fuzz/corpus" "$PWD/fuzz/seeds"

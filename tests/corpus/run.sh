@@ -6,7 +6,7 @@
 #                                Debian's package linux-source installs under
 #                                /usr/src, in sorted order
 #   tests/corpus/run.sh TREE     every .c file under the directory TREE
-# KELT_CORPUS_JOBS sets the number of parallel runs (default: all cores).
+# KELT_CORPUS_JOBS sets the number of parallel runs (default: the usable cores).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -47,4 +47,4 @@ fi
 cmake --build build-asan -j"$(nproc)" >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-KELT_CORPUS_LIST="$list" ./build-asan/kelt_tests --gtest_filter='Corpus.*' --gtest_brief=1
+KELT_CORPUS_JOBS=${KELT_CORPUS_JOBS:-$(nproc)} KELT_CORPUS_LIST="$list" ./build-asan/kelt_tests --gtest_filter='Corpus.*' --gtest_brief=1

@@ -191,6 +191,7 @@ RunResult Sandbox::run_child(const std::function<void()>& fn) const {
     ::close(err_pipe[1]);
     int null_in = ::open("/dev/null", O_RDONLY);
     ::dup2(null_in, STDIN_FILENO);
+    if (null_in > STDIN_FILENO) ::close(null_in);
     if (::chdir(dir_.c_str()) != 0) std::_Exit(126);
     fn();
     std::exit(0);

@@ -1,0 +1,246 @@
+// Whole runs that fail on the way: a source that cannot be read, a
+// workfile or output that cannot be created or written, page slices and
+// the rewritten output during page splitting. Each gives its console lines
+// and exit code, leaves the files it has made, and never touches the source.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kStart = "Structogramm Generator Version 2.13 started\n";
+const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
+const std::string kNoWorkfile = "Workfile cannot be created\n";
+const std::string kNoOutput = "Output file cannot be created\n";
+const std::string kTwoPages = "Structogramm output width is 2 pages\n";
+const std::string kLoop = "while (a) { x = 1; }\n";
+
+// Exit code of a child whose setting-up failed: the test is skipped.
+constexpr int kCannotPrepare = 77;
+
+// The rows of kLoop's drawing for lines of line_len bytes, each without
+// its blank, CR and LF: the right border stands at line_len - 4.
+std::vector<std::string> loop_rows(size_t line_len) {
+  auto fill = [&](std::string s, char c) { return s + std::string(line_len - 4 - s.size(), c); };
+  return {fill("  +", '-') + "+", fill("  | while  (a)", ' ') + "|", fill("  |  +", '-') + "+",
+          fill("  |  | x = 1;", ' ') + "|", fill("  +--+", '-') + "+"};
+}
+
+// The output after page splitting of pages page_width wide: a form feed
+// before each page, the page's slice of every line with CR LF, the end
+// control last.
+std::string split_output(const std::vector<std::string>& rows, size_t pages, size_t page_width) {
+  std::string out;
+  for (size_t page = 0; page < pages; ++page) {
+    out += '\f';
+    for (const std::string& row : rows) out += (row + " ").substr(page * page_width, page_width) + "\r\n";
+  }
+  return out + "\x12";
+}
+
+void limit(int resource, rlim_t value) {
+  struct rlimit l = {value, value};
+  if (::setrlimit(resource, &l) != 0) std::_Exit(kCannotPrepare);
+}
+
+// A write beyond the limit fails with EFBIG instead of killing the process.
+void limit_file_size(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  limit(RLIMIT_FSIZE, bytes);
+}
+
+// Descriptors 0 to 2 and at most extra more. The leak check of a sanitizer
+// build needs a descriptor of its own at the end, so it is left out here.
+void limit_descriptors(rlim_t extra) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  limit(RLIMIT_NOFILE, 3 + extra);
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;               // prog.c comes first
+  std::function<void(const Sandbox&)> setup;   // beyond prog.c
+  std::function<void()> prepare;               // in the child
+  std::string console;
+  int exit_code;
+  std::vector<std::string> files;
+  // a file of the run and its bytes; empty name: nothing to compare
+  std::string check_name;
+  std::string check_bytes;
+};
+
+void make_dir(const Sandbox& s, const char* name) { ::mkdir(s.path(name).c_str(), 0700); }
+void make_link(const Sandbox& s, const char* target, const char* name) {
+  ASSERT_EQ(::symlink(target, s.path(name).c_str()), 0);
+}
+
+const std::vector<std::string> kLeftAtCreation = {"prog.c", "prog.wrk"};
+const std::vector<std::string> kLeftAtOutput = {"prog.c", "prog.nas", "prog.wrk"};
+const std::vector<std::string> kLeftBySplit = {"prog.c", "prog.n00", "prog.n01", "prog.nas"};
+
+const FailureCase kFailures[] = {
+    // the workfile cannot be created: its name is a directory, a link to a
+    // path through a regular file, a link to itself, or no descriptor is left
+    {"WorkfileIsADirectory", {}, [](const Sandbox& s) { make_dir(s, "prog.wrk"); }, nullptr,
+     kStart + "'creat' error 21\n" + kNoWorkfile + kAbnormal, 0, kLeftAtCreation, "", ""},
+    {"WorkfilePathThroughARegularFile", {},
+     [](const Sandbox& s) { make_link(s, "prog.c/prog.wrk", "prog.wrk"); }, nullptr,
+     kStart + "'creat' error 20\n" + kNoWorkfile + kAbnormal, 0, kLeftAtCreation, "", ""},
+    {"WorkfileLinkedToItself", {"-v"}, [](const Sandbox& s) { make_link(s, "prog.wrk", "prog.wrk"); },
+     nullptr, "'creat' error 40\n" + kNoWorkfile, 0, kLeftAtCreation, "", ""},
+    {"NoDescriptorForTheWorkfile", {}, nullptr, [] { limit_descriptors(1); },
+     kStart + "'creat' error 24\n" + kNoWorkfile + kAbnormal, 0, {"prog.c"}, "", ""},
+    // the output cannot be created; the workfile stays as it was written
+    {"OutputIsADirectory", {}, [](const Sandbox& s) { make_dir(s, "prog.nas"); }, nullptr,
+     kStart + "'creat' error 21\n" + kNoOutput + kAbnormal, 0, kLeftAtOutput, "", ""},
+    {"OutputPathThroughARegularFile", {"-v"},
+     [](const Sandbox& s) { make_link(s, "prog.c/prog.nas", "prog.nas"); }, nullptr,
+     "'creat' error 20\n" + kNoOutput, 0, kLeftAtOutput, "", ""},
+    // writes beyond RLIMIT_FSIZE: the workfile's first record (the
+    // outermost placeholder, 15 bytes), its second record, a line of the
+    // output (the third, from byte 325), and the end control at byte 811
+    {"WorkfileFirstWriteFails", {}, nullptr, [] { limit_file_size(0); },
+     kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk", ""},
+    {"WorkfileSecondRecordFails", {}, nullptr, [] { limit_file_size(15); },
+     kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk",
+     std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
+    {"OutputLineWriteFails", {}, nullptr, [] { limit_file_size(400); },
+     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
+     drawing(loop_rows(162)).substr(0, 400)},
+    {"OutputEndControlWriteFails", {}, nullptr, [] { limit_file_size(811); },
+     kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas",
+     drawing(loop_rows(162)).substr(0, 811)},
+    // page splitting of the two pages at -p16: a slice that cannot be
+    // created (a directory, no descriptor left) and a rewrite of the output
+    // beyond the limit, which the 162 bytes of the drawing just reach
+    {"SliceIsADirectory", {"-p16"}, [](const Sandbox& s) { make_dir(s, "prog.n01"); }, nullptr,
+     kStart + kTwoPages + "'fopen' error 21\nStructogramm workfile cannot be opened\n", 3,
+     kLeftBySplit, "prog.n00", ""},
+    {"NoDescriptorForASlice", {"-p16"}, nullptr, [] { limit_descriptors(2); },
+     kStart + kTwoPages + "'fopen' error 24\nStructogramm workfile cannot be opened\n", 3,
+     {"prog.c", "prog.n00", "prog.nas"}, "prog.n00", ""},
+    {"RewriteOfTheOutputFails", {"-p16"}, nullptr, [] { limit_file_size(162); },
+     kStart + kTwoPages + "'write' error 27\nStructogramm file cannot be reopened\n", 254,
+     kLeftBySplit, "prog.nas", split_output(loop_rows(32), 2, 16).substr(0, 162)},
+};
+
+class FailurePaths : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailurePaths, EndWithTheirLinesAndLeaveTheSource) {
+  const FailureCase& c = GetParam();
+  Sandbox box;
+  box.write("prog.c", kLoop);
+  if (c.setup) c.setup(box);
+  std::vector<std::string> args = {"prog.c"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  RunResult r = box.run_prepared(args, c.prepare ? c.prepare : [] {});
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "a resource limit cannot be set here";
+  EXPECT_EQ(r.out, c.console);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_EQ(box.files(), c.files);
+  if (!c.check_name.empty()) {
+    EXPECT_EQ(box.read(c.check_name), c.check_bytes);
+  }
+  EXPECT_EQ(box.read("prog.c"), kLoop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FailurePaths, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A source without read permission. Root reads it all the same, so as root
+// the run drops to the unprivileged user "nobody" (uid and gid 65534).
+TEST(FailurePaths, SourceWithoutReadPermission) {
+  Sandbox box;
+  box.write("prog.c", kLoop);
+  ASSERT_EQ(::chmod(box.path("prog.c").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(box.dir().c_str(), 0777), 0);  // the run must still see the directory
+  bool root = ::geteuid() == 0;
+  RunResult r = box.run_prepared({"prog.c"}, [root] {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(kCannotPrepare);
+  });
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(r.out, kStart + "'fopen' error 13\nSource file could not be opened\n" + kAbnormal);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
+  ASSERT_EQ(::chmod(box.path("prog.c").c_str(), 0600), 0);
+  EXPECT_EQ(box.read("prog.c"), kLoop);
+}
+
+// A child of its own mount namespace, so that whatever it mounts is gone
+// when it ends; without the privilege to mount it is skipped.
+void private_mounts() {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    std::_Exit(kCannotPrepare);
+}
+
+// The source in a directory mounted read-only: the workfile beside it
+// cannot be created.
+TEST(FailurePaths, WorkfileInAReadOnlyDirectory) {
+  Sandbox box;
+  make_dir(box, "ro");
+  box.write("ro/prog.c", kLoop);
+  RunResult r = box.run_prepared({"ro/prog.c"}, [&box] {
+    private_mounts();
+    std::string ro = box.path("ro");
+    if (::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      std::_Exit(kCannotPrepare);
+  });
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
+  EXPECT_EQ(r.out, kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"ro"});
+  EXPECT_EQ(box.read("ro/prog.c"), kLoop);
+}
+
+// The source reached through a link in a small filesystem that is full: the
+// workfile is created there, and its first write fails.
+TEST(FailurePaths, WorkfileOnAFullFilesystem) {
+  Sandbox box;
+  box.write("prog.c", kLoop);
+  make_dir(box, "full");
+  RunResult r = box.run_prepared({"full/prog.c"}, [&box] {
+    private_mounts();
+    std::string full = box.path("full");
+    if (::mount("kelt-full", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+      std::_Exit(kCannotPrepare);
+    if (::symlink("../prog.c", (full + "/prog.c").c_str()) != 0) std::_Exit(kCannotPrepare);
+    int fd = ::open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    static const char block[4096] = {};
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    ::close(fd);
+  });
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a small filesystem here";
+  EXPECT_EQ(r.out, kStart + "'write' error 28\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"full", "prog.c"}));
+  EXPECT_EQ(box.read("prog.c"), kLoop);
+}
+
+}  // namespace
+}  // namespace kelt::test
