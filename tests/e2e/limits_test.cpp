@@ -1,0 +1,245 @@
+// Runs at the limits: a long source, a long line, deep nesting, many cases,
+// hundreds of pages and an output beyond 4 GiB. Each must finish correctly,
+// with memory that does not grow with the length of the source. The slow
+// ones run only when KELT_LIMITS is set (CI sets it for the plain build).
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
+constexpr long kMemoryBoundKb = 64 * 1024;  // generous: a run needs a few MiB
+constexpr int64_t kFourGiB = int64_t{4} << 30;
+
+bool slow_runs_wanted() { return std::getenv("KELT_LIMITS") != nullptr; }
+
+// Peak memory of the run. Under the sanitizers it is left unchecked: their
+// quarantine keeps every released stack pool for a while.
+void expect_small_memory(const RunResult& r) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)r;
+#else
+  EXPECT_GT(r.max_rss_kb, 0);
+  EXPECT_LT(r.max_rss_kb, kMemoryBoundKb);
+#endif
+}
+
+// Writes a source piece by piece, so that the test holds no copy of it.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+  SourceFile& put(const std::string& text, int64_t times = 1) {
+    for (int64_t i = 0; i < times; ++i) out_ << text;
+    return *this;
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+// What a pass over a drawing of fixed-length lines found.
+struct DrawingScan {
+  int64_t lines = 0;
+  int64_t marked = 0;  // lines that start with the mark
+  int64_t size = 0;
+  std::vector<std::string> faults;  // the first few
+};
+
+bool is_rule(const std::string& line) {
+  size_t border = line.size() - 4;
+  if (line.compare(0, 3, "  +") != 0 || line[border] != '+') return false;
+  return line.find_first_not_of("-+", 2) == border + 1;
+}
+
+// Reads the output line by line: the start and end controls, every line of
+// line_len bytes ending in a border, a blank, CR and LF, the first and the
+// last line a rule.
+DrawingScan scan_drawing(const std::string& path, int64_t line_len, const std::string& mark) {
+  DrawingScan scan;
+  auto fault = [&](const std::string& what) {
+    if (scan.faults.size() < 5) scan.faults.push_back(what);
+  };
+  std::ifstream in(path, std::ios::binary);
+  char control = 0;
+  if (!in.get(control) || control != '\x0f') fault("no start control");
+  std::string line(static_cast<size_t>(line_len), '\0');
+  std::string last;
+  while (in.read(line.data(), line_len)) {
+    ++scan.lines;
+    std::string end = line.substr(line.size() - 4);
+    if (end != "| \r\n" && end != "+ \r\n") fault("line " + std::to_string(scan.lines) + " ends badly");
+    if (scan.lines == 1 && !is_rule(line)) fault("first line is no rule");
+    if (line.compare(0, mark.size(), mark) == 0) ++scan.marked;
+    last.swap(line);
+    line.resize(static_cast<size_t>(line_len));
+  }
+  if (!is_rule(last)) fault("last line is no rule");
+  if (in.gcount() != 1 || line[0] != '\x12') fault("no end control after the last line");
+  scan.size = 1 + scan.lines * line_len + in.gcount();
+  return scan;
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The drawing of n loops 'while (a) { x = 1; }' one after another on one
+// page of 162 columns: the opening rule, then per loop its label, the rule
+// across the body, the body's line and the rule below the loop.
+std::string loops_drawing(int64_t n) {
+  auto line = [](const std::string& s, char fill, char border) {
+    return s + std::string(158 - s.size(), fill) + border + " \r\n";
+  };
+  std::string loop = line("  | while  (a)", ' ', '|') + line("  |  +", '-', '+') +
+                     line("  |  | x = 1;", ' ', '|') + line("  +--+", '-', '+');
+  std::string out = "\x0f" + line("  +", '-', '+');
+  for (int64_t i = 0; i < n; ++i) out += loop;
+  return out + "\x12";
+}
+
+// Compares without printing megabytes on a mismatch.
+void expect_same_bytes(const std::string& actual, const std::string& expected) {
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  EXPECT_TRUE(actual == expected) << "sizes " << actual.size() << " and " << expected.size()
+                                  << ", first difference at byte " << at;
+}
+
+// 100 MiB of source: loops whose every line is indented by 1000 blanks.
+TEST(Limits, SourceOf100MiB) {
+  if (!slow_runs_wanted()) GTEST_SKIP() << "slow: set KELT_LIMITS=1 to run it";
+  const std::string pad(1000, ' ');
+  const std::string loop = pad + "while (a) {\n" + pad + "x = 1;\n" + pad + "}\n";  // 3021 bytes
+  const int64_t loops = 34711;  // 104,861,931 bytes
+  Sandbox box;
+  SourceFile(box.path("prog.c")).put(loop, loops);
+  RunResult r = box.run({"-v", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  expect_same_bytes(read_whole(box.path("prog.nas")), loops_drawing(loops));
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
+}
+
+// One line of 10 MB: the same loops, with runs of blanks between their
+// tokens and no line end but the last. The line is read in pieces of 1999
+// characters, each a line of its own; a loop takes three pieces exactly,
+// and its tokens stand apart from the piece boundaries, so that every
+// boundary falls into a run of blanks, as a line end would.
+TEST(Limits, SingleLineOf10MB) {
+  auto blanks = [](size_t n) { return std::string(n, ' '); };
+  // "x = 1;" at 2500, "}" at 4500, boundaries at 1999 and 3998
+  const std::string loop =
+      "while (a) {" + blanks(2489) + "x = 1;" + blanks(1994) + "}" + blanks(1496);  // 5997 bytes
+  const int64_t loops = 1668;  // 10,002,996 bytes and the line end
+  Sandbox box;
+  SourceFile(box.path("prog.c")).put(loop, loops).put("\n");
+  RunResult r = box.run({"-v", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  expect_same_bytes(read_whole(box.path("prog.nas")), loops_drawing(loops));
+}
+
+// Nested blocks add neither width nor rules: 100,000 of them around one
+// statement draw as one block '{ x; }' does.
+TEST(Limits, HundredThousandNestedBlocks) {
+  const int64_t depth = 100000;
+  Sandbox box;
+  SourceFile(box.path("prog.c")).put("{\n", depth).put("x;\n").put("}\n", depth);
+  RunResult r = box.run({"-v", "-x", "-p40", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  EXPECT_EQ(box.read("prog.nas"), drawing({
+                                      "  +---------------------------------+",
+                                      "  | x;                              |",
+                                      "  +---------------------------------+",
+                                  }, false));
+}
+
+struct WideCase {
+  const char* name;
+  std::vector<std::string> options;
+  int64_t line_len;  // pages of the width plus 6 columns, times the page width
+};
+
+// A switch of 10,000 cases, each a block wide: 80,000 columns need 494
+// pages of 162; at -b20 200,000 columns need 201 pages of 999. Beyond 10
+// pages the drawing is not split. Every case's text, its label and the
+// statement, has its line.
+const WideCase kWide[] = {
+    {"Cases10000", {}, 494 * 162},
+    {"Pages201At999", {"-p999", "-b20"}, 201 * 999},
+};
+
+class WideDrawings : public testing::TestWithParam<WideCase> {};
+
+TEST_P(WideDrawings, FinishWithEveryLineWhole) {
+  const WideCase& c = GetParam();
+  Sandbox box;
+  SourceFile(box.path("prog.c")).put("switch (a) {\n").put("case 1: x;\n", 10000).put("}\n");
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"-v", "prog.c"});
+  RunResult r = box.run(args);
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  DrawingScan scan = scan_drawing(box.path("prog.nas"), c.line_len, "  | switch  (a)");
+  EXPECT_EQ(scan.faults, std::vector<std::string>{});
+  EXPECT_EQ(scan.marked, 1);
+  std::string nas = box.read("prog.nas");
+  int64_t statements = 0;
+  for (size_t at = 0; (at = nas.find("| 1: x; ", at)) != std::string::npos; at += 8) ++statements;
+  EXPECT_EQ(statements, 10000);
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WideDrawings, testing::ValuesIn(kWide),
+                         [](const testing::TestParamInfo<WideCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// 1,200 loops under a switch of 10,000 cases at -b99 -p999: 990,000
+// columns need 991 pages, lines of 990,009 bytes, and every loop's four
+// lines make the output larger than 4 GiB.
+TEST(Limits, OutputBeyond4GiB) {
+  if (!slow_runs_wanted()) GTEST_SKIP() << "slow: set KELT_LIMITS=1 to run it";
+  const int64_t line_len = 991 * 999;
+  const int64_t loops = 1200;
+  Sandbox box;
+  struct statvfs fs;
+  if (::statvfs(box.dir().c_str(), &fs) != 0 ||
+      static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize) < kFourGiB + (kFourGiB >> 1))
+    GTEST_SKIP() << "less than 6 GiB free beside " << box.dir();
+  SourceFile(box.path("prog.c"))
+      .put("switch (a) {\n")
+      .put("case 1: x;\n", 10000)
+      .put("}\n")
+      .put("while (a) { x = 1; }\n", loops);
+  RunResult r = box.run({"-v", "-b99", "-p999", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  DrawingScan scan = scan_drawing(box.path("prog.nas"), line_len, "  | while  (a)");
+  EXPECT_EQ(scan.faults, std::vector<std::string>{});
+  EXPECT_EQ(scan.marked, loops);
+  EXPECT_GT(scan.size, kFourGiB);
+  EXPECT_GE(scan.lines, 4 * loops);
+}
+
+}  // namespace
+}  // namespace kelt::test
