@@ -13,6 +13,8 @@ struct BoxEntry {
   static constexpr uint8_t POOL_HEAD = 0x04;
   static constexpr uint8_t COLS_SET = 0x08;
   static constexpr uint8_t CHAINED = 0x10;
+  // a loop frame is open: the body's bar stands in column left
+  static constexpr uint8_t FRAMED = 0x20;
 
   BoxEntry* parent = nullptr;
   SynNode* node = nullptr;

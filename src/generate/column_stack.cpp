@@ -96,7 +96,7 @@ void box_push_beside() {
   *n = *s;
   n->node = record_node();
   n->parent = s;
-  n->flags = without(s->flags, BoxEntry::POOL_HEAD) | pool_head | BoxEntry::RULED;
+  n->flags = without(s->flags, BoxEntry::POOL_HEAD | BoxEntry::FRAMED) | pool_head | BoxEntry::RULED;
   n->left = s->left + s->width;
   n->width = width_to_border(n->left);
   set_text_area(*n);
@@ -151,12 +151,18 @@ void open_loop_frame() {
   b.left += settings.indent_step;
   set_text_area(b);
   put_at(ctx.frame_line, b.left, settings.ch_vert);
+  b.flags |= BoxEntry::FRAMED;
   put_rule();
 }
 
 void close_loop_frame() {
   SynNode* label = node_at(decode_element(ctx.line_buf).elem_node);
   BoxEntry& b = *ctx.box_top;
+  // a second while behind the same do loop ('do {} while (a) while (b)
+  // ...'): the frame is closed already, and widening the box again would
+  // move it over the enclosing border
+  if (!(b.flags & BoxEntry::FRAMED)) return;
+  b.flags &= static_cast<uint8_t>(~BoxEntry::FRAMED);
   put_rule();
   put_at(ctx.frame_line, b.left, ' ');
   b.left -= settings.indent_step;

@@ -22,7 +22,8 @@ namespace kelt::test {
 namespace {
 
 constexpr unsigned kRunSeconds = 300;  // a run still going then hangs
-constexpr size_t kReported = 30;       // files whose faults are printed in full
+constexpr size_t kReported = 30;       // files whose faults are printed
+constexpr size_t kFaultsShown = 10;    // of one file's faults
 
 // Option sets, taken in turn file by file, so that the corpus also meets
 // narrow and wide pages, split drawings, kept blanks and the trace.
@@ -105,7 +106,8 @@ TEST(Corpus, EveryFileKeepsTheRunInvariants) {
       std::string options;
       for (const std::string& a : set.args) options += a + " ";
       std::string text = files[i] + " (" + options + "):";
-      for (const std::string& b : bad) text += "\n  " + b;
+      for (size_t k = 0; k < bad.size() && k < kFaultsShown; ++k) text += "\n  " + bad[k];
+      if (bad.size() > kFaultsShown) text += "\n  and " + std::to_string(bad.size() - kFaultsShown) + " more";
       std::lock_guard<std::mutex> lock(report);
       ADD_FAILURE() << text;
     }

@@ -36,6 +36,26 @@ const FindingCase kFindings[] = {
          "  | y;          |",
          "  +-------------+",
      }},
+    // A do loop whose while is not followed by ';' (a macro body in the
+    // kernel source): the next 'while' is a second while of the same do
+    // loop. Its frame is closed already, so it changes nothing: its "(0) "
+    // stays in the continuation area of the first while's label (left + 6),
+    // and the loop box is not widened over the drawing's left border. The
+    // block after it is empty; 'x' is drawn under the rule that the block's
+    // end makes due, and the ';' ends the do loop.
+    {"SecondWhileOfADoLoopKeepsTheBorder", "do {\n} while (0)\nwhile (0) {\n}\nx;\n",
+     {"-x", "-p40"}, kGenerated, 0,
+     {
+         "  +---------------------------------+",
+         "  | do (Loop)                       |",
+         "  |  +------------------------------+",
+         "  |  +------------------------------+",
+         "  | while  (0)                      |",
+         "  |     (0)                         |",
+         "  +---------------------------------+",
+         "  | x                               |",
+         "  +---------------------------------+",
+     }},
 };
 
 class Findings : public testing::TestWithParam<FindingCase> {};
