@@ -178,8 +178,11 @@ TEST(FailurePaths, SourceWithoutReadPermission) {
   bool root = ::geteuid() == 0;
   RunResult r = box.run_prepared({"prog.c"}, [root] {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(kCannotPrepare);
+    if (::access(KELT_BINARY, X_OK) != 0) std::_Exit(kCannotPrepare);  // a private build tree
   });
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (r.exit_code == kCannotPrepare)
+    GTEST_SKIP() << "cannot run kelt as an unprivileged user here (no such user, or the build "
+                    "tree is closed to it)";
   EXPECT_EQ(r.out, kStart + "'fopen' error 13\nSource file could not be opened\n" + kAbnormal);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
