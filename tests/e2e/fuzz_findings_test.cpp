@@ -56,6 +56,21 @@ const FindingCase kFindings[] = {
          "  | x                               |",
          "  +---------------------------------+",
      }},
+    // The fuzzer's form of the same fault: a do loop without braces and two
+    // whiles, the second one's condition and statement drawn as text of the
+    // do loop; the ';' ends the do loop.
+    {"DoLoopWithoutBracesAndTwoWhiles", "do x; while (a) while (b) y;\n", {"-x", "-p40"},
+     kGenerated, 0,
+     {
+         "  +---------------------------------+",
+         "  | do (Loop)                       |",
+         "  |  +------------------------------+",
+         "  |  | x;                           |",
+         "  |  +------------------------------+",
+         "  | while  (a)                      |",
+         "  |     (b) y                       |",
+         "  +---------------------------------+",
+     }},
 };
 
 class Findings : public testing::TestWithParam<FindingCase> {};
