@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -88,12 +90,10 @@ unsigned worker_count() {
   return n > 0 ? n : std::max(1u, std::thread::hardware_concurrency());
 }
 
-TEST(Corpus, EveryFileKeepsTheRunInvariants) {
-  const char* list = std::getenv("KELT_CORPUS_LIST");
-  if (list == nullptr) GTEST_SKIP() << "no corpus: tests/corpus/run.sh sets KELT_CORPUS_LIST";
-  std::vector<std::string> files = read_list(list);
-  ASSERT_FALSE(files.empty()) << "empty corpus list " << list;
-
+// Runs every file with the option set of its place in the list, on the
+// given number of threads; returns the number of files with broken
+// invariants, the first ones reported as failures.
+size_t run_all(const std::vector<std::string>& files, unsigned workers) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   std::mutex report;
@@ -112,11 +112,36 @@ TEST(Corpus, EveryFileKeepsTheRunInvariants) {
       ADD_FAILURE() << text;
     }
   };
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < worker_count(); ++w) workers.emplace_back(work);
-  for (std::thread& t : workers) t.join();
-  EXPECT_EQ(failed.load(), 0u) << "of " << files.size() << " files";
-  std::printf("corpus: %zu files, %zu with broken invariants\n", files.size(), failed.load());
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  return failed.load();
+}
+
+TEST(Corpus, EveryFileKeepsTheRunInvariants) {
+  const char* list = std::getenv("KELT_CORPUS_LIST");
+  if (list == nullptr) GTEST_SKIP() << "no corpus: tests/corpus/run.sh sets KELT_CORPUS_LIST";
+  std::vector<std::string> files = read_list(list);
+  ASSERT_FALSE(files.empty()) << "empty corpus list " << list;
+  size_t failed = run_all(files, worker_count());
+  EXPECT_EQ(failed, 0u) << "of " << files.size() << " files";
+  std::printf("corpus: %zu files, %zu with broken invariants\n", files.size(), failed);
+}
+
+// The bundled examples, each under every option set, on many threads at
+// once: this also keeps the runs from hanging when threads start children
+// at the same moment (a child that allocated before exec could wait for
+// ever on a lock that another thread held at the fork).
+TEST(Corpus, BundledExamplesInParallel) {
+  std::vector<std::string> examples;
+  for (const auto& entry : std::filesystem::directory_iterator(KELT_SOURCE_DIR "/examples"))
+    if (entry.path().extension() == ".c") examples.push_back(entry.path().string());
+  ASSERT_FALSE(examples.empty());
+  std::sort(examples.begin(), examples.end());
+  std::vector<std::string> files;
+  for (size_t round = 0; round < 2 * std::size(kOptionSets) + 1; ++round)
+    files.insert(files.end(), examples.begin(), examples.end());
+  EXPECT_EQ(run_all(files, 16), 0u) << "of " << files.size() << " runs";
 }
 
 }  // namespace

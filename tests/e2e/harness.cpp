@@ -158,14 +158,17 @@ RunResult Sandbox::run_with_stdout(const std::vector<std::string>& args, int std
 
 RunResult Sandbox::run_prepared(const std::vector<std::string>& args,
                                 const std::function<void()>& prepare) const {
+  // The argument list is built before the fork: when other threads run
+  // (the corpus test), one of them may hold the allocator's lock at that
+  // moment, and a child that allocates before exec would wait for ever.
+  std::string program = KELT_BINARY;
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
   return run_child([&] {
     prepare();
-    std::vector<char*> argv;
-    std::string program = KELT_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     std::perror("execv");
     std::_Exit(127);

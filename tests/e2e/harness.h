@@ -39,7 +39,7 @@ class Sandbox {
   RunResult run_with_stdout(const std::vector<std::string>& args, int stdout_fd) const;
   // Runs kelt with prepare called in the child right before the program
   // starts (resource limits, a timer); standard error is returned, not
-  // checked.
+  // checked. With other threads running, prepare must not allocate.
   RunResult run_prepared(const std::vector<std::string>& args,
                          const std::function<void()>& prepare) const;
   // Runs fn in a child process whose working directory is the sandbox;
