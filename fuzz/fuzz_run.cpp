@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,8 @@ void collect_files(RunFacts& f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/kelt-fuzz-XXXXXX";
-  if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
+  std::string dir = (std::filesystem::temp_directory_path() / "kelt-fuzz-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) std::abort();
   // the console goes to a file of the directory, read back after each run
   console_fd = ::open("console", O_RDWR | O_CREAT | O_TRUNC, 0600);
   std::fflush(stdout);
