@@ -25,9 +25,12 @@ constexpr int64_t kFourGiB = int64_t{4} << 30;
 
 bool slow_runs_wanted() { return std::getenv("KELT_LIMITS") != nullptr; }
 
-// Peak memory of the run. Under the sanitizers it is left unchecked: their
-// quarantine keeps every released stack pool for a while.
+// Peak memory of the run. It counts the test process as it was at the fork
+// too, which ctest runs afresh for every test. Under the sanitizers it is
+// left unchecked: their quarantine keeps every released stack pool for a
+// while.
 void expect_small_memory(const RunResult& r) {
+  testing::Test::RecordProperty("max_rss_kb", std::to_string(r.max_rss_kb));
 #if defined(__SANITIZE_ADDRESS__)
   (void)r;
 #else
