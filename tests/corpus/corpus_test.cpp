@@ -60,8 +60,15 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// One run on one file; the broken invariants, empty when all hold.
-std::vector<std::string> run_one(const std::string& path, const OptionSet& set) {
+// What one run gave: its exit code, whether a drawing was written, and the
+// broken invariants, empty when all hold.
+struct RunOutcome {
+  int exit_code;
+  bool drawn;
+  std::vector<std::string> bad;
+};
+
+RunOutcome run_one(const std::string& path, const OptionSet& set) {
   Sandbox box;
   box.write("src.c", read_file(path));
   std::vector<std::string> args = set.args;
@@ -81,8 +88,22 @@ std::vector<std::string> run_one(const std::string& path, const OptionSet& set) 
   std::vector<std::string> bad = check_run(f);
   if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
   if (box.read("src.c") != read_file(path)) bad.push_back("source changed");
-  return bad;
+  return {r.exit_code, f.output_exists, bad};
 }
+
+// Runs by outcome: drawn, structure left open (exit 0, no drawing), no
+// structure statement (exit 3), any other exit code.
+struct Tally {
+  std::atomic<size_t> drawn{0};
+  std::atomic<size_t> left_open{0};
+  std::atomic<size_t> no_structure{0};
+  std::atomic<size_t> other{0};
+
+  void count(const RunOutcome& o) {
+    if (o.exit_code == 0) ++(o.drawn ? drawn : left_open);
+    else ++(o.exit_code == 3 ? no_structure : other);
+  }
+};
 
 unsigned worker_count() {
   const char* jobs = std::getenv("KELT_CORPUS_JOBS");
@@ -93,14 +114,16 @@ unsigned worker_count() {
 // Runs every file with the option set of its place in the list, on the
 // given number of threads; returns the number of files with broken
 // invariants, the first ones reported as failures.
-size_t run_all(const std::vector<std::string>& files, unsigned workers) {
+size_t run_all(const std::vector<std::string>& files, unsigned workers, Tally& tally) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   std::mutex report;
   auto work = [&] {
     for (size_t i; (i = next++) < files.size();) {
       const OptionSet& set = kOptionSets[i % std::size(kOptionSets)];
-      std::vector<std::string> bad = run_one(files[i], set);
+      RunOutcome outcome = run_one(files[i], set);
+      tally.count(outcome);
+      const std::vector<std::string>& bad = outcome.bad;
       if (bad.empty()) continue;
       if (failed++ >= kReported) continue;
       std::string options;
@@ -123,9 +146,13 @@ TEST(Corpus, EveryFileKeepsTheRunInvariants) {
   if (list == nullptr) GTEST_SKIP() << "no corpus: tests/corpus/run.sh sets KELT_CORPUS_LIST";
   std::vector<std::string> files = read_list(list);
   ASSERT_FALSE(files.empty()) << "empty corpus list " << list;
-  size_t failed = run_all(files, worker_count());
+  Tally tally;
+  size_t failed = run_all(files, worker_count(), tally);
   EXPECT_EQ(failed, 0u) << "of " << files.size() << " files";
-  std::printf("corpus: %zu files, %zu with broken invariants\n", files.size(), failed);
+  std::printf("corpus: %zu files, %zu with broken invariants; drawn %zu, structure left open %zu, "
+              "no structure statement %zu, other exit codes %zu\n",
+              files.size(), failed, tally.drawn.load(), tally.left_open.load(),
+              tally.no_structure.load(), tally.other.load());
 }
 
 // The bundled examples, each under every option set, on many threads at
@@ -141,7 +168,9 @@ TEST(Corpus, BundledExamplesInParallel) {
   std::vector<std::string> files;
   for (size_t round = 0; round < 2 * std::size(kOptionSets) + 1; ++round)
     files.insert(files.end(), examples.begin(), examples.end());
-  EXPECT_EQ(run_all(files, 16), 0u) << "of " << files.size() << " runs";
+  Tally tally;
+  EXPECT_EQ(run_all(files, 16, tally), 0u) << "of " << files.size() << " runs";
+  EXPECT_EQ(tally.drawn.load(), files.size());
 }
 
 }  // namespace
