@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "analysis/syntax_graph.h"
@@ -13,11 +12,22 @@
 #include "run/messages.h"
 #include "run/settings.h"
 #include "workfile/workfile.h"
+#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
+
+// The drawing's lines wait here in loads of this many bytes; the columns
+// drawn side by side rewrite recent lines in memory.
+constexpr int64_t kLineCache = 256 * 1024;
+WriteBehind lines(kLineCache);
+
+WriteBehind& output() {
+  if (lines.handle() != ctx.nas_handle) lines.use(ctx.nas_handle, "write-1");
+  return lines;
+}
 
 // Seeks the output to offset from its start, or to its end for a negative
 // offset; any other result is fatal.
@@ -25,20 +35,6 @@ void seek_output(int64_t offset) {
   off_t got = offset >= 0 ? ::lseek(ctx.nas_handle, offset, ctx.whence_start)
                           : ::lseek(ctx.nas_handle, 0, ctx.whence_end);
   if (offset >= 0 ? got != offset : got < 0) fatal_sys_error("lseek", kExitFatal);
-}
-
-// Writes n bytes at the file position; a short write is completed, an error
-// is fatal and reported under the caller's name.
-void write_output(const char* bytes, int64_t n, const char* call) {
-  while (n > 0) {
-    ssize_t written = ::write(ctx.nas_handle, bytes, static_cast<size_t>(n));
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      fatal_sys_error(call, kExitFatal);
-    }
-    bytes += written;
-    n -= written;
-  }
 }
 
 int64_t column_of(const char* pos) { return pos - ctx.work_line; }
@@ -119,25 +115,33 @@ void put_line() {
   int64_t n = ++ctx.out_line;
   int64_t from = 0;
   int64_t to = ctx.line_len;
+  bool fresh = false;  // the line is new to the file
   if (n <= b.max_line) {
     from = ctx.seg_col;
     to = column_of(ctx.seg_end);
   } else if (n > ctx.file_lines) {
     ctx.file_lines = n;
+    fresh = true;
   } else {
     from = renewal_start(b, n);
   }
   // a segment that ends before it begins writes nothing
   if (to <= from) return;
-  seek_output((n - 1) * ctx.line_len + from + ctx.out_base);
-  write_output(ctx.work_line + from, to - from, "write-1");
+  int64_t offset = (n - 1) * ctx.line_len + from + ctx.out_base;
+  if (fresh)
+    output().append(offset, ctx.work_line, to);
+  else
+    output().rewrite(offset, ctx.work_line + from, to - from);
 }
 
+// The lines that wait go out first, so that the end string lands behind the
+// last line and every failure is reported in the order of the file.
 void put_control() {
+  output().drain();
   int64_t len = static_cast<int64_t>(std::strlen(ctx.ctl_put));
   if (len == 0) return;
   seek_output(ctx.ctl_pos);
-  write_output(ctx.ctl_put, len, "write-2");
+  if (!write_all(ctx.nas_handle, ctx.ctl_put, len)) fatal_sys_error("write-2", kExitFatal);
   ctx.out_base += len;
 }
 
