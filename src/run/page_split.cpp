@@ -39,7 +39,13 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
   std::exit(role.exit_code);
 }
 
+// Every file of the split is read or written through a buffer of this size,
+// so that the drawing passes in few large calls.
+constexpr size_t kStreamBuffer = 64 * 1024;
+
+// Closes the stream; the stream's buffer lives as long as the closer.
 struct FileCloser {
+  std::unique_ptr<char[]> buffer;
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
@@ -47,7 +53,9 @@ using File = std::unique_ptr<FILE, FileCloser>;
 File open_file(const std::string& name, const char* mode, FileRole role) {
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) fail("fopen", role);
-  return File(f);
+  File file(f, FileCloser{std::make_unique<char[]>(kStreamBuffer)});
+  std::setvbuf(f, file.get_deleter().buffer.get(), _IOFBF, kStreamBuffer);
+  return file;
 }
 
 // Reads a text stream line by line, each line whole however long, with its
@@ -89,6 +97,13 @@ class TextWriter {
       write("\r\n", 2);
       text.remove_prefix(lf + 1);
     }
+  }
+
+  // Copies what f holds from its position on, byte for byte.
+  void copy_from(FILE* f) {
+    char block[kStreamBuffer];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) write(block, n);
   }
 
   void close() {
@@ -164,11 +179,11 @@ void join_slices(const std::vector<std::string>& names) {
   std::vector<File> slices;
   for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice));
   out.put(ctx.ctl_page);
+  // A slice goes in as it stands: it was written here as text, so reading
+  // its lines and writing them again as text would give the same bytes.
   for (size_t i = 0; i < slices.size(); ++i) {
     if (i > 0) out.put(ctx.ctl_page);
-    LineReader reader(slices[i].get());
-    std::string_view line;
-    while (reader.next(line)) out.put(line);
+    out.copy_from(slices[i].get());
   }
   out.put(ctx.ctl_end);
   out.close();
