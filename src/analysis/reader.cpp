@@ -14,11 +14,12 @@ RunCtx& ctx = run_ctx;
 constexpr int64_t kPieceMax = kLineBufSize - 1;
 
 // The next character of the source; a CR directly followed by LF arrives as
-// one LF, a lone CR stays a character.
+// one LF, a lone CR stays a character. The source stream belongs to this run
+// alone, so it is read without the stream lock, straight from its buffer.
 int next_char(FILE* f) {
-  int c = std::getc(f);
+  int c = getc_unlocked(f);
   if (c != '\r') return c;
-  int after = std::getc(f);
+  int after = getc_unlocked(f);
   if (after == '\n') return '\n';
   if (after != EOF) std::ungetc(after, f);
   return c;

@@ -49,14 +49,34 @@ int64_t renewal_start(const BoxEntry& b, int64_t n) {
 }
 
 // Copies up to room characters of the text into work_line from col on,
-// stopping at a line feed; returns the column after the last one.
+// stopping at a line feed; returns the column after the last one. Only the
+// characters that fall into the drawable part of the line are stored.
 int64_t copy_text_run(const char*& p, int64_t& n, int64_t room, int64_t col) {
-  while (room > 0 && n > 0 && *p != '\n') {
-    put_at(ctx.work_line, col++, *p++);
-    --n;
-    --room;
+  int64_t len = std::min(n, room);
+  if (len <= 0) return col;
+  if (const void* lf = std::memchr(p, '\n', static_cast<size_t>(len)))
+    len = static_cast<const char*>(lf) - p;
+  int64_t from = std::max<int64_t>(col, 0);
+  int64_t to = std::min(col + len, drawable_end());
+  if (from < to) std::memcpy(ctx.work_line + from, p + (from - col), static_cast<size_t>(to - from));
+  p += len;
+  n -= len;
+  return col + len;
+}
+
+// A rule over the columns from first to before end: where a vertical line
+// of the frame met it, a joint, elsewhere a horizontal line; the frame's
+// lines end there.
+void draw_rule_across(int64_t first, int64_t end) {
+  const Settings& s = settings;
+  char* __restrict work = ctx.work_line;
+  char* __restrict frame = ctx.frame_line;
+  const char horiz = s.ch_horiz;
+  const char joint = s.ch_joint;
+  for (int64_t c = first; c < end; ++c) {
+    work[c] = frame[c] == ' ' ? horiz : joint;
+    frame[c] = ' ';
   }
-  return col;
 }
 
 void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
@@ -151,11 +171,7 @@ void put_rule() {
   copy_frame();
   set_segment(b.left);
   put_at(ctx.work_line, b.left, s.ch_joint);
-  int64_t last = std::min(b.left + b.width - 1, drawable_end() - 1);
-  for (int64_t c = std::max<int64_t>(b.left + 1, 0); c <= last; ++c) {
-    ctx.work_line[c] = ctx.frame_line[c] == ' ' ? s.ch_horiz : s.ch_joint;
-    ctx.frame_line[c] = ' ';
-  }
+  draw_rule_across(std::max<int64_t>(b.left + 1, 0), std::min(b.left + b.width, drawable_end()));
   put_at(ctx.work_line, b.left + b.width, s.ch_joint);
   end_segment(b.left + b.width + 1);
   put_line();
