@@ -25,6 +25,24 @@ void emit(char c, int16_t state) {
 
 void mark_text() { ctx.line_marks |= kMarkText; }
 
+// The characters at src_pos that are copied just as they stand, up to a
+// blank, a line end or the first character of the pattern that ends the
+// text (none, when that pattern is empty): they go out in one piece.
+void put_plain_run(bool kept) {
+  const char first = ctx.end_node->text[0];
+  if (first == '\0') return;
+  const char* from = ctx.src_pos;
+  const char* p = from;
+  for (char c = *p; c != first && !is_blank(c) && c != '\n' && c != '\0'; c = *++p) {
+  }
+  if (p == from) return;
+  if (kept) {
+    wrk_put_text(from, p - from);
+    ctx.text_state = kStateText;
+  }
+  ctx.src_pos += p - from;
+}
+
 // A comment that follows a structure end on a line without text is dropped.
 bool comment_kept() {
   return !(ctx.line_marks == kMarkEnd && (ctx.text_flags & kDropEndComment));
@@ -81,6 +99,7 @@ void copy_comment() {
   ctx.end_node = copy_node->target;
   bool kept = begin_comment();
   for (;;) {
+    put_plain_run(kept);
     char c = *ctx.src_pos;
     if (is_blank(c) && kept && (ctx.text_flags & kSqueezeComments)) {
       squeeze_blanks();
@@ -115,6 +134,7 @@ void copy_line_comment() {
 void copy_literal() {
   ctx.end_node = ctx.cur_node;
   for (;;) {
+    put_plain_run(true);
     char c = *ctx.src_pos;
     if (is_blank(c) && (ctx.text_flags & kSqueezeLiterals)) {
       squeeze_blanks();
@@ -139,7 +159,9 @@ void copy_statement() {
     return;
   }
   if (is_word(c)) {
-    while (is_word(*ctx.src_pos)) wrk_put_char(*ctx.src_pos++);
+    const char* from = ctx.src_pos;
+    while (is_word(*ctx.src_pos)) ++ctx.src_pos;
+    wrk_put_text(from, ctx.src_pos - from);
   } else {
     wrk_put_char(c);
     ++ctx.src_pos;

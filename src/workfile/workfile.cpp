@@ -138,6 +138,18 @@ void wrk_put_char(char c) {
   *b.put++ = c;
 }
 
+void wrk_put_text(const char* text, int64_t n) {
+  WorkBuffer& b = ctx.wbuf;
+  while (n > 0) {
+    if (b.put == b.end) wrk_flush();
+    int64_t k = std::min<int64_t>(n, b.end - b.put);
+    std::memcpy(b.put, text, static_cast<size_t>(k));
+    b.put += k;
+    text += k;
+    n -= k;
+  }
+}
+
 void wrk_flush() {
   writer();
   ctx.wrk_pos = file_end;

@@ -80,6 +80,35 @@ TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
   EXPECT_EQ(text_bytes, mega.size() + 2);  // the line end shows as two characters
 }
 
+// Lines of blanks, bytes long in all: they give no text.
+std::string blank_lines(size_t bytes) {
+  std::string out;
+  for (; bytes > 100; bytes -= 100) out += std::string(99, ' ') + "\n";
+  return out + std::string(bytes - 1, ' ') + "\n";
+}
+
+// The source is read in blocks of 64 KiB: a CR at the last byte of a block
+// still pairs with a LF at the first byte of the next, and stays a character
+// before anything else.
+TEST(Analyse, CrAtTheEdgeOfAReadBlock) {
+  const size_t kBlock = 64 * 1024;
+  const SourceCase cases[] = {
+      {"CR LF across the edge", blank_lines(kBlock - 1) + "\r\n}\n",
+       "658 : '}  (unrel)' structure not allowed here\n", {kRoot, "end"}},
+      {"a lone CR before the edge", blank_lines(kBlock - 2) + "a\rb;\n", "",
+       {kRoot, "text 'a\\x0Db;\\n'", "end"}},
+      {"a lone CR as the last byte of the source", blank_lines(kBlock - 1) + "\r", "",
+       {kRoot, "text '\\x0D'", "end"}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisResult r = analyse_source(c.source);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.records, c.records);
+  }
+}
+
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
