@@ -50,9 +50,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// A stream to read gets a large buffer; one to write gets none, as its
+// writer hands it whole blocks.
 File open_file(const std::string& name, const char* mode, FileRole role) {
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) fail("fopen", role);
+  if (mode[0] != 'r') {
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    return File(f);
+  }
   File file(f, FileCloser{std::make_unique<char[]>(kStreamBuffer)});
   std::setvbuf(f, file.get_deleter().buffer.get(), _IOFBF, kStreamBuffer);
   return file;
@@ -82,11 +88,13 @@ class LineReader {
   size_t cap_ = 0;
 };
 
-// A text stream for writing: every line feed goes out as CR LF. A failed
-// write or close is reported, not passed over.
+// A text stream for writing: every line feed goes out as CR LF. The bytes
+// gather in a buffer of the writer's own and go to the stream in blocks. A
+// failed write or close is reported, not passed over.
 class TextWriter {
  public:
-  TextWriter(File file, FileRole role) : file_(std::move(file)), role_(role) {}
+  TextWriter(File file, FileRole role)
+      : file_(std::move(file)), role_(role), buf_(std::make_unique<char[]>(kStreamBuffer)) {}
 
   void put(std::string_view text) {
     while (!text.empty()) {
@@ -99,24 +107,48 @@ class TextWriter {
     }
   }
 
+  // A line of text that holds no line feed, and its line end.
+  void put_line(std::string_view text) {
+    write(text.data(), text.size());
+    write("\r\n", 2);
+  }
+
   // Copies what f holds from its position on, byte for byte.
   void copy_from(FILE* f) {
-    char block[kStreamBuffer];
+    flush();
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) write(block, n);
+    while ((n = std::fread(buf_.get(), 1, kStreamBuffer, f)) > 0) write_through(buf_.get(), n);
   }
 
   void close() {
+    flush();
     if (std::fclose(file_.release()) != 0) fail("write", role_);
   }
 
  private:
   void write(const char* bytes, size_t n) {
+    if (n > kStreamBuffer - len_) flush();
+    if (n >= kStreamBuffer) {
+      write_through(bytes, n);
+      return;
+    }
+    std::memcpy(buf_.get() + len_, bytes, n);
+    len_ += n;
+  }
+
+  void flush() {
+    write_through(buf_.get(), len_);
+    len_ = 0;
+  }
+
+  void write_through(const char* bytes, size_t n) {
     if (n > 0 && std::fwrite(bytes, 1, n, file_.get()) != n) fail("write", role_);
   }
 
   File file_;
   FileRole role_;
+  std::unique_ptr<char[]> buf_;
+  size_t len_ = 0;
 };
 
 // The base of the slice names: the first character of the output name, then
@@ -151,12 +183,11 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   for (TextWriter& slice : slices) {
     if (line.empty()) {
-      slice.put("  \n");
+      slice.put_line("  ");
       continue;
     }
     std::string_view part = line.substr(0, static_cast<size_t>(width));
-    slice.put(part);
-    slice.put("\n");
+    slice.put_line(part);
     line.remove_prefix(part.size());
   }
 }

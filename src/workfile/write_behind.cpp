@@ -74,7 +74,18 @@ void WriteBehind::drain() {
   write_or_die(start_, buf_.get(), n);
 }
 
+// One positioned write does the work of a seek and a write. When it fails,
+// the seek and the write are made as such, so that the failure is reported
+// as the call that meets it.
 WriteBehind::Failure WriteBehind::write_at(int64_t offset, const char* bytes, int64_t n) const {
+  while (n > 0) {
+    ssize_t written = ::pwrite(handle_, bytes, static_cast<size_t>(n), offset);
+    if (written <= 0) break;
+    bytes += written;
+    n -= written;
+    offset += written;
+  }
+  if (n == 0) return Failure::kNone;
   if (::lseek(handle_, offset, SEEK_SET) != offset) return Failure::kSeek;
   return write_all(handle_, bytes, n) ? Failure::kNone : Failure::kWrite;
 }
