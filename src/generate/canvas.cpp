@@ -21,7 +21,7 @@ RunCtx& ctx = run_ctx;
 
 // The drawing's lines wait here in loads of this many bytes; the columns
 // drawn side by side rewrite recent lines in memory.
-constexpr int64_t kLineCache = 256 * 1024;
+constexpr int64_t kLineCache = 1024 * 1024;
 WriteBehind lines(kLineCache);
 
 WriteBehind& output() {

@@ -39,9 +39,13 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
   std::exit(role.exit_code);
 }
 
-// Every file of the split is read or written through a buffer of this size,
-// so that the drawing passes in few large calls.
-constexpr size_t kStreamBuffer = 64 * 1024;
+// The drawing passes through the split in large blocks: the output is read
+// through a buffer of kReadBuffer bytes, the slices are written through
+// buffers that share kSliceBuffers bytes, and the rewritten output is written
+// through one of kWriteBuffer bytes, which the slices are also read into.
+constexpr size_t kReadBuffer = 1024 * 1024;
+constexpr size_t kSliceBuffers = 2 * 1024 * 1024;
+constexpr size_t kWriteBuffer = 1024 * 1024;
 
 // Closes the stream; the stream's buffer lives as long as the closer.
 struct FileCloser {
@@ -50,17 +54,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// A stream to read gets a large buffer; one to write gets none, as its
-// writer hands it whole blocks.
-File open_file(const std::string& name, const char* mode, FileRole role) {
+// A stream with a buffer of the given size, or none for 0: a stream that is
+// only ever handed or asked for whole blocks needs none.
+File open_file(const std::string& name, const char* mode, FileRole role, size_t buffer) {
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) fail("fopen", role);
-  if (mode[0] != 'r') {
+  if (buffer == 0) {
     std::setvbuf(f, nullptr, _IONBF, 0);
     return File(f);
   }
-  File file(f, FileCloser{std::make_unique<char[]>(kStreamBuffer)});
-  std::setvbuf(f, file.get_deleter().buffer.get(), _IOFBF, kStreamBuffer);
+  File file(f, FileCloser{std::make_unique<char[]>(buffer)});
+  std::setvbuf(f, file.get_deleter().buffer.get(), _IOFBF, buffer);
   return file;
 }
 
@@ -93,8 +97,11 @@ class LineReader {
 // failed write or close is reported, not passed over.
 class TextWriter {
  public:
-  TextWriter(File file, FileRole role)
-      : file_(std::move(file)), role_(role), buf_(std::make_unique<char[]>(kStreamBuffer)) {}
+  TextWriter(File file, FileRole role, size_t capacity)
+      : file_(std::move(file)),
+        role_(role),
+        capacity_(capacity),
+        buf_(std::make_unique<char[]>(capacity)) {}
 
   void put(std::string_view text) {
     while (!text.empty()) {
@@ -117,7 +124,7 @@ class TextWriter {
   void copy_from(FILE* f) {
     flush();
     size_t n;
-    while ((n = std::fread(buf_.get(), 1, kStreamBuffer, f)) > 0) write_through(buf_.get(), n);
+    while ((n = std::fread(buf_.get(), 1, capacity_, f)) > 0) write_through(buf_.get(), n);
   }
 
   void close() {
@@ -127,8 +134,8 @@ class TextWriter {
 
  private:
   void write(const char* bytes, size_t n) {
-    if (n > kStreamBuffer - len_) flush();
-    if (n >= kStreamBuffer) {
+    if (n > capacity_ - len_) flush();
+    if (n >= capacity_) {
       write_through(bytes, n);
       return;
     }
@@ -147,6 +154,7 @@ class TextWriter {
 
   File file_;
   FileRole role_;
+  size_t capacity_;
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;
 };
@@ -193,11 +201,12 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
 }
 
 void write_slices(const std::vector<std::string>& names) {
-  File in = open_file(ctx.nas_name, "rb", kOutput);
+  File in = open_file(ctx.nas_name, "rb", kOutput, kReadBuffer);
+  size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
     guard_slice_name(name);
-    slices.emplace_back(open_file(name, "wb", kSlice), kSlice);
+    slices.emplace_back(open_file(name, "wb", kSlice, 0), kSlice, slice_buffer);
   }
   LineReader reader(in.get());
   std::string_view line;
@@ -206,9 +215,9 @@ void write_slices(const std::vector<std::string>& names) {
 }
 
 void join_slices(const std::vector<std::string>& names) {
-  TextWriter out(open_file(ctx.nas_name, "wb", kOutput), kOutput);
+  TextWriter out(open_file(ctx.nas_name, "wb", kOutput, 0), kOutput, kWriteBuffer);
   std::vector<File> slices;
-  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice));
+  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice, 0));
   out.put(ctx.ctl_page);
   // A slice goes in as it stands: it was written here as text, so reading
   // its lines and writing them again as text would give the same bytes.
