@@ -63,7 +63,7 @@ File open_file(const std::string& name, const char* mode, FileRole role, size_t 
     std::setvbuf(f, nullptr, _IONBF, 0);
     return File(f);
   }
-  File file(f, FileCloser{std::make_unique<char[]>(buffer)});
+  File file(f, FileCloser{std::make_unique_for_overwrite<char[]>(buffer)});
   std::setvbuf(f, file.get_deleter().buffer.get(), _IOFBF, buffer);
   return file;
 }
@@ -101,7 +101,7 @@ class TextWriter {
       : file_(std::move(file)),
         role_(role),
         capacity_(capacity),
-        buf_(std::make_unique<char[]>(capacity)) {}
+        buf_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
   void put(std::string_view text) {
     while (!text.empty()) {
