@@ -39,11 +39,13 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
   std::exit(role.exit_code);
 }
 
-// The drawing passes through the split in large blocks: the output is read
-// through a buffer of kReadBuffer bytes, the slices are written through
-// buffers that share kSliceBuffers bytes, and the rewritten output is written
-// through one of kWriteBuffer bytes, which the slices are also read into.
-constexpr size_t kReadBuffer = 1024 * 1024;
+// The drawing passes through the split in blocks: the output is read through
+// a buffer of kReadBuffer bytes, small enough to stay in the processor's
+// cache while its lines are cut; the slices are written through buffers that
+// share kSliceBuffers bytes, and the rewritten output through one of
+// kWriteBuffer bytes, which the slices are also read into. Large writes make
+// the system's share of the work smaller.
+constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kSliceBuffers = 2 * 1024 * 1024;
 constexpr size_t kWriteBuffer = 1024 * 1024;
 
