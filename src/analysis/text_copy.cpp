@@ -18,6 +18,13 @@ SynNode* copy_node = nullptr;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
 
+// src_pos moves over the blanks and tabs at it.
+void skip_blanks() {
+  const char* p = ctx.src_pos;
+  while (is_blank(*p)) ++p;
+  ctx.src_pos += p - ctx.src_pos;
+}
+
 void emit(char c, int16_t state) {
   wrk_put_char(c);
   ctx.text_state = state;
@@ -71,7 +78,7 @@ bool begin_comment() {
 void squeeze_blanks() {
   bool blank_due = ctx.text_state != kStateLineStart;
   for (;;) {
-    while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
+    skip_blanks();
     if (*ctx.src_pos != '\n') break;
     if (ctx.text_state != kStateLineStart) wrk_put_char('\n');
     ctx.text_state = kStateLineStart;
@@ -121,7 +128,7 @@ void copy_line_comment() {
   for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
     if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
       if (kept) emit(' ', kStateBlank);
-      while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
+      skip_blanks();
     } else {
       if (kept) put_comment_char(c);
       ++ctx.src_pos;
@@ -160,8 +167,10 @@ void copy_statement() {
   }
   if (is_word(c)) {
     const char* from = ctx.src_pos;
-    while (is_word(*ctx.src_pos)) ++ctx.src_pos;
-    wrk_put_text(from, ctx.src_pos - from);
+    const char* p = from;
+    while (is_word(*p)) ++p;
+    wrk_put_text(from, p - from);
+    ctx.src_pos += p - from;
   } else {
     wrk_put_char(c);
     ++ctx.src_pos;
