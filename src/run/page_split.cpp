@@ -39,9 +39,9 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
   std::exit(role.exit_code);
 }
 
-// The drawing passes through the split in blocks: the output is read through
-// a buffer of kReadBuffer bytes, small enough to stay in the processor's
-// cache while its lines are cut; the slices are written through buffers that
+// The drawing passes through the split in blocks: the output is read in
+// blocks of kReadBuffer bytes, small enough to stay in the processor's cache
+// while their lines are cut; the slices are written through buffers that
 // share kSliceBuffers bytes, and the rewritten output through one of
 // kWriteBuffer bytes, which the slices are also read into. Large writes make
 // the system's share of the work smaller.
@@ -49,49 +49,75 @@ constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kSliceBuffers = 2 * 1024 * 1024;
 constexpr size_t kWriteBuffer = 1024 * 1024;
 
-// Closes the stream; the stream's buffer lives as long as the closer.
 struct FileCloser {
-  std::unique_ptr<char[]> buffer;
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// A stream with a buffer of the given size, or none for 0: a stream that is
-// only ever handed or asked for whole blocks needs none.
-File open_file(const std::string& name, const char* mode, FileRole role, size_t buffer) {
+// The stream has no buffer: its reader and writers hand it whole blocks.
+File open_file(const std::string& name, const char* mode, FileRole role) {
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) fail("fopen", role);
-  if (buffer == 0) {
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    return File(f);
-  }
-  File file(f, FileCloser{std::make_unique_for_overwrite<char[]>(buffer)});
-  std::setvbuf(f, file.get_deleter().buffer.get(), _IOFBF, buffer);
-  return file;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  return File(f);
 }
 
 // Reads a text stream line by line, each line whole however long, with its
-// line feed; CR LF comes back as one line feed, a lone CR stays.
+// line feed; CR LF comes back as one line feed, a lone CR stays. The stream
+// comes in blocks; a line inside a block is handed out where it stands, only
+// a line across two blocks is gathered in a string of its own.
 class LineReader {
  public:
-  explicit LineReader(FILE* f) : file_(f) {}
-  ~LineReader() { std::free(buf_); }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
+  explicit LineReader(FILE* f)
+      : file_(f), block_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
   // false at the end of the stream
   bool next(std::string_view& line) {
-    ssize_t n = ::getline(&buf_, &cap_, file_);
-    if (n <= 0) return false;
-    if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') buf_[--n - 1] = '\n';
-    line = std::string_view(buf_, static_cast<size_t>(n));
-    return true;
+    carry_.clear();
+    for (;;) {
+      if (pos_ == end_ && !fill()) {
+        if (carry_.empty()) return false;
+        line = carry_;
+        return true;
+      }
+      char* lf = static_cast<char*>(std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
+      if (lf == nullptr) {
+        carry_.append(pos_, end_);
+        pos_ = end_;
+        continue;
+      }
+      char* from = pos_;
+      pos_ = lf + 1;
+      if (carry_.empty()) {
+        line = one_line_feed(from, static_cast<size_t>(pos_ - from));
+        return true;
+      }
+      carry_.append(from, pos_);
+      line = one_line_feed(carry_.data(), carry_.size());
+      return true;
+    }
   }
 
  private:
+  bool fill() {
+    size_t n = std::fread(block_.get(), 1, kReadBuffer, file_);
+    pos_ = block_.get();
+    end_ = pos_ + n;
+    return n > 0;
+  }
+
+  // The line of n bytes at p, which ends with a line feed, with a CR before
+  // that line feed taken out.
+  static std::string_view one_line_feed(char* p, size_t n) {
+    if (n >= 2 && p[n - 2] == '\r') p[--n - 1] = '\n';
+    return std::string_view(p, n);
+  }
+
   FILE* file_;
-  char* buf_ = nullptr;
-  size_t cap_ = 0;
+  std::unique_ptr<char[]> block_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  std::string carry_;
 };
 
 // A text stream for writing: every line feed goes out as CR LF. The bytes
@@ -203,12 +229,12 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
 }
 
 void write_slices(const std::vector<std::string>& names) {
-  File in = open_file(ctx.nas_name, "rb", kOutput, kReadBuffer);
+  File in = open_file(ctx.nas_name, "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
     guard_slice_name(name);
-    slices.emplace_back(open_file(name, "wb", kSlice, 0), kSlice, slice_buffer);
+    slices.emplace_back(open_file(name, "wb", kSlice), kSlice, slice_buffer);
   }
   LineReader reader(in.get());
   std::string_view line;
@@ -217,9 +243,9 @@ void write_slices(const std::vector<std::string>& names) {
 }
 
 void join_slices(const std::vector<std::string>& names) {
-  TextWriter out(open_file(ctx.nas_name, "wb", kOutput, 0), kOutput, kWriteBuffer);
+  TextWriter out(open_file(ctx.nas_name, "wb", kOutput), kOutput, kWriteBuffer);
   std::vector<File> slices;
-  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice, 0));
+  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice));
   out.put(ctx.ctl_page);
   // A slice goes in as it stands: it was written here as text, so reading
   // its lines and writing them again as text would give the same bytes.
