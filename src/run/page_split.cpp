@@ -54,12 +54,32 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// The stream has no buffer: its reader and writers hand it whole blocks.
-File open_file(const std::string& name, const char* mode, FileRole role) {
+// The stream, or none; it has no buffer: its reader and writers hand it
+// whole blocks.
+File try_open(const std::string& name, const char* mode) {
   FILE* f = std::fopen(name.c_str(), mode);
-  if (f == nullptr) fail("fopen", role);
-  std::setvbuf(f, nullptr, _IONBF, 0);
+  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
   return File(f);
+}
+
+File open_file(const std::string& name, const char* mode, FileRole role) {
+  File file = try_open(name, mode);
+  if (file == nullptr) fail("fopen", role);
+  return file;
+}
+
+// The output for its rewrite. A regular file is written over its old bytes,
+// so that the system reuses the pages that hold them rather than freeing
+// them and taking new ones; its writer cuts it to the length of the new text
+// when closing and at a failure, so that it ends as if it had been emptied
+// on opening (over tells it so). Any other file is emptied on opening.
+File open_over(const std::string& name, bool& over) {
+  File file = try_open(name, "r+b");
+  struct stat st;
+  over = file != nullptr && ::fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
+  if (over) return file;
+  file.reset();
+  return open_file(name, "wb", kOutput);
 }
 
 // Reads a text stream line by line, each line whole however long, with its
@@ -125,10 +145,12 @@ class LineReader {
 // failed write or close is reported, not passed over.
 class TextWriter {
  public:
-  TextWriter(File file, FileRole role, size_t capacity)
+  // cut: the file may hold older bytes behind the text, which go.
+  TextWriter(File file, FileRole role, size_t capacity, bool cut = false)
       : file_(std::move(file)),
         role_(role),
         capacity_(capacity),
+        cut_(cut),
         buf_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
   void put(std::string_view text) {
@@ -157,7 +179,18 @@ class TextWriter {
 
   void close() {
     flush();
+    if (cut_ && ::ftruncate(fileno(file_.get()), static_cast<off_t>(written_)) != 0)
+      fail("write", role_);
     if (std::fclose(file_.release()) != 0) fail("write", role_);
+  }
+
+  // Ends the file behind what has been written, before the process ends on
+  // a failure; the failure's errno stays.
+  void cut_at_failure() const {
+    if (!cut_) return;
+    int error = errno;
+    static_cast<void>(::ftruncate(fileno(file_.get()), static_cast<off_t>(written_)));
+    errno = error;
   }
 
  private:
@@ -177,14 +210,21 @@ class TextWriter {
   }
 
   void write_through(const char* bytes, size_t n) {
-    if (n > 0 && std::fwrite(bytes, 1, n, file_.get()) != n) fail("write", role_);
+    if (n == 0) return;
+    size_t done = std::fwrite(bytes, 1, n, file_.get());
+    written_ += done;
+    if (done == n) return;
+    cut_at_failure();
+    fail("write", role_);
   }
 
   File file_;
   FileRole role_;
   size_t capacity_;
+  bool cut_;
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;
+  size_t written_ = 0;  // bytes in the file from its start
 };
 
 // The base of the slice names: the first character of the output name, then
@@ -243,9 +283,16 @@ void write_slices(const std::vector<std::string>& names) {
 }
 
 void join_slices(const std::vector<std::string>& names) {
-  TextWriter out(open_file(ctx.nas_name, "wb", kOutput), kOutput, kWriteBuffer);
+  bool over = false;
+  File file = open_over(ctx.nas_name, over);
+  TextWriter out(std::move(file), kOutput, kWriteBuffer, over);
   std::vector<File> slices;
-  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice));
+  for (const std::string& name : names) {
+    slices.push_back(try_open(name, "rb"));
+    if (slices.back() != nullptr) continue;
+    out.cut_at_failure();
+    fail("fopen", kSlice);
+  }
   out.put(ctx.ctl_page);
   // A slice goes in as it stands: it was written here as text, so reading
   // its lines and writing them again as text would give the same bytes.

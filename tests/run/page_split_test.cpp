@@ -127,6 +127,10 @@ const SplitCase kSplits[] = {
      kBlockFill + "0123456789ABCDEFGHI\rJ\r\n", 10, 2, false,
      "\f" + repeat("0123456789\r\n", 2979) + "\f" + repeat("abcdefghij\r\n", 2978) +
          "ABCDEFGHI\r\r\n"},
+    // the rewrite is shorter than the output it replaces: nothing of the
+    // old bytes stays behind it
+    {"ShorterThanTheOutputItReplaces", "abcdefghijk\r\n" + repeat("short\r\n", 10), 10, 2,
+     false, "\f" "abcdefghij\r\n" "\f" "k\r\n"},
     // a line longer than a block is gathered whole
     {"LineLongerThanAReadBlock",
      repeat('a', 999) + repeat('b', 69001) + "\r\n" + repeat('c', 1000) + "\r\n", 999, 2, false,
@@ -226,6 +230,19 @@ INSTANTIATE_TEST_SUITE_P(PageSplit, PageSplitFailures, testing::ValuesIn(kFailur
                          [](const testing::TestParamInfo<SplitFailure>& info) {
                            return std::string(info.param.name);
                          });
+
+// The rewrite stops at the file size limit: the output holds the first
+// bytes of the rewrite and nothing else, "\f", two lines of page 1, "\f",
+// the first line of page 2 and the first letter of the second.
+TEST(PageSplit, FailedRewriteLeavesTheBytesWrittenBeforeTheFailure) {
+  Sandbox sandbox;
+  sandbox.write("prog.nas", kInput);
+  Split split;
+  split.before = [] { limit_file_size(sizeof kInput - 1); };
+  RunResult r = run_split(sandbox, split);
+  EXPECT_EQ(r.exit_code, 254);
+  EXPECT_EQ(sandbox.read("prog.nas"), "\f" "abcdefghij\r\n" "0123456789\r\n" "\f" "klmno\r\n" "a");
+}
 
 TEST(PageSplit, SourceNamedLikeASliceKeepsItsContent) {
   Sandbox sandbox;
