@@ -104,14 +104,24 @@ enum NodeName : uint16_t {
   kFiEndSemi,
   kFiEndSemi2,
   kCmtClose,
+  // modern C (-m); behind the others, so that the references of the
+  // classic nodes stay as they are
+  kCmtSlash,
+  kHash,
+  kDirBlank,
+  kDirLineEnd,
   kNodeCount
 };
 
-inline constexpr int kSuccCount = 21;
+inline constexpr int kSuccCount = 23;
+inline constexpr int kDirCount = 9;
 
 extern SynNode syn_nodes[kNodeCount];
 // The successor list, ended by a null reference.
 extern SynNode* const succ_list[kSuccCount + 1];
+// The successor list inside a preprocessor directive: comments, literals,
+// tabs and blanks only, so that no structure token is recognised there.
+extern SynNode* const dir_list[kDirCount + 1];
 extern const std::array<uint8_t, 256> char_class;
 
 inline SynNode& node(NodeName name) { return syn_nodes[name]; }
@@ -124,6 +134,10 @@ inline uint16_t node_ref(const SynNode* n) {
 inline SynNode* node_at(uint16_t ref) {
   return ref >= 1 && ref <= kNodeCount ? &syn_nodes[ref - 1] : nullptr;
 }
+
+// Modern C (-m): sets the flag that the modern predicates test and lets
+// "*/" close a block comment wherever it stands.
+void syn_use_modern();
 
 inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
 
