@@ -13,6 +13,7 @@ RunCtx& ctx = run_ctx;
 
 constexpr uint8_t kInitializer = 0x01;  // stmt_flags: a '=' in this statement
 constexpr uint8_t kHookOn = 0x01;
+constexpr uint8_t kHookHeld = 0x02;  // an enabled watch waits behind a directive
 constexpr NodeName kNone = kNodeCount;
 
 using Watch = uint16_t (*)();
@@ -157,9 +158,9 @@ bool modern_c() { return ctx.lang_flags & kLangModern; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The else watch: an else lets the if go on; comments, tabs, blanks and line
-// ends keep it waiting; any other token ends the if and is held back in the
-// target of fi_end_semi_2 to be replayed.
+// The else watch: an else lets the if go on; comments, tabs, directives,
+// blanks and line ends keep it waiting; any other token ends the if and is
+// held back in the target of fi_end_semi_2 to be replayed.
 void watch_else(const char* name) {
   trace(name);
   SynNode& cur = *ctx.cur_node;
@@ -169,6 +170,7 @@ void watch_else(const char* name) {
     case kIdComment:
     case kIdLineComment:
     case kIdTab:
+    case kIdDirective:
       return;
     case kIdText: {
       char c = *ctx.src_pos;
@@ -278,12 +280,15 @@ uint16_t count_paren(SynNode&) {
 uint16_t test_modern(SynNode&) { return modern_c() ? 0 : 1; }
 
 // Modern C: a '#' that is the first character of its line other than blanks
-// and tabs begins a directive, whose text is matched against dir_list.
+// and tabs begins a directive, whose text is matched against dir_list. An
+// enabled else watch is held until the directive ends: a directive is no
+// statement.
 uint16_t test_directive_beg(SynNode&) {
   if (!modern_c()) return 1;
   for (const char* p = ctx.line_buf; p != ctx.src_pos; ++p)
     if (!is_blank(*p)) return 1;
   ctx.succ_list = dir_list;
+  if (ctx.hook_flags & kHookOn) ctx.hook_flags = kHookHeld;
   return 0;
 }
 
@@ -295,7 +300,9 @@ uint16_t test_directive_end(SynNode&) {
   while (is_blank(*p)) ++p;
   if (*p != '\n') return 0;
   bool continued = ctx.src_pos != ctx.line_buf && ctx.src_pos[-1] == ctx.esc_char;
-  if (!continued) ctx.succ_list = succ_list;
+  if (continued) return 0;
+  ctx.succ_list = succ_list;
+  if (ctx.hook_flags & kHookHeld) ctx.hook_flags = kHookOn;
   return 0;
 }
 

@@ -67,7 +67,7 @@ SynNode syn_nodes[kNodeCount] = {
     // modern C: a line comment, a directive, and the blank and line end that
     // may end a directive
     {kGroupText, kKindText, 42, kPredicate, 0, "//", nullptr, test_modern},
-    {kGroupText, kKindText, 48, kPredicate, 0, "#", nullptr, test_directive_beg},
+    {kGroupText, kKindText, 50, kPredicate, 0, "#", nullptr, test_directive_beg},
     {kGroupText, kKindText, 48, kPredicate, 0, " ", nullptr, test_directive_end},
     {kGroupText, kKindText, 48, kPredicate, 0, "\n", nullptr, test_directive_end},
 };
