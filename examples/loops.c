@@ -1,15 +1,16 @@
-/* Counts the words of a line. */
-int count_words(const char *s)
+/* Loops: a for loop, a while loop whose body is a single statement,
+   and a do loop, whose condition is drawn below its body. */
+int checksum(const char *text, int n)
 {
-    int n = 0, in_word = 0;
-    while (*s) {
-        if (*s == ' ')
-            in_word = 0;
-        else if (!in_word) {
-            in_word = 1;
-            n++;
-        }
-        s++;
+    int sum = 0;
+    for (int i = 0; i < n; i++) {
+        sum = sum * 31 + text[i];
+        sum = sum % 65521;
     }
-    return n;
+    while (sum > 9999)
+        sum = sum / 10;
+    do {
+        sum++;
+    } while (sum % 7 != 0);
+    return sum;
 }

@@ -1,0 +1,123 @@
+// The bundled examples: every checked-in drawing is what the program writes
+// for its source with the options recorded for it, and the README shows
+// these command lines and one of the drawings as they are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Example {
+  const char* name;  // examples/<name>.c and examples/<name>.nas
+  std::vector<std::string> options;
+  const char* pages_line;  // the console line before a page split, or ""
+};
+
+const Example kExamples[] = {
+    {"loops", {"-x"}, ""},
+    {"branches", {"-x", "-p76"}, ""},
+    {"switch", {"-x", "-p76"}, ""},
+    {"nested", {"-x", "-p76"}, ""},
+    {"wide", {"-p80"}, "Structogramm output width is 2 pages\n"},
+};
+
+// The example whose drawing the README shows.
+const char kShownInReadme[] = "nested";
+
+const fs::path kSourceDir = KELT_SOURCE_DIR;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string example_file(const Example& e, const char* extension) {
+  return read_file(kSourceDir / "examples" / (std::string(e.name) + extension));
+}
+
+// The command line, run from the top of the tree, that draws the example.
+std::string command(const Example& e) {
+  std::string line = "kelt";
+  for (const std::string& option : e.options) line += " " + option;
+  return line + " examples/" + e.name + ".c";
+}
+
+void PrintTo(const Example& e, std::ostream* os) { *os << command(e); }
+
+class Examples : public testing::TestWithParam<Example> {};
+
+TEST_P(Examples, CheckedInDrawingIsWhatTheProgramWrites) {
+  const Example& e = GetParam();
+  const std::string source = std::string(e.name) + ".c";
+  const std::string output = std::string(e.name) + ".nas";
+  Sandbox box;
+  box.write(source, example_file(e, ".c"));
+  std::vector<std::string> args = e.options;
+  args.push_back(source);
+  RunResult r = box.run(args);
+  EXPECT_EQ(r.out, std::string("Structogramm Generator Version 2.13 started\n") + e.pages_line +
+                       "Structogramm file '" + output + "' generated\n" +
+                       "Structogramm Generator Version 2.13 normal end\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.files(), (std::vector<std::string>{source, output}));
+  EXPECT_EQ(box.read(output), example_file(e, ".nas"))
+      << "after a deliberate change, redraw it with ./build/" << command(e);
+}
+
+TEST_P(Examples, ReadmeGivesTheCommandLine) {
+  const std::string quoted = std::string("`").append(command(GetParam())).append("`");
+  EXPECT_NE(read_file(kSourceDir / "README.md").find(quoted), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, Examples, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Examples, EverySourceHasItsDrawingAndOptions) {
+  std::set<std::string> expected;
+  for (const Example& e : kExamples) {
+    expected.insert(std::string(e.name) + ".c");
+    expected.insert(std::string(e.name) + ".nas");
+  }
+  std::set<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir / "examples")) {
+    found.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(found, expected);
+}
+
+// The README shows a drawing as its rows without the blank, CR and LF that
+// end every line of the file.
+TEST(Examples, ReadmeShowsTheDrawingAsTheProgramWritesIt) {
+  const Example* shown = nullptr;
+  for (const Example& e : kExamples) {
+    if (std::string(e.name) == kShownInReadme) shown = &e;
+  }
+  ASSERT_NE(shown, nullptr);
+  std::string bytes = example_file(*shown, ".nas");
+  std::string rows;
+  for (size_t start = 0, end; (end = bytes.find(" \r\n", start)) != std::string::npos;
+       start = end + 3) {
+    rows += bytes.substr(start, end - start) + "\n";
+  }
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(read_file(kSourceDir / "README.md").find("```text\n" + rows + "```\n"),
+            std::string::npos)
+      << "the README should show " << kShownInReadme << ".nas as\n" << rows;
+}
+
+}  // namespace
+}  // namespace kelt::test
