@@ -154,8 +154,6 @@ uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
 
 bool in_initializer() { return ctx.stmt_flags & kInitializer; }
 
-bool modern_c() { return ctx.lang_flags & kLangModern; }
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The else watch: an else lets the if go on; comments, tabs, directives,
@@ -209,14 +207,8 @@ uint16_t test_brace_beg(SynNode& n) {
 
 uint16_t test_brace_end(SynNode& n) {
   if (in_initializer()) {
-    if (ctx.init_braces > 0) {
-      --ctx.init_braces;
-      return 1;
-    }
-    if (!modern_c()) return 1;
-    // modern C: a '}' that closes no initializer brace ends the initializer
-    // (an enum's '=') and closes what it closes outside one
-    ctx.stmt_flags &= static_cast<uint8_t>(~kInitializer);
+    if (ctx.init_braces > 0) --ctx.init_braces;
+    return 1;
   }
   return redirect_by_row(n, &RowReactions::brace_end);
 }
@@ -264,11 +256,9 @@ uint16_t test_do_beg(SynNode& n) {
   return 0;
 }
 
-// The brace count starts with the initializer, so that a '=' inside its
-// braces (a designated initializer) keeps it.
 uint16_t mark_assign(SynNode&) {
-  if (!in_initializer()) ctx.init_braces = 0;
   ctx.stmt_flags |= kInitializer;
+  ctx.init_braces = 0;
   return 0;
 }
 
@@ -277,14 +267,22 @@ uint16_t count_paren(SynNode&) {
   return 0;
 }
 
-uint16_t test_modern(SynNode&) { return modern_c() ? 0 : 1; }
+// Modern C: a '}' that closes no brace of the initializer ends it (the '='
+// of an enum) and is then matched as any '}' outside one.
+uint16_t test_brace_end_modern(SynNode& n) {
+  if (in_initializer() && ctx.init_braces == 0) ctx.stmt_flags &= static_cast<uint8_t>(~kInitializer);
+  return test_brace_end(n);
+}
+
+// Modern C: a '=' inside an initializer keeps its brace count, so that the
+// braces of a designated initializer stay text.
+uint16_t mark_assign_modern(SynNode& n) { return in_initializer() ? 0 : mark_assign(n); }
 
 // Modern C: a '#' that is the first character of its line other than blanks
 // and tabs begins a directive, whose text is matched against dir_list. An
 // enabled else watch is held until the directive ends: a directive is no
 // statement.
 uint16_t test_directive_beg(SynNode&) {
-  if (!modern_c()) return 1;
   for (const char* p = ctx.line_buf; p != ctx.src_pos; ++p)
     if (!is_blank(*p)) return 1;
   ctx.succ_list = dir_list;
@@ -292,16 +290,16 @@ uint16_t test_directive_beg(SynNode&) {
   return 0;
 }
 
-// In a directive, at a blank run or a line end: when nothing but blanks and
-// tabs is left before the line end, the directive ends there, unless a
-// backslash stands right before it.
+// In a directive, at a blank run or a line end: a line end with nothing but
+// blanks and tabs before it ends the directive, unless the line ends in a
+// backslash (the character right before the line end).
 uint16_t test_directive_end(SynNode&) {
   const char* p = ctx.src_pos;
   while (is_blank(*p)) ++p;
   if (*p != '\n') return 0;
-  bool continued = ctx.src_pos != ctx.line_buf && ctx.src_pos[-1] == ctx.esc_char;
+  bool continued = p != ctx.line_buf && p[-1] == ctx.esc_char;
   if (continued) return 0;
-  ctx.succ_list = succ_list;
+  ctx.succ_list = code_list;
   if (ctx.hook_flags & kHookHeld) ctx.hook_flags = kHookOn;
   return 0;
 }

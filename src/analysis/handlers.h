@@ -18,7 +18,8 @@ uint16_t test_while_beg(SynNode& node);
 uint16_t mark_assign(SynNode& node);
 uint16_t count_paren(SynNode& node);
 // predicates of modern C (-m)
-uint16_t test_modern(SynNode& node);
+uint16_t test_brace_end_modern(SynNode& node);
+uint16_t mark_assign_modern(SynNode& node);
 uint16_t test_directive_beg(SynNode& node);
 uint16_t test_directive_end(SynNode& node);
 

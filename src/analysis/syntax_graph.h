@@ -113,15 +113,20 @@ enum NodeName : uint16_t {
   kNodeCount
 };
 
-inline constexpr int kSuccCount = 23;
+inline constexpr int kSuccCount = 21;
+inline constexpr int kModernCount = 23;
 inline constexpr int kDirCount = 9;
 
 extern SynNode syn_nodes[kNodeCount];
 // The successor list, ended by a null reference.
 extern SynNode* const succ_list[kSuccCount + 1];
+// The successor list of modern C (-m): line comments and directives too.
+extern SynNode* const modern_list[kModernCount + 1];
 // The successor list inside a preprocessor directive: comments, literals,
 // tabs and blanks only, so that no structure token is recognised there.
 extern SynNode* const dir_list[kDirCount + 1];
+// The list that code is matched against: succ_list, or modern_list with -m.
+extern SynNode* const* code_list;
 extern const std::array<uint8_t, 256> char_class;
 
 inline SynNode& node(NodeName name) { return syn_nodes[name]; }
@@ -135,8 +140,9 @@ inline SynNode* node_at(uint16_t ref) {
   return ref >= 1 && ref <= kNodeCount ? &syn_nodes[ref - 1] : nullptr;
 }
 
-// Modern C (-m): sets the flag that the modern predicates test and lets
-// "*/" close a block comment wherever it stands.
+// Modern C (-m): code is matched against modern_list, a '}' that closes no
+// initializer brace ends the initializer, a '=' inside one keeps its brace
+// count, and "*/" closes a block comment wherever it stands.
 void syn_use_modern();
 
 inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }

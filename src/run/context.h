@@ -44,9 +44,6 @@ inline constexpr uint8_t kDropEndComment = 0x20;
 inline constexpr uint8_t kKeepWorkfile = 0x01;
 inline constexpr uint8_t kEmptyAbsolute = 0x02;
 
-// lang_flags bits
-inline constexpr uint8_t kLangModern = 0x01;  // -m: modern C
-
 // run_status values
 inline constexpr uint8_t kStatusEnded = 1;
 inline constexpr uint8_t kStatusNoMemory = 2;
@@ -129,7 +126,6 @@ struct RunCtx {
   uint8_t line_marks = 0;
   uint8_t out_flags = 0;
   uint8_t trace_flags = 0;
-  uint8_t lang_flags = 0;
   char src_name[kNameMax + 1] = {};
   char nas_name[kNameMax + 1] = {};
   char wrk_name[kNameMax + 1] = {};
