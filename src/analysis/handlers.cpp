@@ -299,7 +299,7 @@ uint16_t test_directive_end(SynNode&) {
   if (*p != '\n') return 0;
   bool continued = p != ctx.line_buf && p[-1] == ctx.esc_char;
   if (continued) return 0;
-  ctx.succ_list = code_list;
+  ctx.succ_list = ctx.code_list;
   if (ctx.hook_flags & kHookHeld) ctx.hook_flags = kHookOn;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "analysis/handlers.h"
+#include "run/context.h"
 
 namespace kelt {
 namespace {
@@ -95,12 +96,10 @@ SynNode* const dir_list[kDirCount + 1] = {
     to(kTab),       to(kDirBlank),  to(kDirLineEnd), to(kBlank),        nullptr,
 };
 
-SynNode* const* code_list = succ_list;
-
 // Modern C changes data only: the list for code, the handlers of '}' and
 // '=', and the bound of "*/".
 void syn_use_modern() {
-  code_list = modern_list;
+  run_ctx.code_list = modern_list;
   node(kRbrace).handler = test_brace_end_modern;
   node(kAssign).handler = mark_assign_modern;
   node(kCmtClose).match_flags &= static_cast<uint8_t>(~kBounded);

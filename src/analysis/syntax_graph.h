@@ -125,8 +125,6 @@ extern SynNode* const modern_list[kModernCount + 1];
 // The successor list inside a preprocessor directive: comments, literals,
 // tabs and blanks only, so that no structure token is recognised there.
 extern SynNode* const dir_list[kDirCount + 1];
-// The list that code is matched against: succ_list, or modern_list with -m.
-extern SynNode* const* code_list;
 extern const std::array<uint8_t, 256> char_class;
 
 inline SynNode& node(NodeName name) { return syn_nodes[name]; }
