@@ -200,6 +200,22 @@ TEST(ModernCases, Directives) {
   for (const ModernCase& c : kDirectives) run_both(c);
 }
 
+// What -m leaves as it is: a brace that a loop without braces takes as its
+// own end, and the branches of an #if that open a structure each.
+const Outcome kBlockOpen = {{"1 : '{ (Begin)' structure not completed"}, {}};
+
+const ModernCase kStillOpen[] = {
+    {"a loop without braces ends at the brace of its block", "{ for (;;) if (a) x; }\n", {},
+     kBlockOpen, kBlockOpen},
+    {"two branches of an #if open a loop each",
+     "{\n#ifdef A\nfor (;;) {\n#else\nwhile (b) {\n#endif\nx;\n}\n}\n", {}, kBlockOpen,
+     kBlockOpen},
+};
+
+TEST(ModernCases, StillOpen) {
+  for (const ModernCase& c : kStillOpen) run_both(c);
+}
+
 // Drawings with -m at a page width of 40 with -x: each row is an output
 // line without its last three bytes (blank, CR, LF).
 struct ModernDrawing {
