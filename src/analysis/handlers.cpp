@@ -270,7 +270,9 @@ uint16_t count_paren(SynNode&) {
 // Modern C: a '}' that closes no brace of the initializer ends it (the '='
 // of an enum) and is then matched as any '}' outside one.
 uint16_t test_brace_end_modern(SynNode& n) {
-  if (in_initializer() && ctx.init_braces == 0) ctx.stmt_flags &= static_cast<uint8_t>(~kInitializer);
+  if (in_initializer() && ctx.init_braces == 0) {
+    ctx.stmt_flags &= static_cast<uint8_t>(~kInitializer);
+  }
   return test_brace_end(n);
 }
 

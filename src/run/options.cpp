@@ -86,8 +86,9 @@ struct OptionRule {
 
 const OptionRule kOptions[] = {
     {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
-    {'m', opt_modern}, {'p', opt_page},     {'t', opt_trace},         {'v', opt_quiet},
-    {'w', opt_keep_workfile}, {'x', opt_no_controls},
+    {'m', opt_modern},
+    {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
+    {'x', opt_no_controls},
 };
 
 [[noreturn]] void invalid_parameter(const char* arg) {
