@@ -102,6 +102,8 @@ const ModernCase kLineComments[] = {
     {"-c keeps a line comment behind a structure end",
      "while (a) {\nx;\n} // end of loop\ny;\n", {"-c"}, {{}, loop_then("// end of loop\\ny;\\n")},
      {{}, loop_then("* end of loop\\ny;\\n")}},
+    {"-kc keeps the blanks of a line comment", "{\na //   note\n}\n", {"-kc"},
+     {{}, block_text("a // note\\n")}, {{}, block_text("a *   note\\n")}},
     {"two slashes in literals and in a block comment are no comment",
      "{ s = \"a//b\"; c = '//'; /* x // y */ t = 1; }\n", {},
      kSlashesInLiterals, kSlashesInLiterals},
@@ -110,6 +112,8 @@ const ModernCase kLineComments[] = {
 TEST(ModernCases, LineComments) {
   for (const ModernCase& c : kLineComments) run_both(c);
 }
+
+const Outcome kSlashAfterOpening = {{}, block_text("*/ x;  y; ")};
 
 const ModernCase kCommentEnds[] = {
     {"a comment end behind a word closes the comment",
@@ -122,6 +126,8 @@ const ModernCase kCommentEnds[] = {
        "element 2 block_beg block_end", "text '* end \\n'", "end"}}},
     {"the first comment end closes, a later one is text", "{ /* a*/ b */ c; }\n", {},
      {{}, block_text("* a*/ b  c; ")}, {{}, block_text("* a b */ c; ")}},
+    {"the star of the opening does not end the comment", "{ /*/ x; */ y; }\n", {},
+     kSlashAfterOpening, kSlashAfterOpening},
 };
 
 TEST(ModernCases, CommentEnds) {
@@ -139,6 +145,9 @@ const ModernCase kInitializers[] = {
        "text 'enum e '", "struct block_beg link=0 i=0 b=1 e=0", "text 'A = 1, B '",
        "element 2 block_beg block_end", "text '; x; '", "element 2 block_beg block_end",
        "end"}}},
+    {"such a brace is taken as any other, here one that closes nothing", "{ x = 1 } }\n", {},
+     {{"1 : '{ (Begin)' structure not completed"}, {}},
+     {{"1 : '}  (unrel)' structure not allowed here"}, block_text("x = 1 ")}},
     {"braces of a designated initializer stay text",
      "{ s v = { .a = { 1 }, .b = 2 }; }\n", {}, kDesignated, kDesignated},
     {"braces of nested initializers stay text",
@@ -160,6 +169,19 @@ const ModernCase kDirectives[] = {
     {"a macro holding a do loop", "#define CHECK(x) do { f(x); } while (0)\n{ x; }\n", {},
      {{"1 : 'do (Loop)' structure not completed"}, {}},
      {{}, text_then_block("#define CHECK(x) do { f(x); } while (0)\\n")}},
+    {"no structure token of a directive reaches the trace", "#define X for (;;)\n{ x; }\n",
+     {"-t"},
+     {{"qxsrcaly : line = 1, src = f, typ = 14, sid = for", "qxsidori : cont_cond",
+       "qxsrcaly : line = 1, src = ", ", typ = 24, sid = do (Cycle)",
+       "qxsrcaly : line = 2, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 2, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end",
+       "qxsrcaly : line = 2, src = }, typ = 34, sid = } (Do)", "qxsidori : test_contx_end"},
+      {"struct root link=-1 i=1 b=1 e=0", "text '#define X '", "struct kw_for link=0 i=1 b=1 e=0",
+       "text '(;;)'", "element 3 kw_for loop_body", "struct block_beg link=0 i=0 b=1 e=0",
+       "text 'x; '", "element 2 block_beg block_end", "element 2 kw_for loop_end_brace", "end"}},
+     {{"qxsrcaly : line = 2, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 2, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end"},
+      text_then_block("#define X for (;;)\\n")}},
     {"continuation lines belong to the directive",
      "#define WAIT(c) \\\n\tdo { \\\n\t\tpoll(); \\\n\t} while (!(c))\n{ x; }\n", {},
      {{"2 : 'do (Loop)' structure not completed"}, {}},
