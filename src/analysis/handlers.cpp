@@ -285,8 +285,9 @@ uint16_t mark_assign_modern(SynNode& n) { return in_initializer() ? 0 : mark_ass
 // enabled else watch is held until the directive ends: a directive is no
 // statement.
 uint16_t test_directive_beg(SynNode&) {
-  for (const char* p = ctx.line_buf; p != ctx.src_pos; ++p)
-    if (!is_blank(*p)) return 1;
+  // backwards, so that a '#' behind other text costs only the blanks before it
+  for (const char* p = ctx.src_pos; p != ctx.line_buf; --p)
+    if (!is_blank(p[-1])) return 1;
   ctx.succ_list = dir_list;
   if (ctx.hook_flags & kHookOn) ctx.hook_flags = kHookHeld;
   return 0;
