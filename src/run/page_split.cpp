@@ -96,23 +96,18 @@ class LineReader {
     carry_.clear();
     for (;;) {
       if (pos_ == end_ && !fill()) {
-        if (carry_.empty()) return false;
         line = carry_;
-        return true;
+        return !carry_.empty();
       }
       char* lf = static_cast<char*>(std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
-      if (lf == nullptr) {
-        carry_.append(pos_, end_);
-        pos_ = end_;
-        continue;
-      }
       char* from = pos_;
-      pos_ = lf + 1;
-      if (carry_.empty()) {
+      pos_ = lf != nullptr ? lf + 1 : end_;
+      if (lf != nullptr && carry_.empty()) {
         line = one_line_feed(from, static_cast<size_t>(pos_ - from));
         return true;
       }
       carry_.append(from, pos_);
+      if (lf == nullptr) continue;
       line = one_line_feed(carry_.data(), carry_.size());
       return true;
     }
