@@ -40,8 +40,7 @@ void put_plain_run(bool kept) {
   if (first == '\0') return;
   const char* from = ctx.src_pos;
   const char* p = from;
-  for (char c = *p; c != first && !is_blank(c) && c != '\n' && c != '\0'; c = *++p) {
-  }
+  while (*p != first && !is_blank(*p) && *p != '\n' && *p != '\0') ++p;
   if (p == from) return;
   if (kept) {
     wrk_put_text(from, p - from);

@@ -60,6 +60,24 @@ TEST(Analyse, TextRecordsHoldAtMost1997Characters) {
             (std::vector<std::string>{kRoot, text_record(full), text_record("a"), "end"}));
 }
 
+// Runs of a comment and of a literal go into the record buffer in pieces;
+// they are cut at 1997 characters all the same.
+TEST(Analyse, CommentAndLiteralRunsAreCutLikeAnyText) {
+  const SourceCase cases[] = {
+      {"comment", "/*" + std::string(2000, 'a') + " */", "",
+       {kRoot, text_record("*" + std::string(1996, 'a')), text_record("aaaa "), "end"}},
+      {"literal", "s = \"" + std::string(2000, 'b') + "\";", "",
+       {kRoot, text_record("s = \"" + std::string(1992, 'b')),
+        text_record(std::string(8, 'b') + "\";"), "end"}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisResult r = analyse_source(c.source);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.records, c.records);
+  }
+}
+
 // Pieces of 1999 characters count as lines of their own.
 TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
   std::string exact(1999, 'a');
