@@ -48,6 +48,8 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
 constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kSliceBuffers = 2 * 1024 * 1024;
 constexpr size_t kWriteBuffer = 1024 * 1024;
+// The most bytes asked of one copy between files.
+constexpr size_t kCopyChunk = size_t{1} << 30;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -136,7 +138,7 @@ class LineReader {
 };
 
 // A text stream for writing: every line feed goes out as CR LF. The bytes
-// gather in a buffer of the writer's own and go to the stream in blocks. A
+// gather in a buffer of the writer's own and go to the file in blocks. A
 // failed write or close is reported, not passed over.
 class TextWriter {
  public:
@@ -165,11 +167,18 @@ class TextWriter {
     write("\r\n", 2);
   }
 
-  // Copies what f holds from its position on, byte for byte.
-  void copy_from(FILE* f) {
+  // Copies what the file in holds from its position on, byte for byte. The
+  // system copies it between the files itself where it can; where it cannot
+  // (another kind of file, an older system) or stops short (a full disk, a
+  // size limit), the rest goes through the buffer, whose write reports the
+  // failure.
+  void copy_from(int in) {
     flush();
-    size_t n;
-    while ((n = std::fread(buf_.get(), 1, capacity_, f)) > 0) write_through(buf_.get(), n);
+    int out = fileno(file_.get());
+    ssize_t k;
+    while ((k = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0)) > 0)
+      written_ += static_cast<size_t>(k);
+    while ((k = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(k));
   }
 
   void close() {
@@ -204,13 +213,20 @@ class TextWriter {
     len_ = 0;
   }
 
+  // Straight to the file, which the system copies into also: the stream
+  // is only its holder.
   void write_through(const char* bytes, size_t n) {
-    if (n == 0) return;
-    size_t done = std::fwrite(bytes, 1, n, file_.get());
-    written_ += done;
-    if (done == n) return;
-    cut_at_failure();
-    fail("write", role_);
+    int fd = fileno(file_.get());
+    while (n > 0) {
+      ssize_t done = ::write(fd, bytes, n);
+      if (done <= 0) {
+        cut_at_failure();
+        fail("write", role_);
+      }
+      written_ += static_cast<size_t>(done);
+      bytes += done;
+      n -= static_cast<size_t>(done);
+    }
   }
 
   File file_;
@@ -293,7 +309,7 @@ void join_slices(const std::vector<std::string>& names) {
   // its lines and writing them again as text would give the same bytes.
   for (size_t i = 0; i < slices.size(); ++i) {
     if (i > 0) out.put(ctx.ctl_page);
-    out.copy_from(slices[i].get());
+    out.copy_from(fileno(slices[i].get()));
   }
   out.put(ctx.ctl_end);
   out.close();
