@@ -15,6 +15,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/same_file.h"
+#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
@@ -174,17 +175,14 @@ class TextWriter {
   // failure.
   void copy_from(int in) {
     flush();
-    int out = fileno(file_.get());
-    ssize_t k;
-    while ((k = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0)) > 0)
-      written_ += static_cast<size_t>(k);
-    while ((k = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(k));
+    while (::copy_file_range(in, nullptr, fd(), nullptr, kCopyChunk, 0) > 0) continue;
+    ssize_t n;
+    while ((n = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(n));
   }
 
   void close() {
     flush();
-    if (cut_ && ::ftruncate(fileno(file_.get()), static_cast<off_t>(written_)) != 0)
-      fail("write", role_);
+    if (cut_ && ::ftruncate(fd(), written()) != 0) fail("write", role_);
     if (std::fclose(file_.release()) != 0) fail("write", role_);
   }
 
@@ -193,7 +191,7 @@ class TextWriter {
   void cut_at_failure() const {
     if (!cut_) return;
     int error = errno;
-    static_cast<void>(::ftruncate(fileno(file_.get()), static_cast<off_t>(written_)));
+    static_cast<void>(::ftruncate(fd(), written()));
     errno = error;
   }
 
@@ -216,18 +214,16 @@ class TextWriter {
   // Straight to the file, which the system copies into also: the stream
   // is only its holder.
   void write_through(const char* bytes, size_t n) {
-    int fd = fileno(file_.get());
-    while (n > 0) {
-      ssize_t done = ::write(fd, bytes, n);
-      if (done <= 0) {
-        cut_at_failure();
-        fail("write", role_);
-      }
-      written_ += static_cast<size_t>(done);
-      bytes += done;
-      n -= static_cast<size_t>(done);
-    }
+    if (write_all(fd(), bytes, static_cast<int64_t>(n))) return;
+    cut_at_failure();
+    fail("write", role_);
   }
+
+  int fd() const { return fileno(file_.get()); }
+
+  // The file is written from its start on, so its position is the length
+  // of what has been written.
+  off_t written() const { return ::lseek(fd(), 0, SEEK_CUR); }
 
   File file_;
   FileRole role_;
@@ -235,7 +231,6 @@ class TextWriter {
   bool cut_;
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;
-  size_t written_ = 0;  // bytes in the file from its start
 };
 
 // The base of the slice names: the first character of the output name, then
