@@ -49,8 +49,6 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
 constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kSliceBuffers = 2 * 1024 * 1024;
 constexpr size_t kWriteBuffer = 1024 * 1024;
-// The most bytes asked of one copy between files.
-constexpr size_t kCopyChunk = size_t{1} << 30;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -168,14 +166,11 @@ class TextWriter {
     write("\r\n", 2);
   }
 
-  // Copies what the file in holds from its position on, byte for byte. The
-  // system copies it between the files itself where it can; where it cannot
-  // (another kind of file, an older system) or stops short (a full disk, a
-  // size limit), the rest goes through the buffer, whose write reports the
-  // failure.
+  // Copies what the file in holds from its position on, byte for byte,
+  // through the buffer. A copy inside the system (copy_file_range) took
+  // more time than this on ext4, with slices just written.
   void copy_from(int in) {
     flush();
-    while (::copy_file_range(in, nullptr, fd(), nullptr, kCopyChunk, 0) > 0) continue;
     ssize_t n;
     while ((n = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(n));
   }
