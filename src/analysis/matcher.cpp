@@ -41,10 +41,14 @@ bool pattern_fits(const SynNode& n, char* at, char*& end) {
 // entries whose pattern begins with it or is empty, as bits in list order. An
 // entry whose pattern begins with another byte cannot match there, so it is
 // not compared at all.
+// sure: for every byte, the node a match at a text that begins with it is
+// sure to give, without comparing or testing anything more; null where that
+// takes more than the byte.
 struct ListIndex {
   SynNode* const* list = nullptr;
   SynNode* last = nullptr;
   std::array<uint32_t, 256> by_char{};
+  std::array<SynNode*, 256> sure{};
 };
 
 constexpr int kIndexedMax = 32;
@@ -52,6 +56,22 @@ constexpr int kIndexedMax = 32;
 // that live as long as the program, so an index, built once on a list's
 // first use, stays right.
 std::array<ListIndex, 4> indexes;
+
+// The node a match on n stands for.
+SynNode* resolved(SynNode* n) { return (n->match_flags & kRedirect) && n->target ? n->target : n; }
+
+// What a text that begins with byte b is sure to match: the last entry when
+// no entry can match there, the one entry that can when its pattern is b
+// alone and has no test to pass; else null.
+SynNode* sure_match(const ListIndex& x, int b) {
+  uint32_t m = x.by_char[b];
+  if (m == 0) return resolved(x.last);
+  if (!std::has_single_bit(m)) return nullptr;
+  SynNode* n = x.list[std::countr_zero(m)];
+  bool alone = n->text[0] == static_cast<char>(b) && n->text[1] == '\0';
+  bool tested = n->match_flags & (kBounded | kNotAfterEscape | kPredicate);
+  return alone && !tested ? resolved(n) : nullptr;
+}
 
 // Fills the free slot x for list; null when the list is too long for a mask.
 const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
@@ -65,6 +85,7 @@ const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
     for (int b = 0; b < 256; ++b)
       if (first == '\0' || first == b) x.by_char[b] |= uint32_t{1} << i;
   }
+  for (int b = 0; b < 256; ++b) x.sure[b] = sure_match(x, b);
   return &x;
 }
 
@@ -113,8 +134,13 @@ void syn_match() {
   SynNode* found = first_match(ctx.succ_list, at, end, matched);
   // no entry matches: the last one, the blank, stands for the character
   if (!matched) end = at + agreed(*found, at);
-  ctx.cur_node = (found->match_flags & kRedirect) && found->target ? found->target : found;
+  ctx.cur_node = resolved(found);
   ctx.match_end = end;
+}
+
+SynNode* const* syn_sure_nodes() {
+  const ListIndex* x = index_of(ctx.succ_list);
+  return x != nullptr ? x->sure.data() : nullptr;
 }
 
 void syn_match_close() {

@@ -158,7 +158,7 @@ void copy_literal() {
 }
 
 // Statement text: a blank run, a run of word characters, or one character.
-void copy_statement() {
+void copy_statement_token() {
   char c = *ctx.src_pos;
   if (is_blank(c)) {
     squeeze_blanks();
@@ -176,6 +176,22 @@ void copy_statement() {
   }
   ctx.text_state = kStateText;
   mark_text();
+}
+
+// Statement tokens, as many in a row as are sure to be plain text of the
+// node copy_text was called with, with nothing for the main loop to do
+// between them: no watch is on, the node has no post-action, and the
+// matcher knows the node of the next token from its first character.
+// Copying such a token here gives what the main loop would.
+void copy_statement() {
+  copy_statement_token();
+  if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
+  SynNode* const* sure = syn_sure_nodes();
+  if (sure == nullptr) return;
+  for (char c = *ctx.src_pos; c != '\0' && !ctx.src_eof; c = *ctx.src_pos) {
+    if (sure[static_cast<unsigned char>(c)] != copy_node) return;
+    copy_statement_token();
+  }
 }
 
 }  // namespace
