@@ -92,5 +92,39 @@ TEST_F(MatcherTest, AListLongerThanTheIndexIsMatchedEntryByEntry) {
   expect_match(kLongList.entries, {"ix\n", kKwIf, 1});
 }
 
+// What the matcher is sure of from the first character alone: the last
+// entry where no entry begins with it, the one entry that does when that
+// entry is the character alone without a test; nothing where a longer
+// pattern, a second entry, a predicate or an escape test could decide.
+struct SureCase {
+  char c;
+  const SynNode* node;  // null: not sure
+};
+
+TEST_F(MatcherTest, KnowsSomeNodesFromTheFirstCharacterAlone) {
+  const SureCase program[] = {
+      {'x', &node(kBlank)}, {'+', &node(kBlank)}, {'\n', &node(kBlank)},
+      {' ', &node(kBlank)}, {'\t', &node(kTab)},  {'i', nullptr},
+      {'e', nullptr},       {'{', nullptr},        {'=', nullptr},
+      {':', nullptr},       {'\'', nullptr},
+  };
+  const SureCase directive[] = {
+      {'x', &node(kBlank)}, {' ', nullptr}, {'\n', nullptr}, {'/', nullptr},
+  };
+  const SureCase cases[] = {{'c', nullptr}, {'x', &node(kBlank)}, {' ', &node(kBlank)}};
+  auto expect = [](SynNode* const* list, const auto& table) {
+    run_ctx.succ_list = list;
+    SynNode* const* sure = syn_sure_nodes();
+    ASSERT_NE(sure, nullptr);
+    for (const SureCase& c : table)
+      EXPECT_EQ(sure[static_cast<unsigned char>(c.c)], c.node) << static_cast<int>(c.c);
+  };
+  expect(succ_list, program);
+  expect(dir_list, directive);
+  expect(kCaseList, cases);
+  run_ctx.succ_list = kLongList.entries;
+  EXPECT_EQ(syn_sure_nodes(), nullptr);
+}
+
 }  // namespace
 }  // namespace kelt::test
