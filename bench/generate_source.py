@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a realistic C source of about the given size, the same text for
-the same size and seed: many functions with nested if/else chains, loops,
-switches, block comments, string literals and initializers.
+the same size and seed: a header of includes and macros, then many functions
+with nested if/else chains, loops, switches, block and line comments, string
+and character literals and initializers, nested ones among them.
 
 Usage: generate_source.py SIZE_MB OUTPUT [SEED]
 """
@@ -12,6 +13,18 @@ WORDS = ["count", "index", "total", "value", "buffer", "length", "state", "flag"
          "limit", "offset", "result", "node", "entry", "size", "width", "height"]
 OPS = ["+", "-", "*", "<<", "&", "|", "^"]
 CMPS = ["<", ">", "==", "!=", "<=", ">="]
+# no '\\': a lexical scanner takes its closing quote for an escaped one
+CHARS = ["'a'", "'\\n'", "'\\''", "'{'", "'}'", "';'", "' '"]
+HEADER = """#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define LIMIT 4096
+#define SQUARE(x) ((x) * (x))
+
+struct pair { const char *name; int value; };
+
+"""
 
 
 class Writer:
@@ -31,11 +44,16 @@ class Writer:
         return "%s %s %d" % (self.name(), r.choice(OPS), r.randint(1, 4096))
 
     def cond(self):
+        if self.rng.random() < 0.15:
+            return "%s[%s] == %s" % (self.name(), self.name(), self.rng.choice(CHARS))
         return "%s %s %s" % (self.name(), self.rng.choice(CMPS), self.expr())
+
+    def comment(self):
+        return "%s of the %s" % (self.name(), self.name())
 
     def statement(self):
         r = self.rng
-        pick = r.randint(0, 5)
+        pick = r.randint(0, 6)
         if pick == 0:
             self.line('printf("%%d items in %s\\n", %s);' % (self.name(), self.name()))
         elif pick == 1:
@@ -43,6 +61,11 @@ class Writer:
         elif pick == 2:
             self.line("/* keep %s within the %s of the %s */" % (self.name(), self.name(), self.name()))
             self.line("%s += %s;" % (self.name(), self.expr()))
+        elif pick == 3:
+            # a line comment stands on its own line: text between a statement
+            # and the brace that closes an if chain would end the chain there
+            self.line("// %s" % self.comment())
+            self.line("%s = %s;" % (self.name(), self.expr()))
         else:
             self.line("%s = %s;" % (self.name(), self.expr()))
 
@@ -104,6 +127,11 @@ class Writer:
         self.depth = 0
         self.line("/* %s: computes the %s of a %s */" % (self.name(), self.name(), self.name()))
         self.line("static int table_%d[4] = { %d, %d, %d, %d };" % (n, *(r.randint(0, 99) for _ in range(4))))
+        if r.random() < 0.3:
+            self.line("static const struct pair names_%d[] = {" % n)
+            for k in range(r.randint(1, 3)):
+                self.line('    { "%s", %d },' % (self.name(), k))
+            self.line("};")
         self.line("int function_%d(int %s, const char *%s)" % (n, self.name(), self.name()))
         self.line("{")
         self.depth = 1
@@ -123,6 +151,8 @@ def main():
     written = 0
     n = 0
     with open(sys.argv[2], "w") as out:
+        out.write(HEADER)
+        written = len(HEADER)
         while written < size:
             writer.lines = []
             writer.function(n)

@@ -31,9 +31,10 @@ int console_fd = -1;
 
 std::string number(unsigned value, unsigned below) { return std::to_string(value % below); }
 
-// Header bytes: 0 switches (c, x, w, v, t, two bits for k), 1 block size,
-// 2 and 3 page width, 4 empty-block mode and size. A zero byte leaves its
-// option out; values outside the accepted ranges are given too.
+// Header bytes: 0 switches (c, x, w, v, t, two bits for k), 1 block size
+// and, in its top bit, -m, 2 and 3 page width, 4 empty-block mode and size.
+// A zero value leaves its option out; values outside the accepted ranges are
+// given too.
 std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
   std::vector<std::string> args;
   uint8_t s = h[0];
@@ -44,8 +45,9 @@ std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
   if (s & 0x10) args.push_back(s & 0x80 ? "-tf" : "-t"), f.trace = true;
   const char* const keep[] = {nullptr, "-k", "-kc", "-ks"};
   if (const char* k = keep[(s >> 5) & 0x03]) args.push_back(k);
-  if (h[1] != 0) {
-    std::string value = number(h[1], 110);
+  if (h[1] & 0x80) args.push_back("-m");
+  if (uint8_t block = h[1] & 0x7f; block != 0) {
+    std::string value = number(block, 110);
     args.push_back("-b" + value);
   }
   unsigned page = h[2] | unsigned{h[3]} << 8;

@@ -91,6 +91,7 @@ void pass_token() {
 }
 
 void start() {
+  src_reader_start();
   nest_root.pool_limit = &nest_root;
   nest_root.link_pos = -1;
   nest_root.allow = NestEntry::ALLOW_BEGIN;

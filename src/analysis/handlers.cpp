@@ -13,6 +13,7 @@ RunCtx& ctx = run_ctx;
 
 constexpr uint8_t kInitializer = 0x01;  // stmt_flags: a '=' in this statement
 constexpr uint8_t kHookOn = 0x01;
+constexpr uint8_t kHookHeld = 0x02;  // an enabled watch waits behind a directive
 constexpr NodeName kNone = kNodeCount;
 
 using Watch = uint16_t (*)();
@@ -153,9 +154,11 @@ uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
 
 bool in_initializer() { return ctx.stmt_flags & kInitializer; }
 
-// The else watch: an else lets the if go on; comments, tabs, blanks and line
-// ends keep it waiting; any other token ends the if and is held back in the
-// target of fi_end_semi_2 to be replayed.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The else watch: an else lets the if go on; comments, tabs, directives,
+// blanks and line ends keep it waiting; any other token ends the if and is
+// held back in the target of fi_end_semi_2 to be replayed.
 void watch_else(const char* name) {
   trace(name);
   SynNode& cur = *ctx.cur_node;
@@ -165,6 +168,7 @@ void watch_else(const char* name) {
     case kIdComment:
     case kIdLineComment:
     case kIdTab:
+    case kIdDirective:
       return;
     case kIdText: {
       char c = *ctx.src_pos;
@@ -260,6 +264,46 @@ uint16_t mark_assign(SynNode&) {
 
 uint16_t count_paren(SynNode&) {
   ++ctx.nest_top->paren_depth;
+  return 0;
+}
+
+// Modern C: a '}' that closes no brace of the initializer ends it (the '='
+// of an enum) and is then matched as any '}' outside one.
+uint16_t test_brace_end_modern(SynNode& n) {
+  if (in_initializer() && ctx.init_braces == 0) {
+    ctx.stmt_flags &= static_cast<uint8_t>(~kInitializer);
+  }
+  return test_brace_end(n);
+}
+
+// Modern C: a '=' inside an initializer keeps its brace count, so that the
+// braces of a designated initializer stay text.
+uint16_t mark_assign_modern(SynNode& n) { return in_initializer() ? 0 : mark_assign(n); }
+
+// Modern C: a '#' that is the first character of its line other than blanks
+// and tabs begins a directive, whose text is matched against dir_list. An
+// enabled else watch is held until the directive ends: a directive is no
+// statement.
+uint16_t test_directive_beg(SynNode&) {
+  // backwards, so that a '#' behind other text costs only the blanks before it
+  for (const char* p = ctx.src_pos; p != ctx.line_buf; --p)
+    if (!is_blank(p[-1])) return 1;
+  ctx.succ_list = dir_list;
+  if (ctx.hook_flags & kHookOn) ctx.hook_flags = kHookHeld;
+  return 0;
+}
+
+// In a directive, at a blank run or a line end: a line end with nothing but
+// blanks and tabs before it ends the directive, unless the line ends in a
+// backslash (the character right before the line end).
+uint16_t test_directive_end(SynNode&) {
+  const char* p = ctx.src_pos;
+  while (is_blank(*p)) ++p;
+  if (*p != '\n') return 0;
+  bool continued = p != ctx.line_buf && p[-1] == ctx.esc_char;
+  if (continued) return 0;
+  ctx.succ_list = ctx.code_list;
+  if (ctx.hook_flags & kHookHeld) ctx.hook_flags = kHookOn;
   return 0;
 }
 

@@ -17,6 +17,11 @@ uint16_t test_stme_end(SynNode& node);
 uint16_t test_while_beg(SynNode& node);
 uint16_t mark_assign(SynNode& node);
 uint16_t count_paren(SynNode& node);
+// predicates of modern C (-m)
+uint16_t test_brace_end_modern(SynNode& node);
+uint16_t mark_assign_modern(SynNode& node);
+uint16_t test_directive_beg(SynNode& node);
+uint16_t test_directive_end(SynNode& node);
 
 // post-actions: nonzero when cur_node is to be processed next
 uint16_t cont_cond(SynNode& node);

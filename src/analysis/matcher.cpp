@@ -1,5 +1,9 @@
 #include "analysis/matcher.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 
@@ -33,27 +37,110 @@ bool pattern_fits(const SynNode& n, char* at, char*& end) {
   return true;
 }
 
+// A successor list by first character: for every byte, the positions of the
+// entries whose pattern begins with it or is empty, as bits in list order. An
+// entry whose pattern begins with another byte cannot match there, so it is
+// not compared at all.
+// sure: for every byte, the node a match at a text that begins with it is
+// sure to give, without comparing or testing anything more; null where that
+// takes more than the byte.
+struct ListIndex {
+  SynNode* const* list = nullptr;
+  SynNode* last = nullptr;
+  std::array<uint32_t, 256> by_char{};
+  std::array<SynNode*, 256> sure{};
+};
+
+constexpr int kIndexedMax = 32;
+// Room for every successor list of the program. The lists are constant data
+// that live as long as the program, so an index, built once on a list's
+// first use, stays right.
+std::array<ListIndex, 4> indexes;
+
+// The node a match on n stands for.
+SynNode* resolved(SynNode* n) { return (n->match_flags & kRedirect) && n->target ? n->target : n; }
+
+// What a text that begins with byte b is sure to match: the last entry when
+// no entry can match there, the one entry that can when its pattern is b
+// alone and has no test to pass; else null.
+SynNode* sure_match(const ListIndex& x, int b) {
+  uint32_t m = x.by_char[b];
+  if (m == 0) return resolved(x.last);
+  if (!std::has_single_bit(m)) return nullptr;
+  SynNode* n = x.list[std::countr_zero(m)];
+  bool alone = n->text[0] == static_cast<char>(b) && n->text[1] == '\0';
+  bool tested = n->match_flags & (kBounded | kNotAfterEscape | kPredicate);
+  return alone && !tested ? resolved(n) : nullptr;
+}
+
+// Fills the free slot x for list; null when the list is too long for a mask.
+const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
+  int count = 0;
+  while (list[count] != nullptr) ++count;
+  if (count > kIndexedMax) return nullptr;
+  x.list = list;
+  x.last = list[count - 1];
+  for (int i = 0; i < count; ++i) {
+    auto first = static_cast<unsigned char>(list[i]->text[0]);
+    for (int b = 0; b < 256; ++b)
+      if (first == '\0' || first == b) x.by_char[b] |= uint32_t{1} << i;
+  }
+  for (int b = 0; b < 256; ++b) x.sure[b] = sure_match(x, b);
+  return &x;
+}
+
+// The index of list; null for a list that is matched entry by entry.
+const ListIndex* index_of(SynNode* const* list) {
+  for (ListIndex& x : indexes) {
+    if (x.list == list) return &x;
+    if (x.list == nullptr) return build_index(x, list);
+  }
+  return nullptr;
+}
+
+// Whether n is the match at at: its pattern fits, and its predicate, which
+// runs only once the pattern and its tests have passed, accepts it.
+bool accepts(SynNode& n, char* at, char*& end) {
+  if (!pattern_fits(n, at, end)) return false;
+  return !((n.match_flags & kPredicate) && n.handler && n.handler(n) != 0);
+}
+
+// The first entry of the list that matches at at, or else its last entry
+// with end unset.
+SynNode* first_match(SynNode* const* list, char* at, char*& end, bool& matched) {
+  matched = true;
+  if (const ListIndex* x = index_of(list)) {
+    for (uint32_t m = x->by_char[static_cast<unsigned char>(*at)]; m != 0; m &= m - 1) {
+      SynNode* n = list[std::countr_zero(m)];
+      if (accepts(*n, at, end)) return n;
+    }
+    matched = false;
+    return x->last;
+  }
+  SynNode* const* p = list;
+  for (; p[1] != nullptr; ++p)
+    if (accepts(**p, at, end)) return *p;
+  matched = accepts(**p, at, end);
+  return *p;
+}
+
 }  // namespace
 
 void syn_match() {
   char* at = ctx.src_pos;
-  SynNode* found = nullptr;
   char* end = at;
-  SynNode* last = nullptr;
-  for (SynNode* const* p = ctx.succ_list; *p; ++p) {
-    last = *p;
-    if (!pattern_fits(*last, at, end)) continue;
-    // a predicate runs only once the pattern and its tests have passed
-    if ((last->match_flags & kPredicate) && last->handler && last->handler(*last) != 0) continue;
-    found = last;
-    break;
-  }
-  if (!found) {
-    found = last;
-    end = at + agreed(*last, at);
-  }
-  ctx.cur_node = (found->match_flags & kRedirect) && found->target ? found->target : found;
+  // a predicate may switch lists: this match ends on the list it began with
+  bool matched = false;
+  SynNode* found = first_match(ctx.succ_list, at, end, matched);
+  // no entry matches: the last one, the blank, stands for the character
+  if (!matched) end = at + agreed(*found, at);
+  ctx.cur_node = resolved(found);
   ctx.match_end = end;
+}
+
+SynNode* const* syn_sure_nodes() {
+  const ListIndex* x = index_of(ctx.succ_list);
+  return x != nullptr ? x->sure.data() : nullptr;
 }
 
 void syn_match_close() {

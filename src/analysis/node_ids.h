@@ -20,11 +20,12 @@ enum NodeId : uint8_t {
   kIdCase = 25,      // kw_case
   kIdDefault = 26,   // kw_default
   kIdComment = 41,   // cmt_open, cmt_close
-  kIdLineComment = 42,
+  kIdLineComment = 42,  // cmt_line, cmt_slash
   kIdCharQuote = 43,
   kIdStringQuote = 44,
   kIdText = 48,      // plain text: blank, '=', '(', ')', ';', cond_end, skip_brace
   kIdTab = 49,
+  kIdDirective = 50,  // hash: the '#' that begins a directive
 };
 
 }  // namespace kelt

@@ -1,7 +1,9 @@
 #include "analysis/reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "run/context.h"
 
@@ -13,35 +15,72 @@ RunCtx& ctx = run_ctx;
 // Room for the characters of one piece; the last byte holds the terminator.
 constexpr int64_t kPieceMax = kLineBufSize - 1;
 
-// The next character of the source; a CR directly followed by LF arrives as
-// one LF, a lone CR stays a character.
-int next_char(FILE* f) {
-  int c = std::getc(f);
-  if (c != '\r') return c;
-  int after = std::getc(f);
-  if (after == '\n') return '\n';
-  if (after != EOF) std::ungetc(after, f);
-  return c;
+// The source passes through this block, read in large pieces, so that a
+// line is found and copied run by run instead of character by character.
+struct SourceBlock {
+  static constexpr size_t kSize = 64 * 1024;
+  char bytes[kSize];
+  const char* pos = bytes;
+  const char* end = bytes;
+
+  // false at the end of the source (or when it cannot be read further)
+  bool fill() {
+    if (pos != end) return true;
+    size_t n = std::fread(bytes, 1, kSize, ctx.src_file);
+    pos = bytes;
+    end = bytes + n;
+    return n > 0;
+  }
+};
+SourceBlock block;
+
+// Takes the CR at pos: with a LF directly behind it the two arrive as one LF,
+// a lone CR stays a character.
+char take_cr() {
+  ++block.pos;
+  if (block.fill() && *block.pos == '\n') {
+    ++block.pos;
+    return '\n';
+  }
+  return '\r';
+}
+
+// Copies the characters before the next CR or LF, at most room of them, into
+// line; returns how many.
+int64_t copy_run(char* line, int64_t room) {
+  const char* from = block.pos;
+  const char* stop = from + std::min<int64_t>(room, block.end - from);
+  auto len = static_cast<size_t>(stop - from);
+  auto* lf = static_cast<const char*>(std::memchr(from, '\n', len));
+  if (lf != nullptr) len = static_cast<size_t>(lf - from);
+  auto* cr = static_cast<const char*>(std::memchr(from, '\r', len));
+  const char* p = cr != nullptr ? cr : from + len;
+  std::memcpy(line, from, static_cast<size_t>(p - from));
+  block.pos = p;
+  return p - from;
 }
 
 }  // namespace
 
+void src_reader_start() { block.pos = block.end = block.bytes; }
+
 // A piece ends after a line feed or after 1999 characters. A zero byte is
 // stored like any other and so ends the line text where it stands.
 void src_read_line() {
-  int c = next_char(ctx.src_file);
-  if (c == EOF) {
+  if (!block.fill()) {
     ctx.src_eof = 1;
     return;
   }
+  char* line = ctx.line_buf;
   int64_t n = 0;
-  for (;;) {
-    ctx.line_buf[n++] = static_cast<char>(c);
-    if (c == '\n' || n == kPieceMax) break;
-    c = next_char(ctx.src_file);
-    if (c == EOF) break;
+  while (n < kPieceMax && block.fill()) {
+    n += copy_run(line + n, kPieceMax - n);
+    if (n == kPieceMax || block.pos == block.end) continue;
+    char c = *block.pos == '\r' ? take_cr() : *block.pos++;
+    line[n++] = c;
+    if (c == '\n') break;
   }
-  ctx.line_buf[n] = '\0';
+  line[n] = '\0';
   ++ctx.line_no;
   ctx.src_pos = ctx.line_buf;
   ctx.text_state = kStateLineStart;

@@ -3,6 +3,9 @@
 
 namespace kelt {
 
+// Forgets what was read ahead of an earlier source: called before the first
+// line of src_file is read.
+void src_reader_start();
 void src_read_line();
 
 }  // namespace kelt

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "analysis/handlers.h"
+#include "run/context.h"
 
 namespace kelt {
 namespace {
@@ -63,6 +64,12 @@ SynNode syn_nodes[kNodeCount] = {
     {kGroupEnd, kKindIf, 32, 0, P, "; (Fi)", nullptr, test_contx_stme},
     {kGroupEnd, kKindIf, 32, 0, P, "; (Fi-2)", nullptr, cont_fi},
     {kGroupText, kKindText, 41, B, 0, "*/", nullptr, nullptr},
+    // modern C: a line comment, a directive, and the blank and line end that
+    // may end a directive
+    {kGroupText, kKindText, 42, 0, 0, "//", nullptr, nullptr},
+    {kGroupText, kKindText, 50, kPredicate, 0, "#", nullptr, test_directive_beg},
+    {kGroupText, kKindText, 48, kPredicate, 0, " ", nullptr, test_directive_end},
+    {kGroupText, kKindText, 48, kPredicate, 0, "\n", nullptr, test_directive_end},
 };
 
 SynNode* const succ_list[kSuccCount + 1] = {
@@ -72,6 +79,31 @@ SynNode* const succ_list[kSuccCount + 1] = {
     to(kTab),       to(kAssign),    to(kLparen),     to(kRparen),       to(kSemicolon),
     to(kBlank),     nullptr,
 };
+
+// The classic list with the line comment behind ":*" and the directive
+// before the tab.
+SynNode* const modern_list[kModernCount + 1] = {
+    to(kLbrace),    to(kKwIf),      to(kKwSwitch),   to(kKwFor),        to(kKwWhile),
+    to(kKwDo),      to(kRbrace),    to(kKwElsif),    to(kKwElse),       to(kKwCase),
+    to(kKwDefault), to(kCmtOpen),   to(kCmtLine),    to(kCmtSlash),     to(kCharQuote),
+    to(kStringQuote), to(kHash),    to(kTab),        to(kAssign),       to(kLparen),
+    to(kRparen),    to(kSemicolon), to(kBlank),      nullptr,
+};
+
+// blank stays last: it is the fallback here too
+SynNode* const dir_list[kDirCount + 1] = {
+    to(kCmtOpen),   to(kCmtLine),   to(kCmtSlash),   to(kCharQuote),    to(kStringQuote),
+    to(kTab),       to(kDirBlank),  to(kDirLineEnd), to(kBlank),        nullptr,
+};
+
+// Modern C changes data only: the list for code, the handlers of '}' and
+// '=', and the bound of "*/".
+void syn_use_modern() {
+  run_ctx.code_list = modern_list;
+  node(kRbrace).handler = test_brace_end_modern;
+  node(kAssign).handler = mark_assign_modern;
+  node(kCmtClose).match_flags &= static_cast<uint8_t>(~kBounded);
+}
 
 namespace {
 

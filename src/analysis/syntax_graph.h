@@ -104,14 +104,27 @@ enum NodeName : uint16_t {
   kFiEndSemi,
   kFiEndSemi2,
   kCmtClose,
+  // modern C (-m); behind the others, so that the references of the
+  // classic nodes stay as they are
+  kCmtSlash,
+  kHash,
+  kDirBlank,
+  kDirLineEnd,
   kNodeCount
 };
 
 inline constexpr int kSuccCount = 21;
+inline constexpr int kModernCount = 23;
+inline constexpr int kDirCount = 9;
 
 extern SynNode syn_nodes[kNodeCount];
 // The successor list, ended by a null reference.
 extern SynNode* const succ_list[kSuccCount + 1];
+// The successor list of modern C (-m): line comments and directives too.
+extern SynNode* const modern_list[kModernCount + 1];
+// The successor list inside a preprocessor directive: comments, literals,
+// tabs and blanks only, so that no structure token is recognised there.
+extern SynNode* const dir_list[kDirCount + 1];
 extern const std::array<uint8_t, 256> char_class;
 
 inline SynNode& node(NodeName name) { return syn_nodes[name]; }
@@ -124,6 +137,11 @@ inline uint16_t node_ref(const SynNode* n) {
 inline SynNode* node_at(uint16_t ref) {
   return ref >= 1 && ref <= kNodeCount ? &syn_nodes[ref - 1] : nullptr;
 }
+
+// Modern C (-m): code is matched against modern_list, a '}' that closes no
+// initializer brace ends the initializer, a '=' inside one keeps its brace
+// count, and "*/" closes a block comment wherever it stands.
+void syn_use_modern();
 
 inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
 

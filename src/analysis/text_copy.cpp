@@ -18,12 +18,36 @@ SynNode* copy_node = nullptr;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
 
+// src_pos moves over the blanks and tabs at it.
+void skip_blanks() {
+  const char* p = ctx.src_pos;
+  while (is_blank(*p)) ++p;
+  ctx.src_pos += p - ctx.src_pos;
+}
+
 void emit(char c, int16_t state) {
   wrk_put_char(c);
   ctx.text_state = state;
 }
 
 void mark_text() { ctx.line_marks |= kMarkText; }
+
+// The characters at src_pos that are copied just as they stand, up to a
+// blank, a line end or the first character of the pattern that ends the
+// text (none, when that pattern is empty): they go out in one piece.
+void put_plain_run(bool kept) {
+  const char first = ctx.end_node->text[0];
+  if (first == '\0') return;
+  const char* from = ctx.src_pos;
+  const char* p = from;
+  while (*p != first && !is_blank(*p) && *p != '\n' && *p != '\0') ++p;
+  if (p == from) return;
+  if (kept) {
+    wrk_put_text(from, p - from);
+    ctx.text_state = kStateText;
+  }
+  ctx.src_pos += p - from;
+}
 
 // A comment that follows a structure end on a line without text is dropped.
 bool comment_kept() {
@@ -53,7 +77,7 @@ bool begin_comment() {
 void squeeze_blanks() {
   bool blank_due = ctx.text_state != kStateLineStart;
   for (;;) {
-    while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
+    skip_blanks();
     if (*ctx.src_pos != '\n') break;
     if (ctx.text_state != kStateLineStart) wrk_put_char('\n');
     ctx.text_state = kStateLineStart;
@@ -81,6 +105,7 @@ void copy_comment() {
   ctx.end_node = copy_node->target;
   bool kept = begin_comment();
   for (;;) {
+    put_plain_run(kept);
     char c = *ctx.src_pos;
     if (is_blank(c) && kept && (ctx.text_flags & kSqueezeComments)) {
       squeeze_blanks();
@@ -102,7 +127,7 @@ void copy_line_comment() {
   for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
     if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
       if (kept) emit(' ', kStateBlank);
-      while (is_blank(*ctx.src_pos)) ++ctx.src_pos;
+      skip_blanks();
     } else {
       if (kept) put_comment_char(c);
       ++ctx.src_pos;
@@ -115,6 +140,7 @@ void copy_line_comment() {
 void copy_literal() {
   ctx.end_node = ctx.cur_node;
   for (;;) {
+    put_plain_run(true);
     char c = *ctx.src_pos;
     if (is_blank(c) && (ctx.text_flags & kSqueezeLiterals)) {
       squeeze_blanks();
@@ -132,20 +158,40 @@ void copy_literal() {
 }
 
 // Statement text: a blank run, a run of word characters, or one character.
-void copy_statement() {
+void copy_statement_token() {
   char c = *ctx.src_pos;
   if (is_blank(c)) {
     squeeze_blanks();
     return;
   }
   if (is_word(c)) {
-    while (is_word(*ctx.src_pos)) wrk_put_char(*ctx.src_pos++);
+    const char* from = ctx.src_pos;
+    const char* p = from;
+    while (is_word(*p)) ++p;
+    wrk_put_text(from, p - from);
+    ctx.src_pos += p - from;
   } else {
     wrk_put_char(c);
     ++ctx.src_pos;
   }
   ctx.text_state = kStateText;
   mark_text();
+}
+
+// Statement tokens, as many in a row as are sure to be plain text of the
+// node copy_text was called with, with nothing for the main loop to do
+// between them: no watch is on, the node has no post-action, and the
+// matcher knows the node of the next token from its first character.
+// Copying such a token here gives what the main loop would.
+void copy_statement() {
+  copy_statement_token();
+  if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
+  SynNode* const* sure = syn_sure_nodes();
+  if (sure == nullptr) return;
+  for (char c = *ctx.src_pos; c != '\0' && !ctx.src_eof; c = *ctx.src_pos) {
+    if (sure[static_cast<unsigned char>(c)] != copy_node) return;
+    copy_statement_token();
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "analysis/syntax_graph.h"
@@ -13,11 +12,22 @@
 #include "run/messages.h"
 #include "run/settings.h"
 #include "workfile/workfile.h"
+#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
+
+// The drawing's lines wait here in loads of this many bytes; the columns
+// drawn side by side rewrite recent lines in memory.
+constexpr int64_t kLineCache = 1024 * 1024;
+WriteBehind lines(kLineCache);
+
+WriteBehind& output() {
+  if (lines.handle() != ctx.nas_handle) lines.use(ctx.nas_handle, "write-1");
+  return lines;
+}
 
 // Seeks the output to offset from its start, or to its end for a negative
 // offset; any other result is fatal.
@@ -25,20 +35,6 @@ void seek_output(int64_t offset) {
   off_t got = offset >= 0 ? ::lseek(ctx.nas_handle, offset, ctx.whence_start)
                           : ::lseek(ctx.nas_handle, 0, ctx.whence_end);
   if (offset >= 0 ? got != offset : got < 0) fatal_sys_error("lseek", kExitFatal);
-}
-
-// Writes n bytes at the file position; a short write is completed, an error
-// is fatal and reported under the caller's name.
-void write_output(const char* bytes, int64_t n, const char* call) {
-  while (n > 0) {
-    ssize_t written = ::write(ctx.nas_handle, bytes, static_cast<size_t>(n));
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      fatal_sys_error(call, kExitFatal);
-    }
-    bytes += written;
-    n -= written;
-  }
 }
 
 int64_t column_of(const char* pos) { return pos - ctx.work_line; }
@@ -53,14 +49,34 @@ int64_t renewal_start(const BoxEntry& b, int64_t n) {
 }
 
 // Copies up to room characters of the text into work_line from col on,
-// stopping at a line feed; returns the column after the last one.
+// stopping at a line feed; returns the column after the last one. Only the
+// characters that fall into the drawable part of the line are stored.
 int64_t copy_text_run(const char*& p, int64_t& n, int64_t room, int64_t col) {
-  while (room > 0 && n > 0 && *p != '\n') {
-    put_at(ctx.work_line, col++, *p++);
-    --n;
-    --room;
+  int64_t len = std::min(n, room);
+  if (len <= 0) return col;
+  if (const void* lf = std::memchr(p, '\n', static_cast<size_t>(len)))
+    len = static_cast<const char*>(lf) - p;
+  int64_t from = std::max<int64_t>(col, 0);
+  int64_t to = std::min(col + len, drawable_end());
+  if (from < to) std::memcpy(ctx.work_line + from, p + (from - col), static_cast<size_t>(to - from));
+  p += len;
+  n -= len;
+  return col + len;
+}
+
+// A rule over the columns from first to before end: where a vertical line
+// of the frame met it, a joint, elsewhere a horizontal line; the frame's
+// lines end there.
+void draw_rule_across(int64_t first, int64_t end) {
+  const Settings& s = settings;
+  char* __restrict work = ctx.work_line;
+  char* __restrict frame = ctx.frame_line;
+  const char horiz = s.ch_horiz;
+  const char joint = s.ch_joint;
+  for (int64_t c = first; c < end; ++c) {
+    work[c] = frame[c] == ' ' ? horiz : joint;
+    frame[c] = ' ';
   }
-  return col;
 }
 
 void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
@@ -119,25 +135,33 @@ void put_line() {
   int64_t n = ++ctx.out_line;
   int64_t from = 0;
   int64_t to = ctx.line_len;
+  bool fresh = false;  // the line is new to the file
   if (n <= b.max_line) {
     from = ctx.seg_col;
     to = column_of(ctx.seg_end);
   } else if (n > ctx.file_lines) {
     ctx.file_lines = n;
+    fresh = true;
   } else {
     from = renewal_start(b, n);
   }
   // a segment that ends before it begins writes nothing
   if (to <= from) return;
-  seek_output((n - 1) * ctx.line_len + from + ctx.out_base);
-  write_output(ctx.work_line + from, to - from, "write-1");
+  int64_t offset = (n - 1) * ctx.line_len + from + ctx.out_base;
+  if (fresh)
+    output().append(offset, ctx.work_line, to);
+  else
+    output().rewrite(offset, ctx.work_line + from, to - from);
 }
 
+// The lines that wait go out first, so that the end string lands behind the
+// last line and every failure is reported in the order of the file.
 void put_control() {
+  output().drain();
   int64_t len = static_cast<int64_t>(std::strlen(ctx.ctl_put));
   if (len == 0) return;
   seek_output(ctx.ctl_pos);
-  write_output(ctx.ctl_put, len, "write-2");
+  if (!write_all(ctx.nas_handle, ctx.ctl_put, len)) fatal_sys_error("write-2", kExitFatal);
   ctx.out_base += len;
 }
 
@@ -147,11 +171,7 @@ void put_rule() {
   copy_frame();
   set_segment(b.left);
   put_at(ctx.work_line, b.left, s.ch_joint);
-  int64_t last = std::min(b.left + b.width - 1, drawable_end() - 1);
-  for (int64_t c = std::max<int64_t>(b.left + 1, 0); c <= last; ++c) {
-    ctx.work_line[c] = ctx.frame_line[c] == ' ' ? s.ch_horiz : s.ch_joint;
-    ctx.frame_line[c] = ' ';
-  }
+  draw_rule_across(std::max<int64_t>(b.left + 1, 0), std::min(b.left + b.width, drawable_end()));
   put_at(ctx.work_line, b.left + b.width, s.ch_joint);
   end_segment(b.left + b.width + 1);
   put_line();

@@ -39,8 +39,9 @@ struct Pen {
   void text(const char* s) { label(s, static_cast<int64_t>(std::strlen(s))); }
   // c in every column up to, not including, to
   void run_to(char c, int64_t to) {
+    int64_t first = std::max<int64_t>(col, 0);
     int64_t last = std::min(to, right_border());
-    for (int64_t i = std::max<int64_t>(col, 0); i < last; ++i) ctx.work_line[i] = c;
+    if (first < last) std::memset(ctx.work_line + first, c, static_cast<size_t>(last - first));
     col = std::max(col, to);
   }
 };

@@ -33,7 +33,7 @@ void copy_settings() {
   ctx.nas_access = settings.nas_access;
   ctx.create_mode = settings.create_mode;
   ctx.char_class = char_class.data();
-  ctx.succ_list = succ_list;
+  ctx.succ_list = ctx.code_list;
 }
 
 void fail_step(int step) {

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "analysis/syntax_graph.h"
+
 namespace kelt {
 
-struct SynNode;
 struct NestEntry;
 struct BoxEntry;
 
@@ -59,6 +60,8 @@ struct RunCtx {
   char* text_buf = nullptr;
   const uint8_t* char_class = nullptr;
   SynNode* const* succ_list = nullptr;
+  // the list that code is matched against; modern_list with -m
+  SynNode* const* code_list = kelt::succ_list;
   SynNode* end_node = nullptr;
   NestEntry* nest_top = nullptr;
   NestEntry* nest_limit = nullptr;

@@ -15,6 +15,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/same_file.h"
+#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
@@ -39,46 +40,114 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
   std::exit(role.exit_code);
 }
 
+// The drawing passes through the split in blocks: the output is read in
+// blocks of kReadBuffer bytes, small enough to stay in the processor's cache
+// while their lines are cut; the slices are written through buffers that
+// share kSliceBuffers bytes, and the rewritten output through one of
+// kWriteBuffer bytes, which the slices are also read into. Large writes make
+// the system's share of the work smaller.
+constexpr size_t kReadBuffer = 64 * 1024;
+constexpr size_t kSliceBuffers = 2 * 1024 * 1024;
+constexpr size_t kWriteBuffer = 1024 * 1024;
+
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-File open_file(const std::string& name, const char* mode, FileRole role) {
+// The stream, or none; it has no buffer: its reader and writers hand it
+// whole blocks.
+File try_open(const std::string& name, const char* mode) {
   FILE* f = std::fopen(name.c_str(), mode);
-  if (f == nullptr) fail("fopen", role);
+  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
   return File(f);
 }
 
+File open_file(const std::string& name, const char* mode, FileRole role) {
+  File file = try_open(name, mode);
+  if (file == nullptr) fail("fopen", role);
+  return file;
+}
+
+// The output for its rewrite. A regular file is written over its old bytes,
+// so that the system reuses the pages that hold them rather than freeing
+// them and taking new ones; its writer cuts it to the length of the new text
+// when closing and at a failure, so that it ends as if it had been emptied
+// on opening (over tells it so). Any other file is emptied on opening.
+File open_over(const std::string& name, bool& over) {
+  File file = try_open(name, "r+b");
+  struct stat st;
+  over = file != nullptr && ::fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
+  if (over) return file;
+  file.reset();
+  return open_file(name, "wb", kOutput);
+}
+
 // Reads a text stream line by line, each line whole however long, with its
-// line feed; CR LF comes back as one line feed, a lone CR stays.
+// line feed; CR LF comes back as one line feed, a lone CR stays. The stream
+// comes in blocks; a line inside a block is handed out where it stands, only
+// a line across two blocks is gathered in a string of its own.
 class LineReader {
  public:
-  explicit LineReader(FILE* f) : file_(f) {}
-  ~LineReader() { std::free(buf_); }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
+  explicit LineReader(FILE* f)
+      : file_(f), block_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
   // false at the end of the stream
   bool next(std::string_view& line) {
-    ssize_t n = ::getline(&buf_, &cap_, file_);
-    if (n <= 0) return false;
-    if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') buf_[--n - 1] = '\n';
-    line = std::string_view(buf_, static_cast<size_t>(n));
-    return true;
+    carry_.clear();
+    for (;;) {
+      if (pos_ == end_ && !fill()) {
+        line = carry_;
+        return !carry_.empty();
+      }
+      char* lf = static_cast<char*>(std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
+      char* from = pos_;
+      pos_ = lf != nullptr ? lf + 1 : end_;
+      if (lf != nullptr && carry_.empty()) {
+        line = one_line_feed(from, static_cast<size_t>(pos_ - from));
+        return true;
+      }
+      carry_.append(from, pos_);
+      if (lf == nullptr) continue;
+      line = one_line_feed(carry_.data(), carry_.size());
+      return true;
+    }
   }
 
  private:
+  bool fill() {
+    size_t n = std::fread(block_.get(), 1, kReadBuffer, file_);
+    pos_ = block_.get();
+    end_ = pos_ + n;
+    return n > 0;
+  }
+
+  // The line of n bytes at p, which ends with a line feed, with a CR before
+  // that line feed taken out.
+  static std::string_view one_line_feed(char* p, size_t n) {
+    if (n >= 2 && p[n - 2] == '\r') p[--n - 1] = '\n';
+    return std::string_view(p, n);
+  }
+
   FILE* file_;
-  char* buf_ = nullptr;
-  size_t cap_ = 0;
+  std::unique_ptr<char[]> block_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  std::string carry_;
 };
 
-// A text stream for writing: every line feed goes out as CR LF. A failed
-// write or close is reported, not passed over.
+// A text stream for writing: every line feed goes out as CR LF. The bytes
+// gather in a buffer of the writer's own and go to the file in blocks. A
+// failed write or close is reported, not passed over.
 class TextWriter {
  public:
-  TextWriter(File file, FileRole role) : file_(std::move(file)), role_(role) {}
+  // cut: the file may hold older bytes behind the text, which go.
+  TextWriter(File file, FileRole role, size_t capacity, bool cut = false)
+      : file_(std::move(file)),
+        role_(role),
+        capacity_(capacity),
+        cut_(cut),
+        buf_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
   void put(std::string_view text) {
     while (!text.empty()) {
@@ -91,17 +160,72 @@ class TextWriter {
     }
   }
 
+  // A line of text that holds no line feed, and its line end.
+  void put_line(std::string_view text) {
+    write(text.data(), text.size());
+    write("\r\n", 2);
+  }
+
+  // Copies what the file in holds from its position on, byte for byte,
+  // through the buffer. A copy inside the system (copy_file_range) took
+  // more time than this on ext4, with slices just written.
+  void copy_from(int in) {
+    flush();
+    ssize_t n;
+    while ((n = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(n));
+  }
+
   void close() {
+    flush();
+    if (cut_ && ::ftruncate(fd(), written()) != 0) fail("write", role_);
     if (std::fclose(file_.release()) != 0) fail("write", role_);
+  }
+
+  // Ends the file behind what has been written, before the process ends on
+  // a failure; the failure's errno stays.
+  void cut_at_failure() const {
+    if (!cut_) return;
+    int error = errno;
+    static_cast<void>(::ftruncate(fd(), written()));
+    errno = error;
   }
 
  private:
   void write(const char* bytes, size_t n) {
-    if (n > 0 && std::fwrite(bytes, 1, n, file_.get()) != n) fail("write", role_);
+    if (n > capacity_ - len_) flush();
+    if (n >= capacity_) {
+      write_through(bytes, n);
+      return;
+    }
+    std::memcpy(buf_.get() + len_, bytes, n);
+    len_ += n;
   }
+
+  void flush() {
+    write_through(buf_.get(), len_);
+    len_ = 0;
+  }
+
+  // Straight to the file, which the system copies into also: the stream
+  // is only its holder.
+  void write_through(const char* bytes, size_t n) {
+    if (write_all(fd(), bytes, static_cast<int64_t>(n))) return;
+    cut_at_failure();
+    fail("write", role_);
+  }
+
+  int fd() const { return fileno(file_.get()); }
+
+  // The file is written from its start on, so its position is the length
+  // of what has been written.
+  off_t written() const { return ::lseek(fd(), 0, SEEK_CUR); }
 
   File file_;
   FileRole role_;
+  size_t capacity_;
+  bool cut_;
+  std::unique_ptr<char[]> buf_;
+  size_t len_ = 0;
 };
 
 // The base of the slice names: the first character of the output name, then
@@ -136,22 +260,22 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   for (TextWriter& slice : slices) {
     if (line.empty()) {
-      slice.put("  \n");
+      slice.put_line("  ");
       continue;
     }
     std::string_view part = line.substr(0, static_cast<size_t>(width));
-    slice.put(part);
-    slice.put("\n");
+    slice.put_line(part);
     line.remove_prefix(part.size());
   }
 }
 
 void write_slices(const std::vector<std::string>& names) {
   File in = open_file(ctx.nas_name, "rb", kOutput);
+  size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
     guard_slice_name(name);
-    slices.emplace_back(open_file(name, "wb", kSlice), kSlice);
+    slices.emplace_back(open_file(name, "wb", kSlice), kSlice, slice_buffer);
   }
   LineReader reader(in.get());
   std::string_view line;
@@ -160,15 +284,22 @@ void write_slices(const std::vector<std::string>& names) {
 }
 
 void join_slices(const std::vector<std::string>& names) {
-  TextWriter out(open_file(ctx.nas_name, "wb", kOutput), kOutput);
+  bool over = false;
+  File file = open_over(ctx.nas_name, over);
+  TextWriter out(std::move(file), kOutput, kWriteBuffer, over);
   std::vector<File> slices;
-  for (const std::string& name : names) slices.push_back(open_file(name, "rb", kSlice));
+  for (const std::string& name : names) {
+    slices.push_back(try_open(name, "rb"));
+    if (slices.back() != nullptr) continue;
+    out.cut_at_failure();
+    fail("fopen", kSlice);
+  }
   out.put(ctx.ctl_page);
+  // A slice goes in as it stands: it was written here as text, so reading
+  // its lines and writing them again as text would give the same bytes.
   for (size_t i = 0; i < slices.size(); ++i) {
     if (i > 0) out.put(ctx.ctl_page);
-    LineReader reader(slices[i].get());
-    std::string_view line;
-    while (reader.next(line)) out.put(line);
+    out.copy_from(fileno(slices[i].get()));
   }
   out.put(ctx.ctl_end);
   out.close();

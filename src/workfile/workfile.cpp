@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
@@ -43,30 +45,78 @@ void put_header(char* p, int length, RecordType type) {
   p[2] = static_cast<char>(type);
 }
 
-// Writes a whole record at the file position; a failed write is fatal.
-void write_record(const char* bytes, int n) {
-  int done = 0;
-  while (done < n) {
-    ssize_t written = ::write(ctx.wrk_handle, bytes + done, static_cast<size_t>(n - done));
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      fatal_sys_error("write", kFatal);
-    }
-    done += static_cast<int>(written);
+// Records wait here until a load of this many bytes is complete; structure
+// records that still wait are rewritten in memory.
+constexpr int64_t kRecordCache = 64 * 1024;
+WriteBehind records(kRecordCache);
+// The end of the workfile: learnt with one seek when the writer starts on a
+// handle, then kept here.
+int64_t file_end = 0;
+
+WriteBehind& writer() {
+  if (records.handle() != ctx.wrk_handle) {
+    records.use(ctx.wrk_handle, "write");
+    off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
+    if (end < 0) fatal_sys_error("lseek", kFatal);
+    file_end = end;
   }
-  ctx.wrk_pos += n;
+  return records;
 }
 
+// Writes a whole record at wrk_pos, which is the end of the file or the
+// offset of a structure record being rewritten.
+void write_record(const char* bytes, int n) {
+  int64_t at = ctx.wrk_pos;
+  if (at == file_end)
+    writer().append(at, bytes, n);
+  else
+    writer().rewrite(at, bytes, n);
+  file_end = std::max(file_end, at + n);
+  ctx.wrk_pos = at + n;
+}
+
+// The workfile as the generation reads it: a window of the file from start,
+// len bytes long, filled by positioned reads; pos is the read position.
+struct ReadAhead {
+  static constexpr int64_t kSize = 64 * 1024;
+  char bytes[kSize];
+  int handle = -1;
+  int64_t start = 0;
+  int64_t len = 0;
+  int64_t pos = 0;
+
+  bool holds(int64_t from, int64_t n) const { return from >= start && from + n <= start + len; }
+};
+ReadAhead ahead;
+
+// Fills the window from pos on until it holds n bytes or the file ends;
+// false when a read fails (errno set).
+bool fill(int64_t n) {
+  int64_t keep = ahead.holds(ahead.pos, 0) ? ahead.start + ahead.len - ahead.pos : 0;
+  std::memmove(ahead.bytes, ahead.bytes + (ahead.pos - ahead.start), static_cast<size_t>(keep));
+  ahead.start = ahead.pos;
+  ahead.len = keep;
+  while (ahead.len < n) {
+    ssize_t r = ::pread(ctx.wrk_handle, ahead.bytes + ahead.len,
+                        static_cast<size_t>(ReadAhead::kSize - ahead.len), ahead.start + ahead.len);
+    if (r < 0) return false;
+    if (r == 0) break;
+    ahead.len += r;
+  }
+  return true;
+}
+
+// Reads n bytes (at most a record buffer) at the read position; fewer is fatal.
 void read_exact(char* into, int64_t n) {
-  int64_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(ctx.wrk_handle, into + got, static_cast<size_t>(n - got));
-    if (r <= 0) {
-      if (r == 0) errno = EIO;
+  if (!ahead.holds(ahead.pos, n)) {
+    if (!fill(n)) fatal_sys_error("read", kFatal);
+    if (ahead.len < n) {
+      errno = EIO;
       fatal_sys_error("read", kFatal);
     }
-    got += r;
   }
+  std::memcpy(into, ahead.bytes + (ahead.pos - ahead.start), static_cast<size_t>(n));
+  ahead.pos += n;
 }
 
 }  // namespace
@@ -88,10 +138,21 @@ void wrk_put_char(char c) {
   *b.put++ = c;
 }
 
+void wrk_put_text(const char* text, int64_t n) {
+  WorkBuffer& b = ctx.wbuf;
+  while (n > 0) {
+    if (b.put == b.end) wrk_flush();
+    int64_t k = std::min<int64_t>(n, b.end - b.put);
+    std::memcpy(b.put, text, static_cast<size_t>(k));
+    b.put += k;
+    text += k;
+    n -= k;
+  }
+}
+
 void wrk_flush() {
-  off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
-  if (end < 0) fatal_sys_error("lseek", kFatal);
-  ctx.wrk_pos = end;
+  writer();
+  ctx.wrk_pos = file_end;
   WorkBuffer& b = ctx.wbuf;
   if (b.put == b.text) return;
   int n = static_cast<int>(b.put - b.text);
@@ -104,7 +165,6 @@ void wrk_put_struct() {
   wrk_flush();
   const NestEntry& e = *ctx.nest_top;
   ctx.wrk_pos = e.rec_pos;
-  wrk_seek();
   char rec[kStructRecordSize];
   put_header(rec, kStructRecordSize, kRecStruct);
   put16(rec + 3, node_ref(e.node));
@@ -125,16 +185,31 @@ void wrk_put_element() {
   write_record(rec, kElementRecordSize);
 }
 
+// The end record completes the file: everything that waits goes out.
 void wrk_put_end() {
   wrk_flush();
   char rec[kHeaderSize];
   put_header(rec, kHeaderSize, kRecEnd);
   write_record(rec, kHeaderSize);
+  records.drain();
 }
 
+// Inside the window only the read position moves; elsewhere the system
+// seeks, so that an offset it refuses is reported as before.
 void wrk_seek() {
+  records.drain();
+  if (ahead.handle != ctx.wrk_handle) {
+    ahead.handle = ctx.wrk_handle;
+    ahead.len = 0;
+  }
+  if (ahead.holds(ctx.wrk_pos, 0)) {
+    ahead.pos = ctx.wrk_pos;
+    return;
+  }
   if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
     fatal_sys_error("lseek", kFatal);
+  ahead.start = ahead.pos = ctx.wrk_pos;
+  ahead.len = 0;
 }
 
 void wrk_read_next() {
@@ -154,9 +229,16 @@ void wrk_read_next() {
   ctx.next_type = static_cast<uint8_t>(next[2]);
 }
 
+// A payload inside the window is copied from it; any other is read where it
+// stands, without disturbing the window or the read position.
 bool wrk_reread_struct() {
   ctx.wrk_pos += kHeaderSize;
-  wrk_seek();
+  if (ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
+    std::memcpy(ctx.line_buf, ahead.bytes + (ctx.wrk_pos - ahead.start), kStructPayloadSize);
+    return true;
+  }
+  if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
+    fatal_sys_error("lseek", kFatal);
   ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
   if (got < 0) print_sys_error("read");
   return got == kStructPayloadSize;

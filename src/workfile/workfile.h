@@ -44,6 +44,8 @@ ElementPayload decode_element(const char* payload);
 
 // writer, used by the analysis
 void wrk_put_char(char c);
+// Puts n characters, none of them a line feed, as wrk_put_char would one by one.
+void wrk_put_text(const char* text, int64_t n);
 void wrk_flush();
 void wrk_put_struct();
 void wrk_put_element();

@@ -60,6 +60,24 @@ TEST(Analyse, TextRecordsHoldAtMost1997Characters) {
             (std::vector<std::string>{kRoot, text_record(full), text_record("a"), "end"}));
 }
 
+// Runs of a comment and of a literal go into the record buffer in pieces;
+// they are cut at 1997 characters all the same.
+TEST(Analyse, CommentAndLiteralRunsAreCutLikeAnyText) {
+  const SourceCase cases[] = {
+      {"comment", "/*" + std::string(2000, 'a') + " */", "",
+       {kRoot, text_record("*" + std::string(1996, 'a')), text_record("aaaa "), "end"}},
+      {"literal", "s = \"" + std::string(2000, 'b') + "\";", "",
+       {kRoot, text_record("s = \"" + std::string(1992, 'b')),
+        text_record(std::string(8, 'b') + "\";"), "end"}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisResult r = analyse_source(c.source);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.records, c.records);
+  }
+}
+
 // Pieces of 1999 characters count as lines of their own.
 TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
   std::string exact(1999, 'a');
@@ -78,6 +96,35 @@ TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
     text_bytes += r.records[i].size() - 7;
   }
   EXPECT_EQ(text_bytes, mega.size() + 2);  // the line end shows as two characters
+}
+
+// Lines of blanks, bytes long in all: they give no text.
+std::string blank_lines(size_t bytes) {
+  std::string out;
+  for (; bytes > 100; bytes -= 100) out += std::string(99, ' ') + "\n";
+  return out + std::string(bytes - 1, ' ') + "\n";
+}
+
+// The source is read in blocks of 64 KiB: a CR at the last byte of a block
+// still pairs with a LF at the first byte of the next, and stays a character
+// before anything else.
+TEST(Analyse, CrAtTheEdgeOfAReadBlock) {
+  const size_t kBlock = 64 * 1024;
+  const SourceCase cases[] = {
+      {"CR LF across the edge", blank_lines(kBlock - 1) + "\r\n}\n",
+       "658 : '}  (unrel)' structure not allowed here\n", {kRoot, "end"}},
+      {"a lone CR before the edge", blank_lines(kBlock - 2) + "a\rb;\n", "",
+       {kRoot, "text 'a\\x0Db;\\n'", "end"}},
+      {"a lone CR as the last byte of the source", blank_lines(kBlock - 1) + "\r", "",
+       {kRoot, "text '\\x0D'", "end"}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisResult r = analyse_source(c.source);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.records, c.records);
+  }
 }
 
 std::string repeat(const std::string& s, int n) {

@@ -76,6 +76,36 @@ TEST_P(Examples, CheckedInDrawingIsWhatTheProgramWrites) {
       << "after a deliberate change, redraw it with ./build/" << command(e);
 }
 
+// The examples use no line comment, no directive, no enum and no comment end
+// behind a word, so -m changes nothing: the same console lines, workfile and
+// drawing.
+TEST_P(Examples, ModernCChangesNothingHere) {
+  const Example& e = GetParam();
+  const std::string source = std::string(e.name) + ".c";
+  const std::string output = std::string(e.name) + ".nas";
+  const std::string workfile = std::string(e.name) + ".wrk";
+  RunResult runs[2];
+  std::string workfiles[2];
+  std::string drawings[2];
+  for (int modern = 0; modern < 2; ++modern) {
+    Sandbox box;
+    box.write(source, example_file(e, ".c"));
+    std::vector<std::string> args = e.options;
+    args.push_back("-w");
+    if (modern) args.push_back("-m");
+    args.push_back(source);
+    runs[modern] = box.run(args);
+    workfiles[modern] = box.read(workfile);
+    drawings[modern] = box.read(output);
+  }
+  EXPECT_EQ(runs[1].out, runs[0].out);
+  EXPECT_EQ(runs[1].exit_code, runs[0].exit_code);
+  EXPECT_FALSE(workfiles[0].empty());
+  EXPECT_EQ(workfiles[1], workfiles[0]);
+  EXPECT_EQ(drawings[1], example_file(e, ".nas"));
+  EXPECT_EQ(drawings[0], example_file(e, ".nas"));
+}
+
 TEST_P(Examples, ReadmeGivesTheCommandLine) {
   const std::string quoted = std::string("`").append(command(GetParam())).append("`");
   EXPECT_NE(read_file(kSourceDir / "README.md").find(quoted), std::string::npos);

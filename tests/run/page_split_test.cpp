@@ -87,6 +87,16 @@ struct SplitCase {
 
 std::string repeat(char c, size_t n) { return std::string(n, c); }
 
+std::string repeat(const std::string& text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// The output is read in blocks of 64 KiB: 2978 lines of 22 bytes fill all
+// but the last 20 bytes of the first block.
+const std::string kBlockFill = repeat("0123456789abcdefghij\r\n", 2978);
+
 const SplitCase kSplits[] = {
     // a line no longer than a page goes nowhere; a page behind a line's end
     // gets two blanks; the start control byte is not copied
@@ -108,6 +118,24 @@ const SplitCase kSplits[] = {
      "\f" + repeat('a', 999) + "\r\n" + repeat('a', 999) + "\r\n" + "\f" + repeat('b', 999) +
          "\r\n" + repeat('b', 999) + "\r\n" + "\f" + repeat('c', 502) + "\r\n" +
          repeat('c', 502) + "\r\n"},
+    // the CR of a CR LF is the last byte of a block, its LF the first of the next
+    {"CrLfAcrossAReadBlock",
+     kBlockFill + "0123456789ABCDEFGHI\r\n" + "0123456789abcdefghij\r\n", 10, 2, false,
+     "\f" + repeat("0123456789\r\n", 2980) + "\f" + repeat("abcdefghij\r\n", 2978) +
+         "ABCDEFGHI\r\n" + "abcdefghij\r\n"},
+    {"LoneCarriageReturnAtTheEndOfAReadBlock",
+     kBlockFill + "0123456789ABCDEFGHI\rJ\r\n", 10, 2, false,
+     "\f" + repeat("0123456789\r\n", 2979) + "\f" + repeat("abcdefghij\r\n", 2978) +
+         "ABCDEFGHI\r\r\n"},
+    // the rewrite is shorter than the output it replaces: nothing of the
+    // old bytes stays behind it
+    {"ShorterThanTheOutputItReplaces", "abcdefghijk\r\n" + repeat("short\r\n", 10), 10, 2,
+     false, "\f" "abcdefghij\r\n" "\f" "k\r\n"},
+    // a line longer than a block is gathered whole
+    {"LineLongerThanAReadBlock",
+     repeat('a', 999) + repeat('b', 69001) + "\r\n" + repeat('c', 1000) + "\r\n", 999, 2, false,
+     "\f" + repeat('a', 999) + "\r\n" + repeat('c', 999) + "\r\n" + "\f" + repeat('b', 999) +
+         "\r\n" + "c\r\n"},
 };
 
 class PageSplits : public testing::TestWithParam<SplitCase> {};
@@ -202,6 +230,19 @@ INSTANTIATE_TEST_SUITE_P(PageSplit, PageSplitFailures, testing::ValuesIn(kFailur
                          [](const testing::TestParamInfo<SplitFailure>& info) {
                            return std::string(info.param.name);
                          });
+
+// The rewrite stops at the file size limit: the output holds the first
+// bytes of the rewrite and nothing else, "\f", two lines of page 1, "\f",
+// the first line of page 2 and the first letter of the second.
+TEST(PageSplit, FailedRewriteLeavesTheBytesWrittenBeforeTheFailure) {
+  Sandbox sandbox;
+  sandbox.write("prog.nas", kInput);
+  Split split;
+  split.before = [] { limit_file_size(sizeof kInput - 1); };
+  RunResult r = run_split(sandbox, split);
+  EXPECT_EQ(r.exit_code, 254);
+  EXPECT_EQ(sandbox.read("prog.nas"), "\f" "abcdefghij\r\n" "0123456789\r\n" "\f" "klmno\r\n" "a");
+}
 
 TEST(PageSplit, SourceNamedLikeASliceKeepsItsContent) {
   Sandbox sandbox;

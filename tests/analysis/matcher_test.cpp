@@ -1,0 +1,130 @@
+// The pattern matcher on its own: which successor-list entry it finds at the
+// cursor and where the match ends, for the program's list and for other
+// lists given in turn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "analysis/matcher.h"
+#include "analysis/syntax_graph.h"
+#include "run/context.h"
+
+namespace kelt::test {
+namespace {
+
+struct MatchCase {
+  const char* text;
+  NodeName node;
+  int length;  // of the matched text
+};
+
+// Matches text against list and restores the context behind it.
+class MatcherTest : public testing::Test {
+ protected:
+  void SetUp() override { saved_ = run_ctx; }
+  void TearDown() override { run_ctx = saved_; }
+
+  void expect_match(SynNode* const* list, const MatchCase& c) {
+    SCOPED_TRACE(c.text);
+    std::strncpy(line_, c.text, sizeof line_ - 1);
+    run_ctx.line_buf = line_;
+    run_ctx.src_pos = line_;
+    run_ctx.char_class = char_class.data();
+    run_ctx.succ_list = list;
+    syn_match();
+    EXPECT_EQ(run_ctx.cur_node, &node(c.node));
+    EXPECT_EQ(run_ctx.match_end - line_, c.length);
+    EXPECT_EQ(run_ctx.src_pos, line_);
+  }
+
+ private:
+  RunCtx saved_;
+  char line_[64] = {};
+};
+
+// Entries without a predicate: no handler runs, so no nesting is needed.
+const MatchCase kProgramList[] = {
+    {"if (a)\n", kKwIf, 2},
+    {"iffy = 1;\n", kBlank, 0},  // "if" needs a delimiter behind it; nothing else begins so
+    {"elsif x\n", kKwElsif, 5},
+    {"else x\n", kKwElse, 4},
+    {"/* c */\n", kCmtOpen, 2},
+    {"\tx\n", kTab, 1},
+    {" x\n", kBlank, 1},
+    {"x\n", kBlank, 0},
+};
+
+TEST_F(MatcherTest, FindsTheFirstFittingEntryOfTheProgramList) {
+  for (const MatchCase& c : kProgramList) expect_match(succ_list, c);
+}
+
+// A second list, used in turn with the program's list: every match is made
+// against the list in force, never against the one used before.
+SynNode* const kCaseList[] = {&node(kKwCase), &node(kKwElse), &node(kBlank), nullptr};
+
+TEST_F(MatcherTest, EachListInTurnGivesItsOwnMatches) {
+  for (int round = 0; round < 2; ++round) {
+    expect_match(succ_list, {"if (a)\n", kKwIf, 2});
+    expect_match(kCaseList, {"if (a)\n", kBlank, 0});
+    expect_match(kCaseList, {"case 1:\n", kKwCase, 4});
+    expect_match(succ_list, {"case 1:\n", kKwCase, 4});
+    expect_match(kCaseList, {"elsif x\n", kBlank, 0});  // "else" needs a delimiter behind it
+    expect_match(succ_list, {"elsif x\n", kKwElsif, 5});
+  }
+}
+
+// 33 entries: more than the matcher indexes; the last one is still found,
+// and it is the stand-in when nothing matches.
+struct LongList {
+  SynNode* entries[34] = {};
+  LongList() {
+    for (int i = 0; i < 32; ++i) entries[i] = &node(kKwFor);
+    entries[32] = &node(kKwIf);
+  }
+};
+const LongList kLongList;
+
+TEST_F(MatcherTest, AListLongerThanTheIndexIsMatchedEntryByEntry) {
+  expect_match(kLongList.entries, {"for (;;)\n", kKwFor, 3});
+  expect_match(kLongList.entries, {"if (a)\n", kKwIf, 2});
+  expect_match(kLongList.entries, {"x\n", kKwIf, 0});
+  expect_match(kLongList.entries, {"ix\n", kKwIf, 1});
+}
+
+// What the matcher is sure of from the first character alone: the last
+// entry where no entry begins with it, the one entry that does when that
+// entry is the character alone without a test; nothing where a longer
+// pattern, a second entry, a predicate or an escape test could decide.
+struct SureCase {
+  char c;
+  const SynNode* node;  // null: not sure
+};
+
+TEST_F(MatcherTest, KnowsSomeNodesFromTheFirstCharacterAlone) {
+  const SureCase program[] = {
+      {'x', &node(kBlank)}, {'+', &node(kBlank)}, {'\n', &node(kBlank)},
+      {' ', &node(kBlank)}, {'\t', &node(kTab)},  {'i', nullptr},
+      {'e', nullptr},       {'{', nullptr},        {'=', nullptr},
+      {':', nullptr},       {'\'', nullptr},
+  };
+  const SureCase directive[] = {
+      {'x', &node(kBlank)}, {' ', nullptr}, {'\n', nullptr}, {'/', nullptr},
+  };
+  const SureCase cases[] = {{'c', nullptr}, {'x', &node(kBlank)}, {' ', &node(kBlank)}};
+  auto expect = [](SynNode* const* list, const auto& table) {
+    run_ctx.succ_list = list;
+    SynNode* const* sure = syn_sure_nodes();
+    ASSERT_NE(sure, nullptr);
+    for (const SureCase& c : table)
+      EXPECT_EQ(sure[static_cast<unsigned char>(c.c)], c.node) << static_cast<int>(c.c);
+  };
+  expect(succ_list, program);
+  expect(dir_list, directive);
+  expect(kCaseList, cases);
+  run_ctx.succ_list = kLongList.entries;
+  EXPECT_EQ(syn_sure_nodes(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelt::test

@@ -1,0 +1,290 @@
+// Modern C (-m): each source is run without and with -m, and both runs are
+// checked for their console lines, exit code and workfile; a few drawings
+// show the rules at work. Every expectation is worked out by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kStart = "Structogramm Generator Version 2.13 started\n";
+const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
+const std::string kNormalEnd = "Structogramm Generator Version 2.13 normal end\n";
+const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
+
+struct Outcome {
+  std::vector<std::string> console;  // lines between the start line and the result line
+  // The workfile; empty when a structure is left open, since the run then
+  // deletes it and ends abnormally.
+  std::vector<std::string> records;
+};
+
+struct ModernCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> options;  // besides prog.c -w -x, in both runs
+  Outcome classic;                   // without -m
+  Outcome modern;                    // with -m
+};
+
+void expect_outcome(const std::string& source, const std::vector<std::string>& args,
+                    const Outcome& expected) {
+  Sandbox box;
+  box.write("prog.c", source);
+  RunResult r = box.run(args);
+  bool open = expected.records.empty();
+  std::string console = kStart;
+  for (const std::string& line : expected.console) console += line + "\n";
+  console += open ? kAbnormal : kGenerated + kNormalEnd;
+  EXPECT_EQ(r.out, console);
+  EXPECT_EQ(r.exit_code, 0);
+  if (open) {
+    EXPECT_FALSE(box.exists("prog.wrk"));
+  } else {
+    EXPECT_EQ(decode_workfile(box.read("prog.wrk")), expected.records);
+  }
+}
+
+void run_both(const ModernCase& c) {
+  std::vector<std::string> args = {"prog.c", "-w", "-x"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  {
+    SCOPED_TRACE(std::string(c.name) + ", without -m");
+    expect_outcome(c.source, args, c.classic);
+  }
+  args.push_back("-m");
+  SCOPED_TRACE(std::string(c.name) + ", with -m");
+  expect_outcome(c.source, args, c.modern);
+}
+
+// A block around the text at the outermost level.
+std::vector<std::string> block_text(const std::string& text) {
+  return {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+          "text '" + text + "'", "element 2 block_beg block_end", "end"};
+}
+
+// Text at the outermost level, then the block '{ x; }'.
+std::vector<std::string> text_then_block(const std::string& text) {
+  return {"struct root link=-1 i=0 b=1 e=0", "text '" + text + "'",
+          "struct block_beg link=0 i=0 b=1 e=0", "text 'x; '", "element 2 block_beg block_end",
+          "end"};
+}
+
+// A while loop with a braced body, then the text.
+std::vector<std::string> loop_then(const std::string& text) {
+  return {"struct root link=-1 i=1 b=1 e=0", "struct loop_beg link=0 i=1 b=1 e=0", "text '(a)'",
+          "element 3 loop_beg loop_body", "struct block_beg link=0 i=0 b=1 e=0", "text 'x;\\n'",
+          "element 2 block_beg block_end", "element 2 loop_beg loop_end_brace",
+          "text '" + text + "'", "end"};
+}
+
+const Outcome kSlashesInLiterals = {
+    {}, block_text(R"(s = "a//b"; c = \'//\'; * x // y  t = 1; )")};
+
+const ModernCase kLineComments[] = {
+    {"the words of a line comment open no structure", "{\nx; // if (a) y;\n}\n", {},
+     {{},
+      {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1",
+       "text 'x; // '", "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'",
+       "struct then_form link=0 i=0 b=1 e=0", "text 'y;\\n'", "element 2 kw_if fi_end_3",
+       "element 2 block_beg block_end", "end"}},
+     {{}, block_text("x; * if (a) y;\\n")}},
+    {"a line comment at the start of a line", "// while (a) {\n{ x; }\n", {},
+     {{"1 : '{ (Begin)' structure not completed", "1 : 'while' structure not completed"}, {}},
+     {{}, text_then_block("* while (a) {\\n")}},
+    {"a line comment behind a structure end is dropped",
+     "while (a) {\nx;\n} // end of loop\ny;\n", {}, {{}, loop_then("// end of loop\\ny;\\n")},
+     {{}, loop_then("y;\\n")}},
+    {"-c keeps a line comment behind a structure end",
+     "while (a) {\nx;\n} // end of loop\ny;\n", {"-c"}, {{}, loop_then("// end of loop\\ny;\\n")},
+     {{}, loop_then("* end of loop\\ny;\\n")}},
+    {"-kc keeps the blanks of a line comment", "{\na //   note\n}\n", {"-kc"},
+     {{}, block_text("a // note\\n")}, {{}, block_text("a *   note\\n")}},
+    {"two slashes in literals and in a block comment are no comment",
+     "{ s = \"a//b\"; c = '//'; /* x // y */ t = 1; }\n", {},
+     kSlashesInLiterals, kSlashesInLiterals},
+};
+
+TEST(ModernCases, LineComments) {
+  for (const ModernCase& c : kLineComments) run_both(c);
+}
+
+const Outcome kSlashAfterOpening = {{}, block_text("*/ x;  y; ")};
+
+const ModernCase kCommentEnds[] = {
+    {"a comment end behind a word closes the comment",
+     "{ /* checksum*/ if (a) x; }\n/* end */\n", {},
+     {{"1 : '{ (Begin)' structure not completed"}, {}},
+     {{},
+      {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1",
+       "text '* checksum '", "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'",
+       "struct then_form link=0 i=0 b=1 e=0", "text 'x; '", "element 2 kw_if fi_end_3",
+       "element 2 block_beg block_end", "text '* end \\n'", "end"}}},
+    {"the first comment end closes, a later one is text", "{ /* a*/ b */ c; }\n", {},
+     {{}, block_text("* a*/ b  c; ")}, {{}, block_text("* a b */ c; ")}},
+    {"the star of the opening does not end the comment", "{ /*/ x; */ y; }\n", {},
+     kSlashAfterOpening, kSlashAfterOpening},
+};
+
+TEST(ModernCases, CommentEnds) {
+  for (const ModernCase& c : kCommentEnds) run_both(c);
+}
+
+const Outcome kDesignated = {{}, block_text("s v = { .a = { 1 }, .b = 2 }; ")};
+const Outcome kNested = {{}, block_text("int v[2] = { 1, 2 }; x = { { 1 }, { 2 } }; ")};
+
+const ModernCase kInitializers[] = {
+    {"the brace of an enum with a value closes its block", "{ enum e { A = 1, B }; x; }\n", {},
+     {{"1 : '{ (Begin)' structure not completed"}, {}},
+     {{},
+      {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+       "text 'enum e '", "struct block_beg link=0 i=0 b=1 e=0", "text 'A = 1, B '",
+       "element 2 block_beg block_end", "text '; x; '", "element 2 block_beg block_end",
+       "end"}}},
+    {"such a brace is taken as any other, here one that closes nothing", "{ x = 1 } }\n", {},
+     {{"1 : '{ (Begin)' structure not completed"}, {}},
+     {{"1 : '}  (unrel)' structure not allowed here"}, block_text("x = 1 ")}},
+    {"braces of a designated initializer stay text",
+     "{ s v = { .a = { 1 }, .b = 2 }; }\n", {}, kDesignated, kDesignated},
+    {"braces of nested initializers stay text",
+     "{ int v[2] = { 1, 2 }; x = { { 1 }, { 2 } }; }\n", {}, kNested, kNested},
+};
+
+TEST(ModernCases, Initializers) {
+  for (const ModernCase& c : kInitializers) run_both(c);
+}
+
+const Outcome kHashInText = {
+    {},
+    {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1", "text 'x; # '",
+     "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+     "text 'y; '", "element 2 kw_if fi_end_3", "element 2 block_beg block_end", "end"}};
+const Outcome kBackslashNotLast = {{}, text_then_block(R"(#define A \\\n)")};
+
+const ModernCase kDirectives[] = {
+    {"a macro holding a do loop", "#define CHECK(x) do { f(x); } while (0)\n{ x; }\n", {},
+     {{"1 : 'do (Loop)' structure not completed"}, {}},
+     {{}, text_then_block("#define CHECK(x) do { f(x); } while (0)\\n")}},
+    {"no structure token of a directive reaches the trace", "#define X for (;;)\n{ x; }\n",
+     {"-t"},
+     {{"qxsrcaly : line = 1, src = f, typ = 14, sid = for", "qxsidori : cont_cond",
+       "qxsrcaly : line = 1, src = ", ", typ = 24, sid = do (Cycle)",
+       "qxsrcaly : line = 2, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 2, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end",
+       "qxsrcaly : line = 2, src = }, typ = 34, sid = } (Do)", "qxsidori : test_contx_end"},
+      {"struct root link=-1 i=1 b=1 e=0", "text '#define X '", "struct kw_for link=0 i=1 b=1 e=0",
+       "text '(;;)'", "element 3 kw_for loop_body", "struct block_beg link=0 i=0 b=1 e=0",
+       "text 'x; '", "element 2 block_beg block_end", "element 2 kw_for loop_end_brace", "end"}},
+     {{"qxsrcaly : line = 2, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 2, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end"},
+      text_then_block("#define X for (;;)\\n")}},
+    {"continuation lines belong to the directive",
+     "#define WAIT(c) \\\n\tdo { \\\n\t\tpoll(); \\\n\t} while (!(c))\n{ x; }\n", {},
+     {{"2 : 'do (Loop)' structure not completed"}, {}},
+     {{}, text_then_block(R"(#define WAIT(c) \\\ndo { \\\npoll(); \\\n} while (!(c))\n)")}},
+    {"comments and literals in a directive keep their rules", "#define S \"}\" // {\n{ x; }\n",
+     {}, {{"1 : '{ (Begin)' structure not completed"}, {}},
+     {{}, text_then_block(R"(#define S "}" * {\n)")}},
+    {"an indented directive with a blank behind its '#'",
+     "{\n\t# if defined(A)\n\tx;\n\t# endif\n}\n", {},
+     {{},
+      {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1", "text '# '",
+       "struct kw_if link=0 i=0 b=1 e=1", "text 'defined(A)'",
+       "struct then_form link=0 i=0 b=1 e=0", "text 'x;\\n'", "element 2 kw_if fi_end_semi_2",
+       "text '# endif\\n'", "element 2 block_beg block_end", "end"}},
+     {{}, block_text("# if defined(A)\\nx;\\n# endif\\n")}},
+    {"a '#' behind other text on its line begins no directive", "{ x; # if (a) y; }\n", {},
+     kHashInText, kHashInText},
+    {"a blank behind the backslash ends the directive", "#define A \\ \n{ x; }\n", {},
+     kBackslashNotLast, kBackslashNotLast},
+    {"a tab behind the backslash ends the directive", "#define A \\\t\n{ x; }\n", {},
+     kBackslashNotLast, kBackslashNotLast},
+    {"an if waiting for its else waits over a directive",
+     "{ if (a)\nx;\n#ifdef B\nelse\ny;\n#endif\n}\n", {},
+     {{"4 : 'else' structure not allowed here"},
+      {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1",
+       "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+       "text 'x;\\n'", "element 2 kw_if fi_end_semi_2", "text '#ifdef B\\ny;\\n#endif\\n'",
+       "element 2 block_beg block_end", "end"}},
+     {{},
+      {"struct root link=-1 i=0 b=2 e=0", "struct block_beg link=0 i=0 b=2 e=0",
+       "struct kw_if link=0 i=0 b=2 e=0", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+       "text 'x;\\n#ifdef B\\n'", "struct kw_else link=0 i=0 b=1 e=0", "text 'y'",
+       "element 2 kw_if fi_end_semi", "text '#endif\\n'", "element 2 block_beg block_end",
+       "end"}}},
+};
+
+TEST(ModernCases, Directives) {
+  for (const ModernCase& c : kDirectives) run_both(c);
+}
+
+// What -m leaves as it is: a brace that a loop without braces takes as its
+// own end, and the branches of an #if that open a structure each.
+const Outcome kBlockOpen = {{"1 : '{ (Begin)' structure not completed"}, {}};
+
+const ModernCase kStillOpen[] = {
+    {"a loop without braces ends at the brace of its block", "{ for (;;) if (a) x; }\n", {},
+     kBlockOpen, kBlockOpen},
+    {"two branches of an #if open a loop each",
+     "{\n#ifdef A\nfor (;;) {\n#else\nwhile (b) {\n#endif\nx;\n}\n}\n", {}, kBlockOpen,
+     kBlockOpen},
+};
+
+TEST(ModernCases, StillOpen) {
+  for (const ModernCase& c : kStillOpen) run_both(c);
+}
+
+// Drawings with -m at a page width of 40 with -x: each row is an output
+// line without its last three bytes (blank, CR, LF).
+struct ModernDrawing {
+  const char* name;
+  std::string source;
+  std::vector<std::string> rows;
+};
+
+const ModernDrawing kDrawings[] = {
+    {"a line comment stays in its branch", "if (a) x; // note\nelse y;\n", {
+        "  +---------------------------------+",
+        "  | if  (a)                         |",
+        "  +-T--------------+-F--------------+",
+        "  | x; * note      | y              |",
+        "  +----------------+----------------+",
+    }},
+    {"a comment closed behind a word", "/* checksum*/ if (a) x; else y;\n", {
+        "  +---------------------------------+",
+        "  | * checksum                      |",
+        "  +---------------------------------+",
+        "  | if  (a)                         |",
+        "  +-T--------------+-F--------------+",
+        "  | x;             | y              |",
+        "  +----------------+----------------+",
+    }},
+    {"a directive is text", "#define F do { } while (0)\nif (a) x; else y;\n", {
+        "  +---------------------------------+",
+        "  | #define F do { } while (0)      |",
+        "  +---------------------------------+",
+        "  | if  (a)                         |",
+        "  +-T--------------+-F--------------+",
+        "  | x;             | y              |",
+        "  +----------------+----------------+",
+    }},
+};
+
+TEST(ModernCases, Drawings) {
+  for (const ModernDrawing& c : kDrawings) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("prog.c", c.source);
+    RunResult r = box.run({"-v", "-x", "-p40", "-m", "prog.c"});
+    EXPECT_EQ(r.out, "Structogramm file 'prog.nas' generated\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(box.read("prog.nas"), drawing(c.rows, false));
+  }
+}
+
+}  // namespace
+}  // namespace kelt::test
