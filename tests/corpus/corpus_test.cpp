@@ -28,7 +28,7 @@ constexpr size_t kReported = 30;       // files whose faults are printed
 constexpr size_t kFaultsShown = 10;    // of one file's faults
 
 // Option sets, taken in turn file by file, so that the corpus also meets
-// narrow and wide pages, split drawings, kept blanks and the trace.
+// narrow and wide pages, split drawings, kept blanks, the trace and modern C.
 struct OptionSet {
   std::vector<std::string> args;
   int page_width;
@@ -43,6 +43,8 @@ const OptionSet kOptionSets[] = {
     {{"-b99", "-e2", "-p40"}, 40, true, false},
     {{"-v", "-tf", "-er9"}, 162, true, true},
     {{"-p10", "-ks"}, 10, true, false},
+    {{"-m"}, 162, true, false},
+    {{"-m", "-x", "-p120", "-kc"}, 120, false, false},
 };
 
 std::vector<std::string> read_list(const char* path) {
