@@ -11,11 +11,6 @@
 namespace kelt::test {
 namespace {
 
-const std::string kStart = "Structogramm Generator Version 2.13 started\n";
-const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
-const std::string kNormalEnd = "Structogramm Generator Version 2.13 normal end\n";
-const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
-
 struct AnalysisCase {
   const char* name;
   std::string source;
@@ -207,7 +202,6 @@ TEST(AnalysisCases, Structures) {
   for (const AnalysisCase& c : kStructures) run_case(c);
 }
 
-
 // A block around the text, so that the drawing has a structure.
 std::vector<std::string> block_text(const std::string& text) {
   return {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
@@ -331,7 +325,6 @@ const AnalysisCase kTraces[] = {
 TEST(AnalysisCases, Traces) {
   for (const AnalysisCase& c : kTraces) run_case(c);
 }
-
 
 const AnalysisCase kOddBytes[] = {
     {"bytes above 0x7F and DEL are text", "{ \x80\xff\x7f }\n", {}, {},

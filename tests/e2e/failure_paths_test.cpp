@@ -23,8 +23,6 @@
 namespace kelt::test {
 namespace {
 
-const std::string kStart = "Structogramm Generator Version 2.13 started\n";
-const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
 const std::string kNoWorkfile = "Workfile cannot be created\n";
 const std::string kNoOutput = "Output file cannot be created\n";
 const std::string kTwoPages = "Structogramm output width is 2 pages\n";

@@ -10,8 +10,6 @@
 namespace kelt::test {
 namespace {
 
-const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
-
 struct FindingCase {
   const char* name;
   std::string source;

@@ -8,6 +8,12 @@
 
 namespace kelt::test {
 
+// The console lines of a run on prog.c.
+inline const std::string kStart = "Structogramm Generator Version 2.13 started\n";
+inline const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
+inline const std::string kNormalEnd = "Structogramm Generator Version 2.13 normal end\n";
+inline const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
+
 struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error

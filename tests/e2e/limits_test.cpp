@@ -19,7 +19,6 @@
 namespace kelt::test {
 namespace {
 
-const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
 constexpr long kMemoryBoundKb = 64 * 1024;  // generous: a run needs a few MiB
 constexpr int64_t kFourGiB = int64_t{4} << 30;
 

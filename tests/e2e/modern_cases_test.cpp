@@ -11,11 +11,6 @@
 namespace kelt::test {
 namespace {
 
-const std::string kStart = "Structogramm Generator Version 2.13 started\n";
-const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
-const std::string kNormalEnd = "Structogramm Generator Version 2.13 normal end\n";
-const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
-
 struct Outcome {
   std::vector<std::string> console;  // lines between the start line and the result line
   // The workfile; empty when a structure is left open, since the run then

@@ -15,7 +15,6 @@ const std::string kIfThen = "{ if (a) x; y; }\n";      // width: one block and o
 std::string pages(int n) {
   return "Structogramm output width is " + std::to_string(n) + " pages\n";
 }
-const std::string kGenerated = "Structogramm file 'prog.nas' generated\n";
 
 struct SizeCase {
   std::vector<std::string> args;

@@ -15,9 +15,6 @@
 namespace kelt::test {
 namespace {
 
-const std::string kStart = "Structogramm Generator Version 2.13 started\n";
-const std::string kNormalEnd = "Structogramm Generator Version 2.13 normal end\n";
-const std::string kAbnormal = "Structogramm Generator Version 2.13 abnormal termination\n";
 const std::string kUsage =
     "Syntax is:\n"
     "   kelt  <filename>        = source file name\n"
