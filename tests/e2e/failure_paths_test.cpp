@@ -3,10 +3,13 @@
 // the rewritten output during page splitting. Each gives its console lines
 // and exit code, leaves the files it has made, and never touches the source.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -166,21 +169,32 @@ INSTANTIATE_TEST_SUITE_P(Runs, FailurePaths, testing::ValuesIn(kFailures),
                            return std::string(info.param.name);
                          });
 
+// Gives up, for good, the capabilities that pass over permission bits: out
+// of the bounding set, and no inheritable or ambient copy, so that the exec
+// does not give them back to root.
+bool lose_permission_override() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (__user_cap_data_struct& d : data) d.inheritable = 0;
+  return ::syscall(SYS_capset, &header, data) == 0 &&
+         ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
+         ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+         ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
 // A source without read permission. Root reads it all the same, so as root
-// the run drops to the unprivileged user "nobody" (uid and gid 65534).
+// the run gives up the capabilities that let it.
 TEST(FailurePaths, SourceWithoutReadPermission) {
   Sandbox box;
   box.write("prog.c", kLoop);
   ASSERT_EQ(::chmod(box.path("prog.c").c_str(), 0), 0);
-  ASSERT_EQ(::chmod(box.dir().c_str(), 0777), 0);  // the run must still see the directory
   bool root = ::geteuid() == 0;
   RunResult r = box.run_prepared({"prog.c"}, [root] {
-    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(kCannotPrepare);
-    if (::access(KELT_BINARY, X_OK) != 0) std::_Exit(kCannotPrepare);  // a private build tree
+    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
   });
   if (r.exit_code == kCannotPrepare)
-    GTEST_SKIP() << "cannot run kelt as an unprivileged user here (no such user, or the build "
-                    "tree is closed to it)";
+    GTEST_SKIP() << "cannot give up the capabilities that read any file here";
   EXPECT_EQ(r.out, kStart + "'fopen' error 13\nSource file could not be opened\n" + kAbnormal);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
