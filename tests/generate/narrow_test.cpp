@@ -39,6 +39,29 @@ TEST(NarrowDrawing, LoopInFourColumnsKeepsItsLabel) {
                                       }, false));
 }
 
+// 'while (abc) x;' in a drawing 10 columns wide: the label leaves no room
+// beside it, so the whole condition goes below it from the continuation
+// column on (left + 6, 3 columns), cut in the word, and the label stays
+// whole instead of being overwritten by the condition's first line.
+TEST(NarrowDrawing, ConditionWithoutRoomBesideTheLabelGoesBelowIt) {
+  WorkfileBuilder w;
+  w.root(1, 0, 0).structure(kLoopBeg, 1, 1, 0);
+  w.text("(abc)").element(kElemBody, kLoopBeg, kLoopBody);
+  w.text("x;").element(kElemEnd, kLoopBeg, kLoopEndSemi).end();
+  Sandbox sandbox;
+  RunResult r = run_generation(sandbox, w.bytes(), narrow_page(16));
+  EXPECT_EQ(r.out, summary(0, 1, 0) + "\n");
+  EXPECT_EQ(sandbox.read("prog.nas"), drawing({
+                                          "  +---------+",
+                                          "  | while   |",
+                                          "  |     (ab |",
+                                          "  |      c) |",
+                                          "  |  +------+",
+                                          "  |  | x;   |",
+                                          "  +--+------+",
+                                      }, false));
+}
+
 // Twelve cases in a switch 14 columns wide: the case header runs past the
 // right border and is cut there; the border keeps its bar and the line end
 // its blank, CR and LF.
