@@ -5,6 +5,7 @@
 #include "analysis/nesting.h"
 #include "analysis/node_ids.h"
 #include "run/context.h"
+#include "run/messages.h"
 
 namespace kelt {
 namespace {
@@ -114,7 +115,10 @@ Row innermost_row() {
 }
 
 void trace(const char* name) {
-  if (ctx.trace_flags & 0x01) std::printf("qxsidori : %s\n", name);
+  if (ctx.trace_flags & 0x01) {
+    console_sync();
+    std::printf("qxsidori : %s\n", name);
+  }
 }
 
 void install_watch(Watch watch) {

@@ -17,6 +17,7 @@
 #include "run/page_split.h"
 #include "run/same_file.h"
 #include "run/settings.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -89,7 +90,10 @@ int run_driver() {
                                    same_file(ctx.wrk_name, ctx.src_name), kErrWorkfile);
   if (ctx.wrk_handle < 0) return 0;
 
+  // the analysis's console lines come after the records it wrote before them
+  set_console_sync(wrk_drain);
   src_analyse();
+  set_console_sync(nullptr);
   std::fclose(ctx.src_file);
   ctx.src_file = nullptr;
   if (ctx.run_status != 0) {

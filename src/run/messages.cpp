@@ -71,6 +71,8 @@ const char* const kErrors[kTextCount] = {
     "Program error not specified",
 };
 
+void (*sync_writes)() = nullptr;
+
 // Before ctx_init (or if it failed) fallbacks go to a buffer of our own.
 char fallback_buf[kTextBufSize];
 
@@ -86,8 +88,15 @@ const char* lookup(const char* const table[], int n) {
 const char* msg_text(int n) { return lookup(kMessages, n); }
 const char* err_text(int n) { return lookup(kErrors, n); }
 
+void set_console_sync(void (*sync)()) { sync_writes = sync; }
+
+void console_sync() {
+  if (sync_writes != nullptr) sync_writes();
+}
+
 // A console line goes out whole; a failed write to standard output is ignored.
 void print_line(const char* text) {
+  console_sync();
   std::fputs(text, stdout);
   std::fputc('\n', stdout);
 }

@@ -29,6 +29,13 @@ inline constexpr int kErrParameter = 15;
 const char* msg_text(int n);
 const char* err_text(int n);
 
+// A console line comes after the file writes that the run made before it:
+// sync (none at first) is called first, so that writes still waiting in
+// memory go out, and a failing one is reported before the line, as if it
+// had been made at once.
+void set_console_sync(void (*sync)());
+void console_sync();
+
 void print_line(const char* text);
 void print_msg(int n);
 void print_err(int n);

@@ -11,6 +11,7 @@
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "run/context.h"
+#include "run/messages.h"
 #include "run/settings.h"
 
 namespace kelt {
@@ -65,6 +66,7 @@ void run_reset() {
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
   reset_options();
+  set_console_sync(nullptr);
 }
 
 }  // namespace kelt

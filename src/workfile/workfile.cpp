@@ -194,6 +194,8 @@ void wrk_put_end() {
   records.drain();
 }
 
+void wrk_drain() { records.drain(); }
+
 // Inside the window only the read position moves; elsewhere the system
 // seeks, so that an offset it refuses is reported as before.
 void wrk_seek() {

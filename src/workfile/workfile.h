@@ -50,6 +50,8 @@ void wrk_flush();
 void wrk_put_struct();
 void wrk_put_element();
 void wrk_put_end();
+// Writes out the records that wait in memory.
+void wrk_drain();
 
 // reader, used by the generation
 void wrk_seek();

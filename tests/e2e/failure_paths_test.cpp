@@ -123,6 +123,15 @@ const FailureCase kFailures[] = {
     {"WorkfileSecondRecordFails", {}, nullptr, [] { limit_file_size(15); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk",
      std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
+    // the analysis's console lines come after the records written before
+    // them: with -t the placeholder's write fails before the first trace
+    // line, the loop's record after the trace line of its 'while'
+    {"WorkfileFirstWriteFailsBeforeTheTrace", {"-t"}, nullptr, [] { limit_file_size(0); },
+     kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk", ""},
+    {"WorkfileSecondRecordFailsAfterItsTraceLine", {"-t"}, nullptr, [] { limit_file_size(15); },
+     kStart + "qxsrcaly : line = 1, src = w, typ = 15, sid = while\n'write' error 27\n", 255,
+     kLeftAtCreation, "prog.wrk",
+     std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
     {"OutputLineWriteFails", {}, nullptr, [] { limit_file_size(400); },
      kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 400)},
