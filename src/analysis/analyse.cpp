@@ -1,7 +1,5 @@
 #include "analysis/analyse.h"
 
-#include <cstdio>
-
 #include "analysis/matcher.h"
 #include "analysis/nesting.h"
 #include "analysis/reader.h"
@@ -64,8 +62,7 @@ bool allowed(const GroupAction& a, const SynNode& n) {
 void dispatch(const SynNode& n) {
   const GroupAction* a = action_of(n.group);
   if (a == nullptr) {
-    console_sync();
-    std::printf("qxsrcaly : Fehler Nummer 101, grp=%1x\n", n.group);
+    print_trace("qxsrcaly : Fehler Nummer 101, grp=%1x\n", n.group);
     ctx.src_pos = ctx.match_end;
     return;
   }
@@ -79,8 +76,7 @@ void dispatch(const SynNode& n) {
 
 void trace_step(const SynNode& n) {
   if ((ctx.trace_flags & 0x01) && n.group != kGroupText) {
-    console_sync();
-    std::printf("qxsrcaly : line = %ld, src = %c, typ = %d, sid = %s\n",
+    print_trace("qxsrcaly : line = %ld, src = %c, typ = %d, sid = %s\n",
                 static_cast<long>(ctx.line_no), *ctx.src_pos, n.id, n.text);
   }
 }

@@ -1,7 +1,5 @@
 #include "analysis/handlers.h"
 
-#include <cstdio>
-
 #include "analysis/nesting.h"
 #include "analysis/node_ids.h"
 #include "run/context.h"
@@ -115,10 +113,7 @@ Row innermost_row() {
 }
 
 void trace(const char* name) {
-  if (ctx.trace_flags & 0x01) {
-    console_sync();
-    std::printf("qxsidori : %s\n", name);
-  }
+  if (ctx.trace_flags & 0x01) print_trace("qxsidori : %s\n", name);
 }
 
 void install_watch(Watch watch) {
@@ -157,8 +152,6 @@ uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
 }
 
 bool in_initializer() { return ctx.stmt_flags & kInitializer; }
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The else watch: an else lets the if go on; comments, tabs, directives,
 // blanks and line ends keep it waiting; any other token ends the if and is

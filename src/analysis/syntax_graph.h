@@ -144,5 +144,7 @@ inline SynNode* node_at(uint16_t ref) {
 void syn_use_modern();
 
 inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
+// The two characters that stand between tokens without being text.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace kelt

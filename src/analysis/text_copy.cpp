@@ -15,14 +15,13 @@ RunCtx& ctx = run_ctx;
 // The node copy_text was called with; its target closes a block comment.
 SynNode* copy_node = nullptr;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
 
 // src_pos moves over the blanks and tabs at it.
 void skip_blanks() {
-  const char* p = ctx.src_pos;
+  char* p = ctx.src_pos;
   while (is_blank(*p)) ++p;
-  ctx.src_pos += p - ctx.src_pos;
+  ctx.src_pos = p;
 }
 
 void emit(char c, int16_t state) {

@@ -73,6 +73,10 @@ const char* const kErrors[kTextCount] = {
 
 void (*sync_writes)() = nullptr;
 
+void console_sync() {
+  if (sync_writes != nullptr) sync_writes();
+}
+
 // Before ctx_init (or if it failed) fallbacks go to a buffer of our own.
 char fallback_buf[kTextBufSize];
 
@@ -90,8 +94,12 @@ const char* err_text(int n) { return lookup(kErrors, n); }
 
 void set_console_sync(void (*sync)()) { sync_writes = sync; }
 
-void console_sync() {
-  if (sync_writes != nullptr) sync_writes();
+void print_trace(const char* format, ...) {
+  console_sync();
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
 }
 
 // A console line goes out whole; a failed write to standard output is ignored.

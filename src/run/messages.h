@@ -34,7 +34,10 @@ const char* err_text(int n);
 // memory go out, and a failing one is reported before the line, as if it
 // had been made at once.
 void set_console_sync(void (*sync)());
-void console_sync();
+
+// A trace line, formatted and written as printf does (a zero byte that %c
+// puts into it goes out too), after the sync.
+void print_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void print_line(const char* text);
 void print_msg(int n);
