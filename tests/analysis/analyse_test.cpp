@@ -22,6 +22,16 @@ struct SourceCase {
   std::vector<std::string> records;
 };
 
+// The analysis of the case's source ends normally with its console lines
+// and records.
+void expect_analysis(const SourceCase& c) {
+  SCOPED_TRACE(c.name);
+  AnalysisResult r = analyse_source(c.source);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.records, c.records);
+}
+
 TEST(Analyse, SourcesWithoutStructures) {
   const SourceCase cases[] = {
       {"empty source", "", "", {kRoot, "end"}},
@@ -35,13 +45,7 @@ TEST(Analyse, SourcesWithoutStructures) {
       {"a zero byte ends the line text", std::string("a\0}\n}\n", 6),
        "2 : '}  (unrel)' structure not allowed here\n", {kRoot, "text 'a'", "end"}},
   };
-  for (const SourceCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    AnalysisResult r = analyse_source(c.source);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.records, c.records);
-  }
+  for (const SourceCase& c : cases) expect_analysis(c);
 }
 
 TEST(Analyse, EmptySourceGivesTheOutermostRecordAndTheEndRecord) {
@@ -118,19 +122,7 @@ TEST(Analyse, CrAtTheEdgeOfAReadBlock) {
       {"a lone CR as the last byte of the source", blank_lines(kBlock - 1) + "\r", "",
        {kRoot, "text '\\x0D'", "end"}},
   };
-  for (const SourceCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    AnalysisResult r = analyse_source(c.source);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.records, c.records);
-  }
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
+  for (const SourceCase& c : cases) expect_analysis(c);
 }
 
 TEST(Analyse, DeepNestingIsClosedLevelByLevel) {

@@ -338,12 +338,6 @@ TEST(AnalysisCases, OddBytes) {
   for (const AnalysisCase& c : kOddBytes) run_case(c);
 }
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 struct BigCase {
   const char* name;
   std::string source;

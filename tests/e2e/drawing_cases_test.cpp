@@ -10,12 +10,6 @@
 namespace kelt::test {
 namespace {
 
-struct SourceDrawing {
-  const char* name;
-  std::string source;
-  std::vector<std::string> rows;
-};
-
 const SourceDrawing kCases[] = {
     {"IfWithElse", "if (a) x; else y;\n", {
         "  +---------------------------------+",
@@ -44,12 +38,8 @@ const SourceDrawing kCases[] = {
 
 TEST(DrawingCases, SourceToDrawing) {
   for (const SourceDrawing& c : kCases) {
-    Sandbox box;
-    box.write("prog.c", c.source);
-    RunResult r = box.run({"-v", "-x", "-p40", "prog.c"});
-    EXPECT_EQ(r.out, "Structogramm file 'prog.nas' generated\n") << c.name;
-    EXPECT_EQ(r.exit_code, 0) << c.name;
-    EXPECT_EQ(box.read("prog.nas"), drawing(c.rows, false)) << c.name;
+    SCOPED_TRACE(c.name);
+    expect_drawing_at_40(c.source, {}, c.rows);
   }
 }
 

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -54,15 +53,9 @@ std::string split_output(const std::vector<std::string>& rows, size_t pages, siz
   return out + "\x12";
 }
 
-void limit(int resource, rlim_t value) {
-  struct rlimit l = {value, value};
-  if (::setrlimit(resource, &l) != 0) std::_Exit(kCannotPrepare);
-}
-
 // A write beyond the limit fails with EFBIG instead of killing the process.
-void limit_file_size(rlim_t bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  limit(RLIMIT_FSIZE, bytes);
+void limit_written(long long bytes) {
+  if (!limit_file_size(bytes)) std::_Exit(kCannotPrepare);
 }
 
 // Descriptors 0 to 2 and at most extra more. The leak check of a sanitizer
@@ -72,7 +65,8 @@ void limit_descriptors(rlim_t extra) {
   std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
   ::setenv("ASAN_OPTIONS", options.c_str(), 1);
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-  limit(RLIMIT_NOFILE, 3 + extra);
+  struct rlimit limit = {3 + extra, 3 + extra};
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(kCannotPrepare);
 }
 
 struct FailureCase {
@@ -118,24 +112,24 @@ const FailureCase kFailures[] = {
     // writes beyond RLIMIT_FSIZE: the workfile's first record (the
     // outermost placeholder, 15 bytes), its second record, a line of the
     // output (the third, from byte 325), and the end control at byte 811
-    {"WorkfileFirstWriteFails", {}, nullptr, [] { limit_file_size(0); },
+    {"WorkfileFirstWriteFails", {}, nullptr, [] { limit_written(0); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk", ""},
-    {"WorkfileSecondRecordFails", {}, nullptr, [] { limit_file_size(15); },
+    {"WorkfileSecondRecordFails", {}, nullptr, [] { limit_written(15); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk",
      std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
     // the analysis's console lines come after the records written before
     // them: with -t the placeholder's write fails before the first trace
     // line, the loop's record after the trace line of its 'while'
-    {"WorkfileFirstWriteFailsBeforeTheTrace", {"-t"}, nullptr, [] { limit_file_size(0); },
+    {"WorkfileFirstWriteFailsBeforeTheTrace", {"-t"}, nullptr, [] { limit_written(0); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk", ""},
-    {"WorkfileSecondRecordFailsAfterItsTraceLine", {"-t"}, nullptr, [] { limit_file_size(15); },
+    {"WorkfileSecondRecordFailsAfterItsTraceLine", {"-t"}, nullptr, [] { limit_written(15); },
      kStart + "qxsrcaly : line = 1, src = w, typ = 15, sid = while\n'write' error 27\n", 255,
      kLeftAtCreation, "prog.wrk",
      std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
-    {"OutputLineWriteFails", {}, nullptr, [] { limit_file_size(400); },
+    {"OutputLineWriteFails", {}, nullptr, [] { limit_written(400); },
      kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 400)},
-    {"OutputEndControlWriteFails", {}, nullptr, [] { limit_file_size(811); },
+    {"OutputEndControlWriteFails", {}, nullptr, [] { limit_written(811); },
      kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 811)},
     // page splitting of the two pages at -p16: a slice that cannot be
@@ -147,7 +141,7 @@ const FailureCase kFailures[] = {
     {"NoDescriptorForASlice", {"-p16"}, nullptr, [] { limit_descriptors(2); },
      kStart + kTwoPages + "'fopen' error 24\nStructogramm workfile cannot be opened\n", 3,
      {"prog.c", "prog.n00", "prog.nas"}, "prog.n00", ""},
-    {"RewriteOfTheOutputFails", {"-p16"}, nullptr, [] { limit_file_size(162); },
+    {"RewriteOfTheOutputFails", {"-p16"}, nullptr, [] { limit_written(162); },
      kStart + kTwoPages + "'write' error 27\nStructogramm file cannot be reopened\n", 254,
      kLeftBySplit, "prog.nas", split_output(loop_rows(32), 2, 16).substr(0, 162)},
 };

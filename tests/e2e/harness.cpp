@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,32 @@ std::vector<std::string> lines(const std::string& out) {
     start = end + 1;
   }
   return result;
+}
+
+std::string repeat(const std::string& text, size_t n) {
+  std::string out;
+  out.reserve(text.size() * n);
+  for (size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+bool limit_file_size(long long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+void expect_drawing_at_40(const std::string& source, const std::vector<std::string>& options,
+                          const std::vector<std::string>& rows) {
+  Sandbox box;
+  box.write("prog.c", source);
+  std::vector<std::string> args = {"-v", "-x", "-p40"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("prog.c");
+  RunResult r = box.run(args);
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
 }
 
 }  // namespace kelt::test

@@ -70,7 +70,27 @@ std::string node_name(unsigned ref);
 // starts with SI (0x0F) and ends with DC2 (0x12).
 std::string drawing(const std::vector<std::string>& rows, bool controls = true);
 
+// A source and the rows of its drawing.
+struct SourceDrawing {
+  const char* name;
+  std::string source;
+  std::vector<std::string> rows;
+};
+
+// Runs kelt -v -x -p40, the given options and prog.c on source, and expects
+// only the result line, exit code 0 and the drawing of rows (no controls).
+void expect_drawing_at_40(const std::string& source, const std::vector<std::string>& options,
+                          const std::vector<std::string>& rows);
+
 // Lines of console output as a vector, split at line feeds.
 std::vector<std::string> lines(const std::string& out);
+
+// text, n times over.
+std::string repeat(const std::string& text, size_t n);
+
+// Sets RLIMIT_FSIZE to bytes and ignores SIGXFSZ, so that a write past the
+// limit fails with EFBIG instead of ending the process; false when the limit
+// cannot be set.
+bool limit_file_size(long long bytes);
 
 }  // namespace kelt::test

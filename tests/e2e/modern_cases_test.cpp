@@ -235,13 +235,7 @@ TEST(ModernCases, StillOpen) {
 
 // Drawings with -m at a page width of 40 with -x: each row is an output
 // line without its last three bytes (blank, CR, LF).
-struct ModernDrawing {
-  const char* name;
-  std::string source;
-  std::vector<std::string> rows;
-};
-
-const ModernDrawing kDrawings[] = {
+const SourceDrawing kDrawings[] = {
     {"a line comment stays in its branch", "if (a) x; // note\nelse y;\n", {
         "  +---------------------------------+",
         "  | if  (a)                         |",
@@ -270,14 +264,9 @@ const ModernDrawing kDrawings[] = {
 };
 
 TEST(ModernCases, Drawings) {
-  for (const ModernDrawing& c : kDrawings) {
+  for (const SourceDrawing& c : kDrawings) {
     SCOPED_TRACE(c.name);
-    Sandbox box;
-    box.write("prog.c", c.source);
-    RunResult r = box.run({"-v", "-x", "-p40", "-m", "prog.c"});
-    EXPECT_EQ(r.out, "Structogramm file 'prog.nas' generated\n");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(box.read("prog.nas"), drawing(c.rows, false));
+    expect_drawing_at_40(c.source, {"-m"}, c.rows);
   }
 }
 

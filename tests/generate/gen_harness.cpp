@@ -1,10 +1,8 @@
 #include "generate/gen_harness.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -113,12 +111,6 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
 std::string summary(int result, long long pages, int status) {
   return "gen_run=" + std::to_string(result) + " pages=" + std::to_string(pages) +
          " status=" + std::to_string(status);
-}
-
-void limit_file_size(long long bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-  ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace kelt::test

@@ -50,8 +50,4 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
 // The closing line run_generation's child prints.
 std::string summary(int result, long long pages, int status);
 
-// Sets RLIMIT_FSIZE to bytes and ignores SIGXFSZ, so that a write past the
-// limit fails with EFBIG instead of ending the process.
-void limit_file_size(long long bytes);
-
 }  // namespace kelt::test

@@ -86,12 +86,7 @@ struct SplitCase {
 };
 
 std::string repeat(char c, size_t n) { return std::string(n, c); }
-
-std::string repeat(const std::string& text, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += text;
-  return out;
-}
+using test::repeat;  // the text form, beside this one
 
 // The output is read in blocks of 64 KiB: 2978 lines of 22 bytes fill all
 // but the last 20 bytes of the first block.
