@@ -1,107 +1,75 @@
 #!/usr/bin/env bash
-# Benchmark of kelt on generated C sources of 1, 10 and 100 MB (or the sizes
-# given as arguments), beside two references on the same data: GNU indent
-# reformatting the source, and cp copying kelt's finished .nas file.
+# Benchmark of kelt beside GNU indent on the same sources (bench/compare.py
+# times them and prints the figures and targets):
+#   (a) one typical real C file, kernel/async.c of the kernel source tarball
+#       (10.6 KB, near the median size of the corpus subset), many runs; and
+#       kelt printing its usage beside /bin/true (start-up alone);
+#   (b) a batch: every 8th C file of the corpus subset that CI uses
+#       (tests/corpus/subset.sh), each run once, one after another;
+#   (c) generated C sources of 1, 10 and 100 MB (or the sizes given as
+#       arguments), the whole run beside the analysis alone (the bench binary
+#       kelt_analysis_bench) and beside cp copying kelt's finished .nas file.
 #
 # Usage: bench/run.sh [SIZE_MB ...]
-# Environment: BENCH_RUNS (timed runs per command, default 5),
-#              BENCH_DIR (where sources and outputs go, default build-bench/data),
-#              BENCH_CPUS (a CPU list for taskset, so that every command runs on
-#              the same cores; default: no pinning).
-# MB here is 2^20 bytes, the unit of the source generator. Times are medians
-# of the runs, with the fastest and slowest run beside kelt's.
+# Environment: BENCH_CPUS (the one CPU every command runs on; default: the
+#              last usable one), BENCH_SCALE (multiplies every number of runs,
+#              default 1), BENCH_DIR (where sources and outputs go, default
+#              build-bench/data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 10 100)
-runs=${BENCH_RUNS:-5}
-pin=()
-[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
 build=$root/build-bench
 data=${BENCH_DIR:-$build/data}
+cpu=${BENCH_CPUS:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
 
 # the tools, installed from the distribution when missing
 need=()
 command -v indent >/dev/null || need+=(indent)
-command -v hyperfine >/dev/null || need+=(hyperfine)
 [ -x /usr/bin/time ] || need+=(time)
 command -v python3 >/dev/null || need+=(python3)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
+command -v xz >/dev/null || need+=(xz-utils)
+ls /usr/src/linux-source-*.tar.xz >/dev/null 2>&1 || need+=(linux-source)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELT_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kelt >/dev/null
-kelt=$build/kelt
+cmake --build "$build" -j"$(nproc)" --target kelt kelt_analysis_bench >/dev/null
 mkdir -p "$data"
-results=$data/results.txt
-: >"$results"
+
+# the real files: copied under names without a directory, which kelt's
+# output name would cut at the first '.'
+source tests/corpus/subset.sh
+corpus_extract "$root/build-corpus"
+cp "$corpus_tree/kernel/async.c" "$data/typical.c"
+echo "kernel/async.c of $(basename "$corpus_tree")" >"$data/typical.name"
+rm -rf "$data/batch"
+mkdir -p "$data/batch/indent"
+corpus_list | awk 'NR % 8 == 1' | while read -r f; do
+  n=$((${n:-0} + 1))
+  cp "$f" "$data/batch/$(printf '%04d' "$n").c"
+done
 
 for mb in "${sizes[@]}"; do
   src=$data/src$mb.c
-  nas=$data/src$mb.nas
   if [ ! -s "$src" ] || [ bench/generate_source.py -nt "$src" ]; then
     python3 bench/generate_source.py "$mb" "$src"
   fi
-
-  # one run for the console, the output size and the peak resident memory
-  rm -f "$nas"
-  console=$(cd "$data" && "${pin[@]}" /usr/bin/time -f "peak_kb %M" -o "$data/time.txt" "$kelt" "src$mb.c")
+  # a run that does not draw the source would time something else
+  console=$(cd "$data" && "$build/kelt" "src$mb.c")
   if ! grep -q "generated" <<<"$console" || grep -q "not completed" <<<"$console"; then
     echo "kelt did not draw src$mb.c:" >&2
     echo "$console" >&2
     exit 1
   fi
-
-  "${pin[@]}" hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$data/times$mb.json" \
-    --command-name kelt --prepare "rm -f '$nas'" "cd '$data' && '$kelt' 'src$mb.c'" \
-    --command-name indent --prepare "rm -f '$data/indent$mb.c'" \
-    "indent -npro '$src' -o '$data/indent$mb.c'" \
-    --command-name cp --prepare "rm -f '$data/copy$mb.nas'" "cp '$nas' '$data/copy$mb.nas'" \
-    >/dev/null 2>"$data/hyperfine.err" || { cat "$data/hyperfine.err" >&2; exit 1; }
-  echo "$mb $(stat -c %s "$src") $(stat -c %s "$nas") $(awk '/peak_kb/ {print $2}' "$data/time.txt")" \
-    >>"$results"
-  rm -f "$data/indent$mb.c" "$data/copy$mb.nas"
 done
 
-python3 - "$data" "$results" <<'EOF'
-import json
-import sys
-
-data, results = sys.argv[1], sys.argv[2]
-MB = 1024 * 1024
-rows = []
-for line in open(results):
-    mb, src, nas, peak_kb = line.split()
-    times = json.load(open("%s/times%s.json" % (data, mb)))["results"]
-    median = {t["command"]: t["median"] for t in times}
-    spread = {t["command"]: (t["min"], t["max"]) for t in times}
-    rows.append((mb, int(src), int(nas), int(peak_kb), median["kelt"], median["indent"],
-                 median["cp"], spread["kelt"]))
-
-head = "%-6s %9s %15s %9s %9s %10s %9s %9s %11s %8s %8s"
-print(head % ("source", "kelt s", "kelt min-max", "src MB/s", "out MB/s", "output MB",
-              "peak MiB", "indent s", "kelt/indent", "cp s", "kelt/cp"))
-for mb, src, nas, peak_kb, kelt, indent, cp, (lo, hi) in rows:
-    print("%-6s %9.3f %7.3f-%-7.3f %9.1f %9.1f %10.1f %9.2f %9.3f %11.2f %8.3f %8.2f" % (
-        mb + "MB", kelt, lo, hi, src / MB / kelt, nas / MB / kelt, nas / MB, peak_kb / 1024,
-        indent, kelt / indent, cp, kelt / cp))
-
-def verdict(ok):
-    return "met" if ok else "missed"
-
-largest = max(rows, key=lambda r: r[1])
-mb, _, _, _, kelt, indent, cp, _ = largest
-print()
-print("targets, on the %sMB source:" % mb)
-print("  kelt / indent = %.2f (at most 1.0): %s" % (kelt / indent, verdict(kelt <= indent)))
-print("  kelt / cp     = %.2f (at most 3.0): %s" % (kelt / cp, verdict(kelt <= 3 * cp)))
-peak = max(r[3] for r in rows) / 1024
-print("  peak RSS      = %.2f MiB at most (below 16 MiB at every size): %s" % (peak, verdict(peak < 16)))
-EOF
+python3 bench/compare.py "$data" "$build/kelt" "$build/kelt_analysis_bench" "$cpu" \
+  "${BENCH_SCALE:-1}" "${sizes[@]}"

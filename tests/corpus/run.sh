@@ -10,34 +10,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# ORDER: the subset is these directories' .c files, sorted by path.
-subset=(block crypto drivers/char drivers/tty drivers/usb fs/btrfs fs/ext4 fs/nfs init ipc kernel
-        lib mm net/core net/ipv4 security sound/core)
-
+source tests/corpus/subset.sh
 work=build-corpus
-mkdir -p "$work"
-if [ $# -ge 1 ]; then
-  tree=$(cd "$1" && pwd)
-else
-  tarball=$(ls /usr/src/linux-source-*.tar.xz 2>/dev/null | sort -V | tail -n 1 || true)
-  if [ -z "$tarball" ]; then
-    echo "no kernel source tarball under /usr/src: apt-get install linux-source" >&2
-    exit 2
-  fi
-  top=$(basename "$tarball" .tar.xz)
-  tree="$PWD/$work/$top"
-  if [ ! -f "$work/$top.done" ]; then
-    rm -rf "$tree"
-    tar -xJf "$tarball" -C "$work" --wildcards "${subset[@]/#/$top/}"
-    touch "$work/$top.done"
-  fi
-fi
-
 list="$PWD/$work/list.txt"
 if [ $# -ge 1 ]; then
+  tree=$(cd "$1" && pwd)
+  mkdir -p "$work"
   find "$tree" -type f -name '*.c' | LC_ALL=C sort > "$list"
 else
-  (cd "$tree" && find "${subset[@]}" -type f -name '*.c' | LC_ALL=C sort | sed "s|^|$tree/|") > "$list"
+  corpus_extract "$work"
+  tree=$corpus_tree
+  corpus_list > "$list"
 fi
 echo "corpus: $(wc -l < "$list") files from $tree"
 
