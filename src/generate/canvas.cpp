@@ -22,7 +22,8 @@ RunCtx& ctx = run_ctx;
 // The drawing's lines wait here in loads of this many bytes; the columns
 // drawn side by side rewrite recent lines in memory.
 constexpr int64_t kLineCache = 1024 * 1024;
-WriteBehind lines(kLineCache);
+char line_cache[kLineCache];
+WriteBehind lines(line_cache, kLineCache);
 
 WriteBehind& output() {
   if (lines.handle() != ctx.nas_handle) lines.use(ctx.nas_handle, "write-1");

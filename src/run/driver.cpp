@@ -42,11 +42,17 @@ FILE* open_source() {
 
 // Creates the file empty, then opens it with the given access. Returns the
 // handle, or -1 after printing the failed call's line and the error text.
+// One open does both; only when it fails are the two calls made as such, so
+// that the failure is reported as the call that meets it. (An open that
+// truncates a file it did not create also makes the filesystem write the
+// file out at its close, which a workfile about to be deleted does not need.)
 int create_and_open(const char* name, int access, bool clash, int err) {
   int handle = -1;
   if (clash) {
     errno = EEXIST;
     print_sys_error("creat");
+  } else if ((handle = ::open(name, access | O_CREAT | O_TRUNC, ctx.create_mode)) >= 0) {
+    return handle;
   } else if ((handle = ::creat(name, static_cast<mode_t>(ctx.create_mode))) < 0) {
     print_sys_error("creat");
   } else {

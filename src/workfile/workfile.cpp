@@ -48,7 +48,8 @@ void put_header(char* p, int length, RecordType type) {
 // Records wait here until a load of this many bytes is complete; structure
 // records that still wait are rewritten in memory.
 constexpr int64_t kRecordCache = 64 * 1024;
-WriteBehind records(kRecordCache);
+char record_cache[kRecordCache];
+WriteBehind records(record_cache, kRecordCache);
 // The end of the workfile: learnt with one seek when the writer starts on a
 // handle, then kept here.
 int64_t file_end = 0;

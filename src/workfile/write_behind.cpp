@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "run/messages.h"
 
@@ -30,7 +29,7 @@ bool write_all(int handle, const char* bytes, int64_t n) {
 }
 
 WriteBehind::~WriteBehind() {
-  if (len_ > 0) write_at(start_, buf_.get(), len_);
+  if (len_ > 0) write_at(start_, buf_, len_);
 }
 
 void WriteBehind::use(int handle, const char* call) {
@@ -42,13 +41,13 @@ void WriteBehind::use(int handle, const char* call) {
 void WriteBehind::append(int64_t offset, const char* bytes, int64_t n) {
   if (n <= 0) return;
   if (len_ > 0 && (offset != start_ + len_ || len_ + n > capacity_)) drain();
-  // without a buffer the bytes go out at once
-  if (n > capacity_ || !reserve()) {
+  // more than the buffer holds goes out at once
+  if (n > capacity_) {
     write_or_die(offset, bytes, n);
     return;
   }
   if (len_ == 0) start_ = offset;
-  std::memcpy(buf_.get() + len_, bytes, static_cast<size_t>(n));
+  std::memcpy(buf_ + len_, bytes, static_cast<size_t>(n));
   len_ += n;
 }
 
@@ -63,7 +62,7 @@ void WriteBehind::rewrite(int64_t offset, const char* bytes, int64_t n) {
     return;
   }
   if (offset < lo) write_or_die(offset, bytes, lo - offset);
-  std::memcpy(buf_.get() + (lo - start_), bytes + (lo - offset), static_cast<size_t>(hi - lo));
+  std::memcpy(buf_ + (lo - start_), bytes + (lo - offset), static_cast<size_t>(hi - lo));
   if (offset + n > hi) write_or_die(hi, bytes + (hi - offset), offset + n - hi);
 }
 
@@ -71,7 +70,7 @@ void WriteBehind::drain() {
   if (len_ == 0) return;
   int64_t n = len_;
   len_ = 0;
-  write_or_die(start_, buf_.get(), n);
+  write_or_die(start_, buf_, n);
 }
 
 // One positioned write does the work of a seek and a write. When it fails,
@@ -95,11 +94,6 @@ void WriteBehind::write_or_die(int64_t offset, const char* bytes, int64_t n) {
   if (failure == Failure::kNone) return;
   len_ = 0;  // nothing of this file is retried at exit
   fatal_sys_error(failure == Failure::kSeek ? "lseek" : call_, kFatal);
-}
-
-bool WriteBehind::reserve() {
-  if (buf_ == nullptr) buf_.reset(new (std::nothrow) char[static_cast<size_t>(capacity_)]);
-  return buf_ != nullptr;
 }
 
 }  // namespace kelt

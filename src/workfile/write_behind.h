@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace kelt {
 
@@ -16,7 +15,9 @@ bool write_all(int handle, const char* bytes, int64_t n);
 
 class WriteBehind {
  public:
-  explicit WriteBehind(int64_t capacity) : capacity_(capacity) {}
+  // storage, capacity bytes, holds what waits; a static array costs a run
+  // only the pages it uses.
+  WriteBehind(char* storage, int64_t capacity) : buf_(storage), capacity_(capacity) {}
   // At process exit (a fatal error elsewhere) what still waits is written
   // without reporting: the file keeps everything written before the failure.
   ~WriteBehind();
@@ -38,10 +39,9 @@ class WriteBehind {
   enum class Failure { kNone, kSeek, kWrite };
   Failure write_at(int64_t offset, const char* bytes, int64_t n) const;
   void write_or_die(int64_t offset, const char* bytes, int64_t n);
-  bool reserve();
 
+  char* buf_;
   int64_t capacity_;
-  std::unique_ptr<char[]> buf_;
   int64_t start_ = 0;  // file offset of buf_[0]
   int64_t len_ = 0;    // bytes waiting
   int handle_ = -1;
