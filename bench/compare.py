@@ -95,7 +95,8 @@ def ratio_line(label, a, b):
 
 
 def main():
-    data, kelt, analysis, cpu, scale = sys.argv[1:6]
+    data, kelt, analysis = (os.path.abspath(a) for a in sys.argv[1:4])
+    cpu, scale = sys.argv[4:6]
     sizes = sys.argv[6:]
     os.sched_setaffinity(0, {int(cpu)})
     scale = float(scale)
