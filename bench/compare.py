@@ -110,7 +110,8 @@ def main():
     # (a) one typical real file, and the start-up alone
     typical = os.path.join(data, "typical.c")
     k = Job("kelt", data, [[kelt, "typical.c"]], [os.path.join(data, "typical.nas")])
-    i = Job("indent", data, [["indent", "-npro", "typical.c", "-o", "typical.indent.c"]])
+    i = Job("indent", data, [["indent", "-npro", "typical.c", "-o", "typical.indent.c"]],
+            [os.path.join(data, "typical.indent.c")])
     u = Job("kelt usage", data, [[kelt]])
     t = Job("true", data, [["/bin/true"]])
     run_group([k, i], runs(300))
@@ -128,7 +129,8 @@ def main():
     nas = [os.path.join(batch_dir, f[:-2] + ".nas") for f in files]
     kb = Job("kelt", batch_dir, [[kelt, f] for f in files], nas)
     ib = Job("indent", os.path.join(batch_dir, "indent"),
-             [["indent", "-npro", "../" + f, "-o", f] for f in files])
+             [["indent", "-npro", "../" + f, "-o", f] for f in files],
+             [os.path.join(batch_dir, "indent", f) for f in files])
     run_group([kb, ib], runs(7))
     size = sum(os.path.getsize(os.path.join(batch_dir, f)) for f in files)
     print("\n(b) batch: %d files, %.1f MB, each run once; %d runs each" % (
