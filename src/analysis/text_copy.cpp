@@ -177,19 +177,48 @@ void copy_statement_token() {
   mark_text();
 }
 
-// Statement tokens, as many in a row as are sure to be plain text of the
-// node copy_text was called with, with nothing for the main loop to do
-// between them: no watch is on, the node has no post-action, and the
-// matcher knows the node of the next token from its first character.
-// Copying such a token here gives what the main loop would.
-void copy_statement() {
-  copy_statement_token();
+// Whether copy_text copies a token of node n by itself, without reading on:
+// statement text, or a tab, which it drops.
+bool plain_id(uint8_t id) {
+  switch (id) {
+    case kIdComment:
+    case kIdLineComment:
+    case kIdCharQuote:
+    case kIdStringQuote:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Whether the main loop, given a token of node n, would only copy it by
+// itself: a text node of that kind without a post-action.
+bool copied_plain(const SynNode* n) {
+  return n != nullptr && n->group == kGroupText && !(n->act_flags & kPostAction) &&
+         plain_id(n->id);
+}
+
+void copy_plain_token(uint8_t id) {
+  if (id == kIdTab) ++ctx.src_pos;
+  else copy_statement_token();
+}
+
+// The token of copy_node, then as many tokens in a row as are sure to be
+// copied by themselves, with nothing for the main loop to do between them:
+// no watch is on, copy_node has no post-action, and the matcher knows the
+// node of each next token from its first character. Copying such a token
+// here gives what the main loop would; the node it would have matched
+// becomes the current node, as there.
+void copy_plain() {
+  copy_plain_token(copy_node->id);
   if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
   SynNode* const* sure = syn_sure_nodes();
   if (sure == nullptr) return;
   for (char c = *ctx.src_pos; c != '\0' && !ctx.src_eof; c = *ctx.src_pos) {
-    if (sure[static_cast<unsigned char>(c)] != copy_node) return;
-    copy_statement_token();
+    SynNode* n = sure[static_cast<unsigned char>(c)];
+    if (!copied_plain(n)) return;
+    ctx.cur_node = copy_node = n;
+    copy_plain_token(n->id);
   }
 }
 
@@ -211,11 +240,8 @@ void copy_text() {
       ++ctx.src_pos;
       copy_literal();
       break;
-    case kIdTab:
-      ++ctx.src_pos;
-      break;
     default:
-      copy_statement();
+      copy_plain();
   }
 }
 
