@@ -204,18 +204,22 @@ TEST(RunControl, DerivedNames) {
 // The page slices go beside the drawing, named from its base: a slice that
 // cannot be created (a directory of its name) shows where they are made.
 TEST(RunControl, SliceNamesFromTheBaseOfTheDrawing) {
-  const NameCase cases[] = {
-      {"sub.dir/prog.c", "sub.dir/prog.c", "sub.dir/prog.n01",
-       {"sub.dir", "sub.dir/prog.c", "sub.dir/prog.n00", "sub.dir/prog.n01", "sub.dir/prog.nas"}},
-      {".hidden.c", ".hidden.c", ".hidden.n01",
-       {".hidden.c", ".hidden.n00", ".hidden.n01", ".hidden.nas"}},
+  struct SliceCase {
+    std::string source;
+    std::string blocked;  // the second slice's name, a directory here
+    std::vector<std::string> tree;
   };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.arg);
+  const SliceCase cases[] = {
+      {"sub.dir/prog.c", "sub.dir/prog.n01",
+       {"sub.dir", "sub.dir/prog.c", "sub.dir/prog.n00", "sub.dir/prog.n01", "sub.dir/prog.nas"}},
+      {".hidden.c", ".hidden.n01", {".hidden.c", ".hidden.n00", ".hidden.n01", ".hidden.nas"}},
+  };
+  for (const SliceCase& c : cases) {
+    SCOPED_TRACE(c.source);
     Sandbox box;
     write_in_dirs(box, c.source, kLoop);
-    ::mkdir(box.path(c.nas).c_str(), 0755);  // here: the slice that fails
-    RunResult r = box.run({"-v", "-p16", c.arg});
+    ::mkdir(box.path(c.blocked).c_str(), 0755);
+    RunResult r = box.run({"-v", "-p16", c.source});
     EXPECT_EQ(r.out, "Structogramm output width is 2 pages\n'fopen' error 21\n"
                      "Structogramm workfile cannot be opened\n");
     EXPECT_EQ(r.exit_code, 3);
