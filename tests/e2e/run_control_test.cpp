@@ -386,6 +386,12 @@ TEST(RunControl, OpenStructureDeletesTheWorkfileEvenWithW) {
   EXPECT_EQ(r.out, kStart + "1 : '{ (Begin)' structure not completed\n" + kAbnormal);
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
+
+  // -v leaves out the start and closing lines, not the exit code
+  r = box.run({"-v", "-w", "prog.c"});
+  EXPECT_EQ(r.out, "1 : '{ (Begin)' structure not completed\n");
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
 }
 
 TEST(RunControl, NoStructureStatement) {
