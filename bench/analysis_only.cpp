@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "analysis/analyse.h"
 #include "run/context.h"
-#include "run/driver.h"
+#include "run/names.h"
 #include "run/settings.h"
 
 int main(int argc, char** argv) {
@@ -21,22 +20,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   RunCtx& ctx = run_ctx;
-  std::strncpy(ctx.src_name, argv[1], kNameMax);
+  ctx.src_name = argv[1];
   if (ctx_init() != 0) return 2;
-  ctx.src_file = std::fopen(ctx.src_name, "r");
+  ctx.src_file = std::fopen(ctx.src_name.c_str(), "r");
   if (ctx.src_file == nullptr) {
-    std::perror(ctx.src_name);
+    std::perror(ctx.src_name.c_str());
     return 2;
   }
   make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
-  ctx.wrk_handle = ::open(ctx.wrk_name, O_RDWR | O_CREAT | O_TRUNC, ctx.create_mode);
+  ctx.wrk_handle = ::open(ctx.wrk_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, ctx.create_mode);
   if (ctx.wrk_handle < 0) {
-    std::perror(ctx.wrk_name);
+    std::perror(ctx.wrk_name.c_str());
     return 2;
   }
   src_analyse();
   std::fclose(ctx.src_file);
   ::close(ctx.wrk_handle);
-  ::unlink(ctx.wrk_name);
+  ::unlink(ctx.wrk_name.c_str());
   return ctx.run_status;
 }

@@ -44,8 +44,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELT_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelt kelt_analysis_bench >/dev/null
 mkdir -p "$data"
 
-# the real files: copied under names without a directory, which kelt's
-# output name would cut at the first '.'
+# the real files, copied here, so that the outputs of both programs go here
 source tests/corpus/subset.sh
 corpus_extract "$root/build-corpus"
 cp "$corpus_tree/kernel/async.c" "$data/typical.c"
