@@ -89,13 +89,22 @@ const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
   return &x;
 }
 
-// The index of list; null for a list that is matched entry by entry.
-const ListIndex* index_of(SynNode* const* list) {
+// The index of list, found or built; null for a list that is matched entry
+// by entry.
+[[gnu::noinline]] const ListIndex* find_index(SynNode* const* list) {
   for (ListIndex& x : indexes) {
     if (x.list == list) return &x;
     if (x.list == nullptr) return build_index(x, list);
   }
   return nullptr;
+}
+
+// The index of list. Matching asks for the same list again and again, so the
+// last one found is at hand without a search.
+const ListIndex* index_of(SynNode* const* list) {
+  static const ListIndex* last_found = nullptr;
+  if (last_found == nullptr || last_found->list != list) last_found = find_index(list);
+  return last_found;
 }
 
 // Whether n is the match at at: its pattern fits, and its predicate, which

@@ -206,6 +206,28 @@ TEST(FailurePaths, SourceWithoutReadPermission) {
   EXPECT_EQ(box.read("prog.c"), kLoop);
 }
 
+// An old workfile that may be written but not read: creating it empties it,
+// and opening it for reading and writing then fails.
+TEST(FailurePaths, WorkfileWithoutReadPermission) {
+  Sandbox box;
+  box.write("prog.c", kLoop);
+  box.write("prog.wrk", "old records");
+  ASSERT_EQ(::chmod(box.path("prog.wrk").c_str(), 0200), 0);
+  bool root = ::geteuid() == 0;
+  RunResult r = box.run_prepared({"prog.c"}, [root] {
+    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
+  });
+  if (r.exit_code == kCannotPrepare)
+    GTEST_SKIP() << "cannot give up the capabilities that read any file here";
+  EXPECT_EQ(r.out, kStart + "'open' error 13\n" + kNoWorkfile + kAbnormal);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(box.files(), kLeftAtCreation);
+  ASSERT_EQ(::chmod(box.path("prog.wrk").c_str(), 0600), 0);
+  EXPECT_EQ(box.read("prog.wrk"), "");
+  EXPECT_EQ(box.read("prog.c"), kLoop);
+}
+
 // A child of its own mount namespace, so that whatever it mounts is gone
 // when it ends; without the privilege to mount it is skipped.
 void private_mounts() {
