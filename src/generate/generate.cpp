@@ -6,6 +6,7 @@
 
 #include "analysis/syntax_graph.h"
 #include "generate/canvas.h"
+#include "generate/placement.h"
 #include "generate/column_stack.h"
 #include "generate/headers.h"
 #include "run/context.h"
