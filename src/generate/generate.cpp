@@ -7,6 +7,7 @@
 #include "analysis/syntax_graph.h"
 #include "generate/canvas.h"
 #include "generate/placement.h"
+#include "generate/svg_writer.h"
 #include "generate/column_stack.h"
 #include "generate/headers.h"
 #include "run/context.h"
@@ -160,6 +161,7 @@ int16_t gen_run() {
   wrk_read_next();
   gen_setup();
   if (ctx.run_status != 0) return 1;
+  picture_begin();
   ctx.ctl_put = ctx.ctl_start;
   ctx.ctl_pos = 0;
   put_control();
@@ -173,6 +175,7 @@ int16_t gen_run() {
     ctx.ctl_pos = -1;
     put_control();
   }
+  picture_end();
   return 0;
 }
 

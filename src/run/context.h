@@ -44,6 +44,7 @@ inline constexpr uint8_t kDropEndComment = 0x20;
 // out_flags bits
 inline constexpr uint8_t kKeepWorkfile = 0x01;
 inline constexpr uint8_t kEmptyAbsolute = 0x02;
+inline constexpr uint8_t kPicture = 0x04;  // -g: the SVG picture too
 
 // run_status values
 inline constexpr uint8_t kStatusEnded = 1;

@@ -62,6 +62,8 @@ void opt_keep_blanks(const char* rest) {
   ctx.text_flags &= static_cast<uint8_t>(~bits);
 }
 
+void opt_picture(const char*) { ctx.out_flags |= kPicture; }
+
 void opt_modern(const char*) { syn_use_modern(); }
 
 void opt_page(const char* rest) { set_in_range(settings.page_width, rest, 9, 1000); }
@@ -87,7 +89,7 @@ struct OptionRule {
 
 const OptionRule kOptions[] = {
     {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
-    {'m', opt_modern},
+    {'g', opt_picture}, {'m', opt_modern},
     {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
     {'x', opt_no_controls},
 };
