@@ -42,7 +42,9 @@ constexpr char kHead[] =
 constexpr char kStyle[] =
     "<style type=\"text/css\">"
     "line{stroke:#000;stroke-width:1.5;stroke-linecap:square}"
-    "text{font-family:monospace;font-size:13px;fill:#000}"
+    // the size at which the common monospace fonts advance by one cell; the
+    // blanks of a text count, as xml:space says to renderers of SVG 1.1
+    "text{font-family:monospace;font-size:13.28px;fill:#000;white-space:pre}"
     "</style>\n"
     "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 
@@ -193,6 +195,7 @@ class SvgWriter final : public Drawing {
     // the text drawing cuts text at the box; here it also stays inside the drawing
     int64_t from = std::max(col, box_root.left + 1);
     int64_t to = std::min(col + n, right_border());
+    while (to > from && text[to - 1 - col] == ' ') --to;  // blanks at the end show nothing
     if (from >= to) return;
     std::string& out = holding_ ? held_ : buf_;
     if (holding_) {

@@ -172,7 +172,7 @@ TEST(PictureText, EveryByteGivesWellFormedText) {
   std::vector<std::string> texts;
   for (const XmlElement& e : doc.elements)
     if (e.name == "text") texts.push_back(e.text);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "s = \"<&>\\\"\"; "), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "s = \"<&>\\\"\";"), texts.end());
   // the UTF-8 e acute stays, the Latin-1 one becomes UTF-8, the control
   // byte U+FFFD
   EXPECT_NE(std::find(texts.begin(), texts.end(), "t = \"\xC3\xA9\xC3\xA9\xEF\xBF\xBD\""),
