@@ -1,8 +1,9 @@
-// The pictures in real renderers: the SVG of each bundled example rendered
-// by rsvg-convert, and one of them by headless Chromium, must be dark under
-// every line of the text drawing of the same run, light in its empty cells,
-// and show ink in the cells of its letters and digits. Without a renderer
-// the test fails in CI (CI=true) and is skipped elsewhere.
+// The pictures in real tools: the SVG of each bundled example validates
+// against the SVG 1.1 DTD (xmllint), and rendered by rsvg-convert, and one
+// of them by headless Chromium, it is dark under every line of the text
+// drawing of the same run, light in its empty cells, and shows ink in the
+// cells of its letters and digits. Without a tool the test fails in CI
+// (CI=true) and is skipped elsewhere.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,6 +175,25 @@ TEST_P(Rendered, RsvgConvertDrawsTheLinesOfTheDrawing) {
   EXPECT_EQ(img.width, d.picture.width);
   EXPECT_EQ(img.height, d.picture.height);
   EXPECT_EQ(faults_text(judge(img, d)), "");
+}
+
+// Debian's w3c-sgml-lib holds the DTD.
+const char kSvg11Dtd[] = "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG11-20110816/svg11.dtd";
+
+TEST_P(Rendered, PictureIsValidSvg11) {
+  REQUIRE_PROGRAM(xmllint, "xmllint");
+  if (::access(kSvg11Dtd, R_OK) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << kSvg11Dtd << " is missing";
+    GTEST_SKIP() << "no SVG 1.1 DTD at " << kSvg11Dtd << " (Debian: w3c-sgml-lib)";
+  }
+  const Example& e = GetParam();
+  Sandbox box;
+  Drawn d = draw_example(box, e);
+  std::string command = shell_word(xmllint) + " --noout --nonet --dtdvalid " + shell_word(kSvg11Dtd) +
+                        " " + shell_word(box.path(std::string(e.name) + ".svg")) + " 2>" +
+                        shell_word(box.path("xmllint.txt"));
+  EXPECT_EQ(std::system(command.c_str()), 0) << box.read("xmllint.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Rendered, testing::ValuesIn(kExamples),
