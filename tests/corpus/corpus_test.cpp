@@ -28,7 +28,8 @@ constexpr size_t kReported = 30;       // files whose faults are printed
 constexpr size_t kFaultsShown = 10;    // of one file's faults
 
 // Option sets, taken in turn file by file, so that the corpus also meets
-// narrow and wide pages, split drawings, kept blanks, the trace and modern C.
+// narrow and wide pages, split drawings, kept blanks, the trace, modern C and
+// the picture.
 struct OptionSet {
   std::vector<std::string> args;
   int page_width;
@@ -40,7 +41,7 @@ const OptionSet kOptionSets[] = {
     {{}, 162, true, false},
     {{"-x", "-p80"}, 80, false, false},
     {{"-p999", "-k", "-c"}, 999, true, false},
-    {{"-b99", "-e2", "-p40"}, 40, true, false},
+    {{"-b99", "-e2", "-p40", "-g"}, 40, true, false},
     {{"-v", "-tf", "-er9"}, 162, true, true},
     {{"-p10", "-ks"}, 10, true, false},
     {{"-m"}, 162, true, false},
@@ -80,13 +81,19 @@ RunOutcome run_one(const std::string& path, const OptionSet& set) {
   f.page_width = set.page_width;
   f.controls = set.controls;
   f.trace = set.trace;
-  for (const std::string& a : set.args) f.quiet = f.quiet || a == "-v";
+  for (const std::string& a : set.args) {
+    f.quiet = f.quiet || a == "-v";
+    f.picture = f.picture || a == "-g";
+  }
   f.console = r.out;
   f.exit_code = r.exit_code;
   f.output_exists = box.exists(f.nas_name);
   if (f.output_exists) f.output = box.read(f.nas_name);
+  f.picture_exists = f.picture && box.exists(f.svg_name);
+  if (f.picture_exists) f.picture_bytes = box.read(f.svg_name);
   for (const std::string& name : box.files())
-    if (name != "src.c" && name != f.nas_name) f.other_files.push_back(name);
+    if (name != "src.c" && name != f.nas_name && !(f.picture && name == f.svg_name))
+      f.other_files.push_back(name);
   std::vector<std::string> bad = check_run(f);
   if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
   if (box.read("src.c") != read_file(path)) bad.push_back("source changed");

@@ -4,6 +4,8 @@
 #include <regex>
 #include <string_view>
 
+#include "e2e/picture.h"
+
 namespace kelt::test {
 namespace {
 
@@ -120,6 +122,15 @@ void check_files(const RunFacts& f, Outcome outcome, std::vector<std::string>& b
   bool output_due = outcome != Outcome::kOpen;
   if (f.output_exists != output_due) bad.push_back(output_due ? "no output file" : "output file left");
   if (outcome == Outcome::kNoStructure && !f.output.empty()) bad.push_back("output not empty");
+  bool picture_due = f.picture && outcome == Outcome::kDrawn;
+  if (f.picture_exists != picture_due) bad.push_back(picture_due ? "no picture" : "picture left");
+}
+
+// A picture that exists is a well-formed SVG document of the elements kelt writes.
+void check_picture(const RunFacts& f, std::vector<std::string>& bad) {
+  if (!f.picture_exists) return;
+  std::string fault = picture_fault(read_xml(f.picture_bytes));
+  if (!fault.empty()) bad.push_back("picture: " + fault);
 }
 
 bool is_rule_char(char c) { return c == '-' || c == '+'; }
@@ -246,6 +257,7 @@ std::vector<std::string> check_run(const RunFacts& f) {
   if (!bad.empty()) return bad;
   Console c = check_console(f, outcome, bad);
   check_files(f, outcome, bad);
+  check_picture(f, bad);
   if (outcome == Outcome::kDrawn && f.output_exists) check_drawing(f, c, bad);
   return bad;
 }

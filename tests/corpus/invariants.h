@@ -12,17 +12,22 @@ struct RunFacts {
   // given
   std::string nas_name = "src.nas";  // the output name the run derives
   std::string wrk_name = "src.wrk";
+  std::string svg_name = "src.svg";
   int page_width = 162;
   bool controls = true;  // false with -x
   bool quiet = false;    // -v
   bool trace = false;    // -t, -tf, -ts
   bool keep_workfile = false;  // -w
+  bool picture = false;        // -g
   // left behind
   std::string console;
   int exit_code = -1;
   bool output_exists = false;
   std::string output;
-  // files other than the source and the output
+  // with -g: the picture
+  bool picture_exists = false;
+  std::string picture_bytes;
+  // files other than the source, the output and, with -g, the picture
   std::vector<std::string> other_files;
 };
 
