@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "e2e/picture.h"
 
 namespace kelt::test {
 namespace {
@@ -134,6 +135,23 @@ TEST(Limits, SourceOf100MiB) {
   expect_small_memory(r);
   expect_same_bytes(read_whole(box.path("prog.nas")), loops_drawing(loops));
   EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
+}
+
+// The same source with -g: the picture is written as the drawing goes, in
+// the same small memory, and the drawing stays as it is.
+TEST(Limits, SourceOf100MiBWithPicture) {
+  if (!slow_runs_wanted()) GTEST_SKIP() << "slow: set KELT_LIMITS=1 to run it";
+  const std::string pad(1000, ' ');
+  const std::string loop = pad + "while (a) {\n" + pad + "x = 1;\n" + pad + "}\n";
+  const int64_t loops = 34711;
+  Sandbox box;
+  SourceFile(box.path("prog.c")).put(loop, loops);
+  RunResult r = box.run({"-v", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  expect_same_bytes(read_whole(box.path("prog.nas")), loops_drawing(loops));
+  EXPECT_EQ(picture_fault(read_xml(read_whole(box.path("prog.svg")))), "");
 }
 
 // One line of 10 MB: the same loops, with runs of blanks between their
