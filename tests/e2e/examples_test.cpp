@@ -11,26 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/examples.h"
 #include "e2e/harness.h"
 
 namespace kelt::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Example {
-  const char* name;  // examples/<name>.c and examples/<name>.nas
-  std::vector<std::string> options;
-  const char* pages_line;  // the console line before a page split, or ""
-};
-
-const Example kExamples[] = {
-    {"loops", {"-x"}, ""},
-    {"branches", {"-x", "-p76"}, ""},
-    {"switch", {"-x", "-p76"}, ""},
-    {"nested", {"-x", "-p76"}, ""},
-    {"wide", {"-p80"}, "Structogramm output width is 2 pages\n"},
-};
 
 // The example whose drawing the README shows, as text and as a picture.
 const char kShownInReadme[] = "nested";
@@ -46,15 +33,6 @@ std::string read_file(const fs::path& path) {
 std::string example_file(const Example& e, const char* extension) {
   return read_file(kSourceDir / "examples" / (std::string(e.name) + extension));
 }
-
-// The command line, run from the top of the tree, that draws the example.
-std::string command(const Example& e) {
-  std::string line = "kelt";
-  for (const std::string& option : e.options) line += " " + option;
-  return line + " examples/" + e.name + ".c";
-}
-
-void PrintTo(const Example& e, std::ostream* os) { *os << command(e); }
 
 class Examples : public testing::TestWithParam<Example> {};
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "corpus/invariants.h"
+#include "e2e/examples.h"
 #include "e2e/harness.h"
 #include "e2e/picture.h"
 #include "e2e/png_reader.h"
@@ -31,23 +32,6 @@ namespace fs = std::filesystem;
 constexpr int kDark = 128;   // a stroke's middle is darker than this
 constexpr int kLight = 200;  // an empty cell's middle is lighter than this
 constexpr double kNearDiagonal = 4.0;  // units: cells this close are not judged
-
-struct Example {
-  const char* name;
-  std::vector<std::string> options;
-  int page_width;
-  bool controls;
-  int pages;  // of a split drawing, else 0
-};
-
-// The bundled examples with the options of examples_test.cpp.
-const Example kExamples[] = {
-    {"loops", {"-x"}, 162, false, 0},
-    {"branches", {"-x", "-p76"}, 76, false, 0},
-    {"switch", {"-x", "-p76"}, 76, false, 0},
-    {"nested", {"-x", "-p76"}, 76, false, 0},
-    {"wide", {"-p80"}, 80, true, 2},
-};
 
 std::string find_program(const char* name) {
   const char* path = std::getenv("PATH");
