@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -157,6 +158,14 @@ class SvgWriter final : public Drawing {
     bars_[box_root.left] = 1;
     bars_[right_border()] = 1;
     return true;
+  }
+
+  // A run that ends from inside a phase leaves no unfinished picture.
+  void remove_unfinished() {
+    if (handle_ < 0) return;
+    ::close(handle_);
+    handle_ = -1;
+    ::unlink(name_);
   }
 
   // Ends every line still open on the last line, and writes the height.
@@ -390,10 +399,14 @@ class SvgWriter final : public Drawing {
 
 SvgWriter picture;
 
+void remove_unfinished_picture() { picture.remove_unfinished(); }
+
 }  // namespace
 
 void picture_begin() {
   if (!(ctx.out_flags & kPicture)) return;
+  static const bool at_exit = std::atexit(remove_unfinished_picture) == 0;
+  (void)at_exit;
   if (picture.start()) writers()[1] = &picture;
 }
 

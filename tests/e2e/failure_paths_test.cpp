@@ -129,6 +129,10 @@ const FailureCase kFailures[] = {
     {"OutputLineWriteFails", {}, nullptr, [] { limit_written(400); },
      kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 400)},
+    // with -g the run ends the same way and leaves no unfinished picture
+    {"OutputLineWriteFailsWithPicture", {"-g"}, nullptr, [] { limit_written(400); },
+     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
+     drawing(loop_rows(162)).substr(0, 400)},
     {"OutputEndControlWriteFails", {}, nullptr, [] { limit_written(811); },
      kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 811)},
