@@ -15,8 +15,8 @@
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
 #include "run/context.h"
-#include "run/driver.h"
 #include "run/messages.h"
+#include "run/names.h"
 #include "run/same_file.h"
 #include "run/settings.h"
 #include "workfile/write_behind.h"
@@ -131,7 +131,8 @@ class SvgWriter final : public Drawing {
     bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
                  same_file(name_, ctx.nas_name);
     if (clash) errno = EEXIST;
-    handle_ = clash ? -1 : ::creat(name_, static_cast<mode_t>(ctx.create_mode));
+    // created like the drawing
+    handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
     if (handle_ < 0) {
       print_sys_error("creat");
       print_err(kErrPicture);
@@ -165,7 +166,7 @@ class SvgWriter final : public Drawing {
     if (handle_ < 0) return;
     ::close(handle_);
     handle_ = -1;
-    ::unlink(name_);
+    ::unlink(name_.c_str());
   }
 
   // Ends every line still open on the last line, and writes the height.
@@ -374,14 +375,14 @@ class SvgWriter final : public Drawing {
     print_err(kErrPicture);
     if (handle_ >= 0) ::close(handle_);
     handle_ = -1;
-    ::unlink(name_);
+    ::unlink(name_.c_str());
     writers()[1] = nullptr;
     buf_.clear();
     held_.clear();
     return false;
   }
 
-  char name_[kNameMax + 1] = {};
+  std::string name_;
   int handle_ = -1;
   std::string buf_;
   int64_t written_ = 0;
