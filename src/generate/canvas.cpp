@@ -144,93 +144,99 @@ struct Pen {
 // The text drawing: every step is built in work_line from a copy of
 // frame_line and written as the next output line; frame_line keeps the
 // vertical lines that are open.
-class TextCanvas final : public Drawing {
- public:
-  void rule(int64_t, const BoxEntry& b) override {
-    const Settings& s = settings;
-    copy_frame();
-    set_segment(b.left);
-    put_at(ctx.work_line, b.left, s.ch_joint);
-    draw_rule_across(std::max<int64_t>(b.left + 1, 0), std::min(b.left + b.width, drawable_end()));
-    put_at(ctx.work_line, b.left + b.width, s.ch_joint);
-    end_segment(b.left + b.width + 1);
-    put_line();
-  }
+void rule(int64_t, const BoxEntry& b) {
+  const Settings& s = settings;
+  copy_frame();
+  set_segment(b.left);
+  put_at(ctx.work_line, b.left, s.ch_joint);
+  draw_rule_across(std::max<int64_t>(b.left + 1, 0), std::min(b.left + b.width, drawable_end()));
+  put_at(ctx.work_line, b.left + b.width, s.ch_joint);
+  end_segment(b.left + b.width + 1);
+  put_line();
+}
 
-  // Only the characters that fall into the drawable part of the line are
-  // stored.
-  void text(int64_t, int64_t col, const char* text, int64_t n, bool lead_blank) override {
-    copy_frame();
-    set_segment(lead_blank ? col - 1 : col);
-    if (lead_blank) put_at(ctx.work_line, col - 1, ' ');
-    int64_t from = std::max<int64_t>(col, 0);
-    int64_t to = std::min(col + n, drawable_end());
-    if (from < to)
-      std::memcpy(ctx.work_line + from, text + (from - col), static_cast<size_t>(to - from));
-    end_segment(col + n);
-    put_line();
-  }
+// Only the characters that fall into the drawable part of the line are
+// stored.
+void text(int64_t, int64_t col, const char* text, int64_t n, bool lead_blank) {
+  copy_frame();
+  set_segment(lead_blank ? col - 1 : col);
+  if (lead_blank) put_at(ctx.work_line, col - 1, ' ');
+  int64_t from = std::max<int64_t>(col, 0);
+  int64_t to = std::min(col + n, drawable_end());
+  if (from < to) std::memcpy(ctx.work_line + from, text + (from - col), static_cast<size_t>(to - from));
+  end_segment(col + n);
+  put_line();
+}
 
-  void bar_begin(int64_t, int64_t col) override { put_at(ctx.frame_line, col, settings.ch_vert); }
-  void bar_end(int64_t, int64_t col) override { put_at(ctx.frame_line, col, ' '); }
+void bar_begin(int64_t, int64_t col) { put_at(ctx.frame_line, col, settings.ch_vert); }
+void bar_end(int64_t, int64_t col) { put_at(ctx.frame_line, col, ' '); }
 
-  // the interior and right border of d from the frame line: blanks with the
-  // vertical lines that are open there
-  void fill(const BoxEntry& d, int64_t n, int64_t end) override {
-    copy_frame();
-    set_segment(d.left + 1);
-    end_segment(end);
-    while (n-- > 0) put_line();
-  }
+// the interior and right border of d from the frame line: blanks with the
+// vertical lines that are open there
+void fill(const BoxEntry& d, int64_t n, int64_t end) {
+  copy_frame();
+  set_segment(d.left + 1);
+  end_segment(end);
+  while (n-- > 0) put_line();
+}
 
-  void header_label() override {}
+void header_label() {}
 
-  // "+-T---+-F---+" from the then column's left border to the if box's
-  // right border.
-  void branch_header(int64_t, const BoxEntry& t, const BoxEntry& i) override {
-    const Settings& s = settings;
-    copy_frame();
-    set_segment(t.left);
-    Pen pen{t.left};
-    pen.put(s.ch_joint);
-    pen.label(label_true(), s.true_label_width);
-    pen.run_to(s.ch_horiz, pen.col + t.width - s.true_label_width - 1);
-    pen.put(s.ch_joint);
-    pen.label(label_false(), s.false_label_width);
-    pen.run_to(s.ch_horiz, pen.col + i.width - t.width - s.false_label_width - 1);
-    pen.put(s.ch_joint);
-    end_segment(pen.col);
-    put_line();
-  }
+// "+-T---+-F---+" from the then column's left border to the if box's right
+// border.
+void branch_header(int64_t, const BoxEntry& t, const BoxEntry& i) {
+  const Settings& s = settings;
+  copy_frame();
+  set_segment(t.left);
+  Pen pen{t.left};
+  pen.put(s.ch_joint);
+  pen.label(label_true(), s.true_label_width);
+  pen.run_to(s.ch_horiz, pen.col + t.width - s.true_label_width - 1);
+  pen.put(s.ch_joint);
+  pen.label(label_false(), s.false_label_width);
+  pen.run_to(s.ch_horiz, pen.col + i.width - t.width - s.false_label_width - 1);
+  pen.put(s.ch_joint);
+  end_segment(pen.col);
+  put_line();
+}
 
-  void case_header_begin(int64_t, const BoxEntry& k) override {
-    copy_frame();
-    set_segment(k.left);
-    pen_ = Pen{k.left};
-    pen_.put(settings.ch_joint);
-  }
+Pen case_pen{0};  // the case header being drawn
 
-  // "-1----+": the label, then the rule up to the column's right border
-  void case_cell(const BoxEntry& k, int64_t end, const char* label) override {
-    pen_.put(settings.ch_horiz);
-    pen_.text(label);
-    pen_.run_to(settings.ch_horiz, k.left + end);
-    pen_.put(settings.ch_joint);
-  }
+void case_header_begin(int64_t, const BoxEntry& k) {
+  copy_frame();
+  set_segment(k.left);
+  case_pen = Pen{k.left};
+  case_pen.put(settings.ch_joint);
+}
 
-  void case_header_end() override {
-    end_segment(pen_.col);
-    put_line();
-  }
+// "-1----+": the label, then the rule up to the column's right border
+void case_cell(const BoxEntry& k, int64_t end, const char* label) {
+  case_pen.put(settings.ch_horiz);
+  case_pen.text(label);
+  case_pen.run_to(settings.ch_horiz, k.left + end);
+  case_pen.put(settings.ch_joint);
+}
 
- private:
-  Pen pen_{0};
+void case_header_end() {
+  end_segment(case_pen.col);
+  put_line();
+}
+
+constexpr Drawing kTextCanvas = {
+    .rule = rule,
+    .text = text,
+    .bar_begin = bar_begin,
+    .bar_end = bar_end,
+    .fill = fill,
+    .header_label = header_label,
+    .branch_header = branch_header,
+    .case_header_begin = case_header_begin,
+    .case_cell = case_cell,
+    .case_header_end = case_header_end,
 };
-
-TextCanvas text_canvas;
 
 }  // namespace
 
-Drawing& text_drawing() { return text_canvas; }
+const Drawing& text_drawing() { return kTextCanvas; }
 
 }  // namespace kelt

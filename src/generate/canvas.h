@@ -9,7 +9,7 @@
 namespace kelt {
 
 // The writer of the text drawing.
-Drawing& text_drawing();
+const Drawing& text_drawing();
 
 // Writes work_line, or the segment of it that may change, as output line
 // out_line + 1.

@@ -4,8 +4,8 @@
 
 namespace kelt {
 
-std::array<Drawing*, 2>& writers() {
-  static std::array<Drawing*, 2> all = {&text_drawing(), nullptr};
+std::array<const Drawing*, 2>& writers() {
+  static std::array<const Drawing*, 2> all = {&text_drawing(), nullptr};
   return all;
 }
 

@@ -32,7 +32,7 @@ RunCtx& ctx = run_ctx;
 constexpr int64_t kCell = 8;
 constexpr int64_t kLine = 16;
 constexpr int64_t kBaseline = 12;  // of a text line, below the line's top
-constexpr int kHeightDigits = 10;  // rewritten at the end, when the height is known
+constexpr int kHeightDigits = 12;  // rewritten at the end, when the height is known
 constexpr size_t kBufferSize = 64 * 1024;
 // label and header text held back until the diagonals of the header are drawn
 constexpr size_t kHeldBackMax = 64 * 1024;
@@ -124,7 +124,7 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
 // vertical line is written when it ends, since only then its length is
 // known. The text of an if or switch label waits until its header is drawn,
 // so that it stands on a blank ground over the header's diagonals.
-class SvgWriter final : public Drawing {
+class SvgWriter {
  public:
   bool start() {
     make_name(name_, settings.name_table[kExtSvg]);
@@ -188,7 +188,7 @@ class SvgWriter final : public Drawing {
     return true;
   }
 
-  void rule(int64_t line, const BoxEntry& b) override {
+  void rule(int64_t line, const BoxEntry& b) {
     // a rule below held-back text: no header follows
     if (top_ >= 0) release_held();
     line_element(x_mid(clip(b.left)), y_mid(line), x_mid(clip(b.left + b.width)), y_mid(line));
@@ -201,7 +201,7 @@ class SvgWriter final : public Drawing {
     spill();
   }
 
-  void text(int64_t line, int64_t col, const char* text, int64_t n, bool) override {
+  void text(int64_t line, int64_t col, const char* text, int64_t n, bool) {
     // the text drawing cuts text at the box; here it also stays inside the drawing
     int64_t from = std::max(col, box_root.left + 1);
     int64_t to = std::min(col + n, right_border());
@@ -216,11 +216,11 @@ class SvgWriter final : public Drawing {
     spill();
   }
 
-  void bar_begin(int64_t line, int64_t col) override {
+  void bar_begin(int64_t line, int64_t col) {
     if (col >= box_root.left && col <= right_border()) bars_.emplace(col, line);
   }
 
-  void bar_end(int64_t line, int64_t col) override {
+  void bar_end(int64_t line, int64_t col) {
     auto it = bars_.find(col);
     if (it == bars_.end()) return;
     vertical(col, it->second, line);
@@ -228,10 +228,7 @@ class SvgWriter final : public Drawing {
     spill();
   }
 
-  // the columns beside are drawn by their own lines already
-  void fill(const BoxEntry&, int64_t, int64_t) override {}
-
-  void header_label() override {
+  void header_label() {
     release_held();
     holding_ = true;
     top_ = -1;
@@ -239,7 +236,7 @@ class SvgWriter final : public Drawing {
 
   // The header line with the diagonals from the if box's top corners down
   // to the point above the split, and T and F in the lower corners.
-  void branch_header(int64_t line, const BoxEntry& t, const BoxEntry& i) override {
+  void branch_header(int64_t line, const BoxEntry& t, const BoxEntry& i) {
     int64_t split = t.left + t.width;
     int64_t right = i.left + i.width;
     begin_header(line, i.left, right);
@@ -248,14 +245,14 @@ class SvgWriter final : public Drawing {
     end_header(split);
   }
 
-  void case_header_begin(int64_t line, const BoxEntry& k) override {
+  void case_header_begin(int64_t line, const BoxEntry& k) {
     begin_header(line, k.left, k.left + k.width);
     cell_end_ = 0;
     last_cell_ = 0;
   }
 
   // each case's label in its cell, behind the rule's first character
-  void case_cell(const BoxEntry& k, int64_t end, const char* label) override {
+  void case_cell(const BoxEntry& k, int64_t end, const char* label) {
     header_labels(label, k.left + cell_end_, k.left + end, false);
     last_cell_ = cell_end_;
     cell_end_ = end;
@@ -263,7 +260,7 @@ class SvgWriter final : public Drawing {
 
   // The diagonal from the switch box's top left corner down to the last
   // case cell, and on up to the top right corner.
-  void case_header_end() override { end_header(header_left_ + last_cell_); }
+  void case_header_end() { end_header(header_left_ + last_cell_); }
 
  private:
   int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
@@ -402,17 +399,34 @@ SvgWriter picture;
 
 void remove_unfinished_picture() { picture.remove_unfinished(); }
 
+const Drawing kSvgDrawing = {
+    .rule = [](int64_t line, const BoxEntry& b) { picture.rule(line, b); },
+    .text = [](int64_t line, int64_t col, const char* text, int64_t n, bool lead_blank) {
+      picture.text(line, col, text, n, lead_blank);
+    },
+    .bar_begin = [](int64_t line, int64_t col) { picture.bar_begin(line, col); },
+    .bar_end = [](int64_t line, int64_t col) { picture.bar_end(line, col); },
+    .fill = [](const BoxEntry&, int64_t, int64_t) {},  // the columns beside have their own lines
+    .header_label = [] { picture.header_label(); },
+    .branch_header = [](int64_t line, const BoxEntry& t, const BoxEntry& i) {
+      picture.branch_header(line, t, i);
+    },
+    .case_header_begin = [](int64_t line, const BoxEntry& k) { picture.case_header_begin(line, k); },
+    .case_cell = [](const BoxEntry& k, int64_t end, const char* label) { picture.case_cell(k, end, label); },
+    .case_header_end = [] { picture.case_header_end(); },
+};
+
 }  // namespace
 
 void picture_begin() {
   if (!(ctx.out_flags & kPicture)) return;
   static const bool at_exit = std::atexit(remove_unfinished_picture) == 0;
   (void)at_exit;
-  if (picture.start()) writers()[1] = &picture;
+  if (picture.start()) writers()[1] = &kSvgDrawing;
 }
 
 void picture_end() {
-  if (writers()[1] != &picture) return;
+  if (writers()[1] != &kSvgDrawing) return;
   if (picture.finish(ctx.file_lines)) writers()[1] = nullptr;
 }
 
