@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "analysis/analyse.h"
+#include "analysis/function_scan.h"
+#include "generate/functions.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -91,6 +93,7 @@ int run_driver() {
   if (ctx.wrk_handle < 0) return 0;
 
   // the analysis's console lines come after the records it wrote before them
+  if (fn_wanted()) fscan_start();
   set_console_sync(wrk_drain);
   src_analyse();
   set_console_sync(nullptr);
@@ -99,6 +102,16 @@ int run_driver() {
   if (ctx.run_status != 0) {
     close_workfile(true);
     return 0;
+  }
+
+  // -l lists instead of drawing; -f draws nothing when no name is found
+  if (fn_wanted()) {
+    int64_t found = fn_prepare();
+    if (fn_listing() || found == 0) {
+      close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
+      ctx.run_status |= kStatusEnded;
+      return found == 0 ? kExitNoStructure : 0;
+    }
   }
 
   make_name(ctx.nas_name, settings.name_table[kExtNas]);

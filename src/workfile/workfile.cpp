@@ -196,6 +196,20 @@ void wrk_put_end() {
 
 void wrk_drain() { records.drain(); }
 
+// The pending text goes out at the end of the file; a full buffer goes out
+// before the next character, which then starts a new record.
+int64_t wrk_text_pos() {
+  writer();
+  const WorkBuffer& b = ctx.wbuf;
+  if (b.put == b.end) return file_end + (b.end - b.base) + kHeaderSize;
+  return file_end + (b.put - b.base);
+}
+
+int64_t wrk_end_pos() {
+  writer();
+  return file_end;
+}
+
 // Inside the window only the read position moves; elsewhere the system
 // seeks, so that an offset it refuses is reported as before.
 void wrk_seek() {

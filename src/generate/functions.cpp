@@ -1,0 +1,132 @@
+#include "generate/functions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "generate/generate.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "workfile/function_index.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+// The console lines of -f and -l: a listed function (name, line of the
+// header, width in columns, pages), a name that no function has, no
+// function at all.
+constexpr const char* kListLine = "%s %lld %lld %lld";
+constexpr const char* kNotFound = "function '%s' not found";
+constexpr const char* kNoFunction = "No function found";
+
+struct Chosen {
+  std::string name;
+  bool found = false;
+};
+
+std::vector<Chosen> chosen;
+bool listing = false;
+int64_t widest = 0;  // of the chosen functions
+// the chosen function that the generation is at or before
+bool at_valid = false;
+FunctionEntry at_entry;
+
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
+// Names count by their first kFunctionNameMax characters, as the index keeps them.
+bool same_name(const std::string& given, const char* kept) {
+  return given.compare(0, kFunctionNameMax, kept) == 0;
+}
+
+// Marks the names the entry has; true when it is to be drawn or listed.
+bool choose(const FunctionEntry& e) {
+  bool taken = chosen.empty();
+  for (Chosen& c : chosen) {
+    if (same_name(c.name, e.name)) c.found = taken = true;
+  }
+  return taken;
+}
+
+bool next_chosen(FunctionEntry& e) {
+  while (fidx_next(e)) {
+    if (choose(e)) return true;
+  }
+  return false;
+}
+
+void print_entry(const FunctionEntry& e) {
+  int64_t width = width_of(e.n_indent, e.n_block, e.n_empty);
+  print_fmt(kListLine, e.name, static_cast<long long>(e.line), static_cast<long long>(width),
+            static_cast<long long>(pages_for(width)));
+}
+
+}  // namespace
+
+bool fn_choose(const char* list) {
+  if (*list == '=') ++list;
+  std::vector<Chosen> names;
+  for (const char* p = list;; ++p) {
+    const char* from = p;
+    if (!is_name_start(*p)) return false;
+    while (is_name_char(*p)) ++p;
+    names.push_back({std::string(from, p), false});
+    if (*p == '\0') break;
+    if (*p != ',') return false;
+  }
+  chosen.insert(chosen.end(), names.begin(), names.end());
+  return true;
+}
+
+void fn_list_only() { listing = true; }
+bool fn_wanted() { return listing || !chosen.empty(); }
+bool fn_listing() { return listing; }
+
+int64_t fn_prepare() {
+  fidx_rewind();
+  int64_t count = 0;
+  FunctionEntry e;
+  while (next_chosen(e)) {
+    ++count;
+    if (listing) print_entry(e);
+    widest = std::max(widest, width_of(e.n_indent, e.n_block, e.n_empty));
+  }
+  for (const Chosen& c : chosen) {
+    if (!c.found) print_fmt(kNotFound, c.name.c_str());
+  }
+  if (count == 0 && chosen.empty()) print_line(kNoFunction);
+  fidx_rewind();
+  at_valid = next_chosen(at_entry);
+  return count;
+}
+
+void fn_drawing_width(int64_t& width) {
+  if (!chosen.empty()) width = widest;
+}
+
+bool fn_take_record(int64_t at) {
+  if (chosen.empty()) return true;
+  int64_t record = at - kHeaderSize;
+  while (at_valid && record >= at_entry.end_pos) at_valid = next_chosen(at_entry);
+  if (!at_valid) return false;
+  if (record >= at_entry.begin_pos) return true;
+  if (ctx.rec_type != kRecText || at + ctx.rec_len <= at_entry.header_pos) return false;
+  int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
+  std::memmove(ctx.line_buf, ctx.line_buf + cut, static_cast<size_t>(ctx.rec_len - cut));
+  ctx.rec_len -= cut;
+  return true;
+}
+
+void fn_reset() {
+  chosen.clear();
+  listing = false;
+  widest = 0;
+  at_valid = false;
+}
+
+}  // namespace kelt
