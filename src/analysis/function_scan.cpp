@@ -195,6 +195,7 @@ void fscan_struct_begin(const NestEntry& e) {
     scan.entry.line = start->line;
     scan.entry.header_pos = start->pos;
     scan.entry.begin_pos = e.rec_pos;
+    if (wrk_dropped_pos() > start->pos) scan.entry.dropped_pos = wrk_dropped_pos();
   }
   reset_statement();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/canvas.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -58,6 +59,29 @@ bool next_chosen(FunctionEntry& e) {
     if (choose(e)) return true;
   }
   return false;
+}
+
+// The header's text, from the records it stands in, is placed in pieces cut
+// as the writer cuts the text of a file that begins with the header: at most
+// kTextMax characters, none beginning with a line feed.
+constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
+char header_text[kTextMax];
+int64_t header_len = 0;
+
+void header_flush() {
+  if (header_len == 0) return;
+  ctx.put_text = header_text;
+  ctx.text_len = header_len;
+  put_text_box();
+  header_len = 0;
+}
+
+void header_put(const char* text, int64_t n) {
+  for (const char* p = text; p < text + n; ++p) {
+    if (header_len == kTextMax) header_flush();
+    if (header_len == 0 && *p == '\n') continue;
+    header_text[header_len++] = *p;
+  }
 }
 
 void print_entry(const FunctionEntry& e) {
@@ -114,12 +138,17 @@ bool fn_take_record(int64_t at) {
   int64_t record = at - kHeaderSize;
   while (at_valid && record >= at_entry.end_pos) at_valid = next_chosen(at_entry);
   if (!at_valid) return false;
-  if (record >= at_entry.begin_pos) return true;
-  if (ctx.rec_type != kRecText || at + ctx.rec_len <= at_entry.header_pos) return false;
-  int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
-  std::memmove(ctx.line_buf, ctx.line_buf + cut, static_cast<size_t>(ctx.rec_len - cut));
-  ctx.rec_len -= cut;
-  return true;
+  if (record >= at_entry.begin_pos) {
+    header_flush();
+    return true;
+  }
+  if (ctx.rec_type == kRecText && at + ctx.rec_len > at_entry.header_pos) {
+    int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
+    // a line feed dropped at the start of this record belongs to the header
+    if (at == at_entry.dropped_pos) header_put("\n", 1);
+    header_put(ctx.line_buf + cut, ctx.rec_len - cut);
+  }
+  return false;
 }
 
 void fn_reset() {
@@ -127,6 +156,7 @@ void fn_reset() {
   listing = false;
   widest = 0;
   at_valid = false;
+  header_len = 0;
 }
 
 }  // namespace kelt

@@ -20,8 +20,9 @@ int64_t fn_prepare();
 // With -f, width becomes that of the widest chosen function.
 void fn_drawing_width(int64_t& width);
 // With -f, whether the record just read, whose payload starts at workfile
-// offset at, belongs to a chosen function; a text record that the header
-// begins in is cut to the header. Without -f always true.
+// offset at, is to be drawn: the records of a chosen function's body are;
+// the text of its header is placed here, the rest is left out. Without -f
+// always true.
 bool fn_take_record(int64_t at);
 // Back to the start state: no names, no list.
 void fn_reset();

@@ -14,6 +14,9 @@ struct FunctionEntry {
   char name[kFunctionNameMax + 1] = {};
   int64_t line = 0;        // source line of the header's first character
   int64_t header_pos = 0;  // workfile offset of the header's first character
+  // payload offset of a text record inside the header at whose start the
+  // writer dropped a line feed (the last one), or -1
+  int64_t dropped_pos = -1;
   int64_t begin_pos = 0;   // offset of the body's structure-begin record
   int64_t end_pos = 0;     // offset just behind the body's last record
   uint16_t n_indent = 0;   // the body's width counts

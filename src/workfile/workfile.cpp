@@ -53,6 +53,10 @@ WriteBehind records(kRecordCache);
 // handle, then kept here.
 int64_t file_end = 0;
 
+// The payload offset of the text record at whose start the last line feed
+// was dropped.
+int64_t dropped_at = -1;
+
 WriteBehind& writer() {
   if (records.handle() != ctx.wrk_handle) {
     records.use(ctx.wrk_handle, "write");
@@ -134,7 +138,10 @@ void wrk_put_char(char c) {
   WorkBuffer& b = ctx.wbuf;
   if (b.put == b.end) wrk_flush();
   // no text record begins with a line end
-  if (b.put == b.text && c == '\n') return;
+  if (b.put == b.text && c == '\n') {
+    dropped_at = file_end + kHeaderSize;
+    return;
+  }
   *b.put++ = c;
 }
 
@@ -204,6 +211,8 @@ int64_t wrk_text_pos() {
   if (b.put == b.end) return file_end + (b.end - b.base) + kHeaderSize;
   return file_end + (b.put - b.base);
 }
+
+int64_t wrk_dropped_pos() { return dropped_at; }
 
 int64_t wrk_end_pos() {
   writer();

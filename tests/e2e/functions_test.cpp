@@ -59,6 +59,22 @@ TEST(Functions, ChosenFunctionIsDrawnAsIfItWereTheWholeFile) {
   });
 }
 
+// A header that the workfile holds in two text records, cut anywhere, also a
+// line feed that the writer dropped at the start of the second, is drawn as
+// the header of a file that begins with it.
+TEST(Functions, HeaderCutBetweenTwoTextRecords) {
+  Sandbox alone;
+  run_on(alone, kNarrow, {"-x", "-p50"});
+  // the declaration fills the record of 1997 characters up to 20 before the header
+  for (size_t fill = 1975; fill <= 2000; ++fill) {
+    Sandbox whole;
+    std::string declaration = "int v" + std::string(fill - 7, 'x') + ";\n";
+    RunResult r = run_on(whole, declaration + kNarrow, {"-v", "-x", "-p50", "-fnarrow"});
+    EXPECT_EQ(r.out, kGenerated);
+    EXPECT_EQ(whole.read("prog.nas"), alone.read("prog.nas")) << fill;
+  }
+}
+
 // Two chosen functions: in source order, sized by the wider, split into
 // pages as a file holding just the two would be.
 TEST(Functions, SeveralChosenFunctionsKeepTheirOrder) {
