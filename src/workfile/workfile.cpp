@@ -63,6 +63,7 @@ WriteBehind& writer() {
     off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
     if (end < 0) fatal_sys_error("lseek", kFatal);
     file_end = end;
+    dropped_at = -1;
   }
   return records;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,20 @@ TEST(Functions, NamingRules) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.shape;
     EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"}) << c.shape;
   }
+}
+
+// The commands of the README's section, on the bundled example: grade
+// begins on line 3, below the comment, and its widest structure is the
+// else-if chain of four blocks.
+TEST(Functions, ReadmeExample) {
+  Sandbox box;
+  std::ifstream in(KELT_SOURCE_DIR "/examples/branches.c", std::ios::binary);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RunResult r = run_on(box, source, {"-v", "-l"});
+  EXPECT_EQ(r.out, "grade 3 32 1\n");
+  r = run_on(box, source, {"-v", "-x", "-p76", "-fgrade"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 struct ListCase {
