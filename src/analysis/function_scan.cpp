@@ -65,14 +65,11 @@ struct Scan {
 
 Scan scan;
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // line ends (and blanks the copier hands on alone) separate tokens only
 bool is_space(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
 
 bool is_identifier(const char* t, int64_t n) {
-  if (!is_alpha(t[0])) return false;
-  return std::all_of(t + 1, t + n, [](char c) { return is_alpha(c) || is_digit(c); });
+  return is_name_start(t[0]) && std::all_of(t + 1, t + n, is_name_char);
 }
 
 void set_name(Name& name, const char* t, int64_t n) {

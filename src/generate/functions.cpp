@@ -37,9 +37,6 @@ int64_t widest = 0;  // of the chosen functions
 bool at_valid = false;
 FunctionEntry at_entry;
 
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
-
 // Names count by their first kFunctionNameMax characters, as the index keeps them.
 bool same_name(const std::string& given, const char* kept) {
   return given.compare(0, kFunctionNameMax, kept) == 0;

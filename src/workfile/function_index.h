@@ -10,6 +10,12 @@ namespace kelt {
 // as C counts the significant characters of an identifier.
 inline constexpr int kFunctionNameMax = 63;
 
+// The characters of a function name: a letter or '_' first, then also digits.
+inline bool is_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+inline bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
 struct FunctionEntry {
   char name[kFunctionNameMax + 1] = {};
   int64_t line = 0;        // source line of the header's first character
