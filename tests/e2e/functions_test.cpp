@@ -240,7 +240,7 @@ TEST(Functions, StructureLeftOpenAnywhereIsStillReported) {
     Sandbox box;
     RunResult r = run_on(box, "int f(void)\n{\n  x;\n}\nint g(void)\n{\n  y;\n", {option});
     EXPECT_EQ(r.out, kStart + "6 : '{ (Begin)' structure not completed\n" + kAbnormal) << option;
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
   }
 }
