@@ -110,6 +110,9 @@ const NamingCase kNaming[] = {
     {"function pointer parameter and result",
      "void (*signal(int sig, void (*func)(int)))(int)\n{\n  return func;\n}\n", {},
      "signal 1 8 1\n", 0},
+    {"parentheses nested deeper than names are kept",
+     "int deep(int a[((((((((((((((((((1))))))))))))))))))])\n{\n  return a[0];\n}\n", {},
+     "deep 1 8 1\n", 0},
     {"K&R parameter declarations",
      "int\nmain(argc, argv)\nint argc;\nchar **argv;\n{\n  return 0;\n}\n", {}, "main 1 8 1\n", 0},
     {"macro calls before the header: with ';' a statement of its own, without it part of the header",
@@ -192,6 +195,23 @@ TEST(Functions, ListWidthsAndPagesFollowTheOptions) {
     EXPECT_EQ(box.read("prog.nas"), "old");
     EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
   }
+}
+
+// A name counts by its first 63 characters: the list shows those, and -f
+// finds the function by them, whole or cut.
+TEST(Functions, LongNamesCountByTheirFirst63Characters) {
+  const std::string name = std::string(63, 'n') + "_tail";
+  const std::string source = "int " + name + "(void)\n{\n  x;\n}\n";
+  Sandbox box;
+  EXPECT_EQ(run_on(box, source, {"-v", "-l"}).out, std::string(63, 'n') + " 1 8 1\n");
+  for (const std::string& given : {name, std::string(63, 'n'), std::string(63, 'n') + "_other"}) {
+    RunResult r = run_on(box, source, {"-v", "-f" + given});
+    EXPECT_EQ(r.out, kGenerated);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+  RunResult r = run_on(box, source, {"-v", "-f" + std::string(62, 'n')});
+  EXPECT_EQ(r.out, not_found(std::string(62, 'n')));
+  EXPECT_EQ(r.exit_code, 3);
 }
 
 TEST(Functions, NameNotFoundIsReportedAndTheOthersDrawn) {
