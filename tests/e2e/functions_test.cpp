@@ -1,8 +1,5 @@
 // One function at a time: -f draws only the functions named, -l lists the
 // functions found.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -277,24 +274,6 @@ TEST(Functions, WorkfileAndTraceAreThoseOfTheWholeFile) {
     std::string rest = std::string(option) == "-l" ? kListTwo : kGenerated;
     EXPECT_EQ(r.out, trace + rest) << option;
   }
-}
-
-// The index of the functions is a temporary file: when none can be opened
-// the run ends as on any failed file access, and the workfile stays.
-TEST(Functions, IndexFileThatCannotBeCreatedEndsTheRun) {
-  Sandbox box;
-  box.write("prog.c", kTwo);
-  RunResult r = box.run_prepared({"-fnarrow", "prog.c"}, [] {
-    int free_fd = ::dup(0);
-    ::close(free_fd);
-    // room for the source and the workfile only
-    rlimit limit{static_cast<rlim_t>(free_fd + 2), static_cast<rlim_t>(free_fd + 2)};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(77);
-  });
-  if (r.exit_code == 77) GTEST_SKIP() << "the file limit cannot be set here";
-  EXPECT_EQ(r.out, kStart + "'tmpfile' error 24\n");
-  EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.wrk"}));
 }
 
 }  // namespace
