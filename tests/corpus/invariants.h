@@ -2,6 +2,7 @@
 // code and its console lines, the form of the drawing, and the files left.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct RunFacts {
   bool trace = false;    // -t, -tf, -ts
   bool keep_workfile = false;  // -w
   bool picture = false;        // -g
+  bool list = false;           // -l
+  std::vector<std::string> functions;  // the names given with -f
+  int64_t listed_pages = 0;  // with -f, when known: the pages that -l gave the widest of them
   // left behind
   std::string console;
   int exit_code = -1;
@@ -30,6 +34,9 @@ struct RunFacts {
   // files other than the source, the output and, with -g, the picture
   std::vector<std::string> other_files;
 };
+
+// A line of the list of -l: name, line, width and pages; false for any other line.
+bool parse_list_line(const std::string& line, std::string& name, int64_t& width, int64_t& pages);
 
 // Every invariant the run breaks, one line each; empty when all hold.
 std::vector<std::string> check_run(const RunFacts& facts);
