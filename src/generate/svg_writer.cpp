@@ -240,8 +240,8 @@ class SvgWriter {
     int64_t split = t.left + t.width;
     int64_t right = i.left + i.width;
     begin_header(line, i.left, right);
-    header_labels(label_true(), t.left, split);
-    header_labels(label_false(), split, right);
+    put_header_label(label_true(), t.left, split);
+    put_header_label(label_false(), split, right);
     end_header(split);
   }
 
@@ -253,7 +253,7 @@ class SvgWriter {
 
   // each case's label in its cell, behind the rule's first character
   void case_cell(const BoxEntry& k, int64_t end, const char* label) {
-    header_labels(label, k.left + cell_end_, k.left + end, false);
+    put_header_label(label, k.left + cell_end_, k.left + end, false);
     last_cell_ = cell_end_;
     cell_end_ = end;
   }
@@ -315,7 +315,7 @@ class SvgWriter {
 
   // A header label in the part from border left to border right: the
   // text without its leading rule characters, cut at the part's border.
-  void header_labels(const char* label, int64_t left, int64_t right, bool skip_rule = true) {
+  void put_header_label(const char* label, int64_t left, int64_t right, bool skip_rule = true) {
     int64_t col = left + 1;
     if (skip_rule) {
       while (*label == settings.ch_horiz) ++label, ++col;
