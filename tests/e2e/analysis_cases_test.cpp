@@ -44,6 +44,26 @@ void run_case(const AnalysisCase& c) {
   }
 }
 
+// Records of three sources that more than one table runs: '{ for (;;) if
+// (a) x; }', '{ if (a) if (b) x; z; }' and 'while (a) if (b) c; d;'.
+const std::vector<std::string> kForOverIf = {
+    "struct root link=-1 i=1 b=1 e=1", "struct block_beg link=0 i=1 b=1 e=1",
+    "struct kw_for link=0 i=1 b=1 e=1", "text '(;;)'", "element 3 kw_for loop_body",
+    "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+    "text 'x; '", "element 2 kw_if fi_end_3", "element 2 kw_for loop_end_brace",
+    "element 2 block_beg block_end", "end"};
+const std::vector<std::string> kIfInThen = {
+    "struct root link=-1 i=0 b=1 e=2", "struct block_beg link=0 i=0 b=1 e=2",
+    "struct kw_if link=0 i=0 b=1 e=2", "text '(a)'", "struct then_form link=0 i=0 b=1 e=1",
+    "struct kw_if link=0 i=0 b=1 e=1", "text '(b)'", "struct then_form link=0 i=0 b=1 e=0",
+    "text 'x; '", "element 2 kw_if fi_end_semi_2", "element 2 kw_if fi_end_semi_2",
+    "text 'z; '", "element 2 block_beg block_end", "end"};
+const std::vector<std::string> kWhileOverIf = {
+    "struct root link=-1 i=1 b=1 e=1", "struct loop_beg link=0 i=1 b=1 e=1", "text '(a)'",
+    "element 3 loop_beg loop_body", "struct kw_if link=0 i=0 b=1 e=1", "text '(b)'",
+    "struct then_form link=0 i=0 b=1 e=0", "text 'c; '", "element 2 kw_if fi_end_semi_2",
+    "element 2 loop_beg loop_end_semi", "text 'd;\\n'", "end"};
+
 const AnalysisCase kStructures[] = {
     {"while loop with a braced body", "while (a) { x = 1; }\n", {}, {},
      {"struct root link=-1 i=1 b=1 e=0", "struct loop_beg link=0 i=1 b=1 e=0", "text '(a)'",
@@ -119,12 +139,8 @@ const AnalysisCase kStructures[] = {
       "struct kw_if link=0 i=0 b=2 e=0", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
       "text 'x;\\n* note \\n'", "struct kw_else link=0 i=0 b=1 e=0", "text 'y'",
       "element 2 kw_if fi_end_semi", "element 2 block_beg block_end", "end"}},
-    {"an if that is a while body ends the loop with it", "while (a) if (b) c; d;\n", {},
-     {},
-     {"struct root link=-1 i=1 b=1 e=1", "struct loop_beg link=0 i=1 b=1 e=1", "text '(a)'",
-      "element 3 loop_beg loop_body", "struct kw_if link=0 i=0 b=1 e=1", "text '(b)'",
-      "struct then_form link=0 i=0 b=1 e=0", "text 'c; '", "element 2 kw_if fi_end_semi_2",
-      "element 2 loop_beg loop_end_semi", "text 'd;\\n'", "end"}},
+    {"an if that is a while body ends the loop with it", "while (a) if (b) c; d;\n", {}, {},
+     kWhileOverIf},
     {"two for loops closed by one semicolon", "for (;;) for (;;) x;\n", {}, {},
      {"struct root link=-1 i=2 b=1 e=0", "struct kw_for link=0 i=2 b=1 e=0", "text '(;;)'",
       "element 3 kw_for loop_body", "struct kw_for link=0 i=1 b=1 e=0", "text '(;;)'",
@@ -230,25 +246,10 @@ const AnalysisCase kBracelessBodies[] = {
       "element 2 kw_if fi_end_semi_2", "element 2 kw_if fi_end_semi", "text 'z; '",
       "element 2 block_beg block_end", "end"}},
     {"an if as a then branch: both end at the next statement", "{ if (a) if (b) x; z; }\n",
-     {}, {},
-     {"struct root link=-1 i=0 b=1 e=2", "struct block_beg link=0 i=0 b=1 e=2",
-      "struct kw_if link=0 i=0 b=1 e=2", "text '(a)'", "struct then_form link=0 i=0 b=1 e=1",
-      "struct kw_if link=0 i=0 b=1 e=1", "text '(b)'", "struct then_form link=0 i=0 b=1 e=0",
-      "text 'x; '", "element 2 kw_if fi_end_semi_2", "element 2 kw_if fi_end_semi_2",
-      "text 'z; '", "element 2 block_beg block_end", "end"}},
+     {}, {}, kIfInThen},
     {"a for body that is an if: the brace ends the if, the loop and the block",
-     "{ for (;;) if (a) x; }\n", {}, {},
-     {"struct root link=-1 i=1 b=1 e=1", "struct block_beg link=0 i=1 b=1 e=1",
-      "struct kw_for link=0 i=1 b=1 e=1", "text '(;;)'", "element 3 kw_for loop_body",
-      "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
-      "text 'x; '", "element 2 kw_if fi_end_3", "element 2 kw_for loop_end_brace",
-      "element 2 block_beg block_end", "end"}},
-    {"the same with -m", "{ for (;;) if (a) x; }\n", {"-m"}, {},
-     {"struct root link=-1 i=1 b=1 e=1", "struct block_beg link=0 i=1 b=1 e=1",
-      "struct kw_for link=0 i=1 b=1 e=1", "text '(;;)'", "element 3 kw_for loop_body",
-      "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
-      "text 'x; '", "element 2 kw_if fi_end_3", "element 2 kw_for loop_end_brace",
-      "element 2 block_beg block_end", "end"}},
+     "{ for (;;) if (a) x; }\n", {}, {}, kForOverIf},
+    {"the same with -m", "{ for (;;) if (a) x; }\n", {"-m"}, {}, kForOverIf},
     {"one brace ends an if, a loop, an if and the block",
      "{ if (a) while (b) if (c) x; }\n", {}, {},
      {"struct root link=-1 i=1 b=1 e=2", "struct block_beg link=0 i=1 b=1 e=2",
@@ -453,10 +454,7 @@ const AnalysisCase kChainTraces[] = {
       "qxsidori : test_else_end", "qxsrcaly : line = 1, src = d, typ = 32, sid = ; (Fi-2)",
       "qxsidori : cont_fi", "qxsidori : test_contx_stme",
       "qxsrcaly : line = 1, src = d, typ = 34, sid = ; (Do)", "qxsidori : test_contx_stme"},
-     {"struct root link=-1 i=1 b=1 e=1", "struct loop_beg link=0 i=1 b=1 e=1", "text '(a)'",
-      "element 3 loop_beg loop_body", "struct kw_if link=0 i=0 b=1 e=1", "text '(b)'",
-      "struct then_form link=0 i=0 b=1 e=0", "text 'c; '", "element 2 kw_if fi_end_semi_2",
-      "element 2 loop_beg loop_end_semi", "text 'd;\\n'", "end"}},
+     kWhileOverIf},
     {"an outer then branch watches the held token again", "{ if (a) if (b) x; z; }\n", {"-t"},
      {"qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
       "qxsrcaly : line = 1, src = i, typ = 12, sid = if", "qxsidori : cont_cond",
@@ -468,11 +466,7 @@ const AnalysisCase kChainTraces[] = {
       "qxsrcaly : line = 1, src = z, typ = 32, sid = ; (Fi-2)", "qxsidori : cont_fi",
       "qxsidori : test_contx_stme", "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)",
       "qxsidori : test_contx_end"},
-     {"struct root link=-1 i=0 b=1 e=2", "struct block_beg link=0 i=0 b=1 e=2",
-      "struct kw_if link=0 i=0 b=1 e=2", "text '(a)'", "struct then_form link=0 i=0 b=1 e=1",
-      "struct kw_if link=0 i=0 b=1 e=1", "text '(b)'", "struct then_form link=0 i=0 b=1 e=0",
-      "text 'x; '", "element 2 kw_if fi_end_semi_2", "element 2 kw_if fi_end_semi_2",
-      "text 'z; '", "element 2 block_beg block_end", "end"}},
+     kIfInThen},
     {"a brace applied outward through a loop", "{ for (;;) if (a) x; }\n", {"-t"},
      {"qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
       "qxsrcaly : line = 1, src = f, typ = 14, sid = for", "qxsidori : cont_cond",
@@ -483,11 +477,7 @@ const AnalysisCase kChainTraces[] = {
       "qxsidori : test_nest_end", "qxsrcaly : line = 1, src = }, typ = 34, sid = } (Do)",
       "qxsidori : test_nest_end", "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)",
       "qxsidori : test_contx_end"},
-     {"struct root link=-1 i=1 b=1 e=1", "struct block_beg link=0 i=1 b=1 e=1",
-      "struct kw_for link=0 i=1 b=1 e=1", "text '(;;)'", "element 3 kw_for loop_body",
-      "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
-      "text 'x; '", "element 2 kw_if fi_end_3", "element 2 kw_for loop_end_brace",
-      "element 2 block_beg block_end", "end"}},
+     kForOverIf},
 };
 
 TEST(AnalysisCases, ChainTraces) {
