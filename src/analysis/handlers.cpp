@@ -66,8 +66,7 @@ const RowReactions kReactions[kRowCount] = {
     {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}, {}},
     // block
     {{kBlockEnd}, {}, {}, {}, {kBlockEnd}, {}},
-    // switch open; a held-back token, a case label most likely, goes to the
-    // switch as it stands
+    // switch open; it takes a held-back token as it stands
     {{kSwitchEndBrace, OPENED}, {}, {kSwitchEndBrace, OPENED}, {kSwitchEndSemi, OPENED},
      {kSwitchEndSemi, OPENED}, {}},
     // switch shut
