@@ -56,6 +56,8 @@ struct RunCtx {
   WorkBuffer wbuf;
   char* src_pos = nullptr;
   SynNode* cur_node = nullptr;
+  // the successor-list node the last match found, before its redirect
+  SynNode* match_node = nullptr;
   char* match_end = nullptr;
   char* text_buf = nullptr;
   const uint8_t* char_class = nullptr;

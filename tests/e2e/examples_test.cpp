@@ -29,6 +29,7 @@ const Example kExamples[] = {
     {"branches", {"-x", "-p76"}, ""},
     {"switch", {"-x", "-p76"}, ""},
     {"nested", {"-x", "-p76"}, ""},
+    {"braceless", {"-x", "-p76"}, ""},
     {"wide", {"-p80"}, "Structogramm output width is 2 pages\n"},
 };
 

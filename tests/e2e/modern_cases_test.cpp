@@ -222,8 +222,6 @@ TEST(ModernCases, Directives) {
 const Outcome kBlockOpen = {{"1 : '{ (Begin)' structure not completed"}, {}};
 
 const ModernCase kStillOpen[] = {
-    {"a loop without braces ends at the brace of its block", "{ for (;;) if (a) x; }\n", {},
-     kBlockOpen, kBlockOpen},
     {"two branches of an #if open a loop each",
      "{\n#ifdef A\nfor (;;) {\n#else\nwhile (b) {\n#endif\nx;\n}\n}\n", {}, kBlockOpen,
      kBlockOpen},
