@@ -367,6 +367,31 @@ const SourceDrawing kDrawings[] = {
         "  | x;             | y              |",
         "  +----------------+----------------+",
     }},
+    {"#if 0 reads its first branch and skips the second",
+     "#if 0\nwhile (a) {\n#else\nfor (;;) {\n#endif\nx;\n}\n", {
+        "  +---------------------------------+",
+        "  | #if 0                           |",
+        "  +---------------------------------+",
+        "  | while  (a)                      |",
+        "  |  +------------------------------+",
+        "  |  | #else                        |",
+        "  |  | for (;;) {                   |",
+        "  |  | #endif                       |",
+        "  |  | x;                           |",
+        "  +--+------------------------------+",
+    }},
+    {"a skipped branch between an if and its else",
+     "if (a) x;\n#ifdef B\n#else\ny;\n#endif\nelse z;\n", {
+        "  +---------------------------------+",
+        "  | if  (a)                         |",
+        "  +-T--------------+-F--------------+",
+        "  | x;             | z              |",
+        "  | #ifdef B       |                |",
+        "  | #else          |                |",
+        "  | y;             |                |",
+        "  | #endif         |                |",
+        "  +----------------+----------------+",
+    }},
 };
 
 TEST(ModernCases, Drawings) {
