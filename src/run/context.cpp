@@ -32,6 +32,7 @@ void copy_settings() {
   ctx.wrk_access = settings.wrk_access;
   ctx.nas_access = settings.nas_access;
   ctx.create_mode = settings.create_mode;
+  ctx.nas_mode = settings.nas_mode;
   ctx.char_class = char_class.data();
   ctx.succ_list = ctx.code_list;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "analysis/syntax_graph.h"
 
@@ -15,7 +16,6 @@ inline constexpr int kLineBufSize = 2000;
 inline constexpr int kWbufSize = 2000;
 inline constexpr int kTextBufSize = 256;
 inline constexpr int kMsgBufSize = 256;
-inline constexpr int kNameMax = 64;
 
 // The workfile text buffer: three header bytes in front of the text.
 struct WorkBuffer {
@@ -103,6 +103,7 @@ struct RunCtx {
   int wrk_access = 0;
   int nas_access = 0;
   int create_mode = 0;
+  int nas_mode = 0;
   int16_t init_step = 0;
   int64_t text_len = 0;
   int64_t line_len = 0;
@@ -133,9 +134,10 @@ struct RunCtx {
   uint8_t line_marks = 0;
   uint8_t out_flags = 0;
   uint8_t trace_flags = 0;
-  char src_name[kNameMax + 1] = {};
-  char nas_name[kNameMax + 1] = {};
-  char wrk_name[kNameMax + 1] = {};
+  // file names, whole: as long as the system takes them
+  std::string src_name;
+  std::string nas_name;
+  std::string wrk_name;
   FILE* src_file = nullptr;
   char end_char[10] = "Ende Char";
   char end_end[10] = "Ende Ende";

@@ -8,12 +8,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "analysis/analyse.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/names.h"
 #include "run/page_split.h"
 #include "run/same_file.h"
 #include "run/settings.h"
@@ -24,12 +24,15 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
+// a run that wrote no drawing
+constexpr int kExitNoFile = 2;  // a file could not be opened or created
 constexpr int kExitNoStructure = 3;
+constexpr int kExitOpen = 4;  // a structure was left open
 
 // fopen succeeds on a directory here; reading it is what fails, so refuse
 // it at once as a source that cannot be opened.
 FILE* open_source() {
-  FILE* f = std::fopen(ctx.src_name, "r");
+  FILE* f = std::fopen(ctx.src_name.c_str(), "r");
   if (f == nullptr) return nullptr;
   struct stat st;
   if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -40,38 +43,39 @@ FILE* open_source() {
   return f;
 }
 
-// Creates the file empty, then opens it with the given access. Returns the
+// How a file of the run is made: its access, the mode it is created with,
+// and the error text of a failure.
+struct FileRole {
+  int access;
+  int mode;
+  int err;
+};
+
+// Creates the file empty, then opens it with its access. Returns the
 // handle, or -1 after printing the failed call's line and the error text.
-int create_and_open(const char* name, int access, bool clash, int err) {
+int create_and_open(const std::string& name, const FileRole& role, bool clash) {
   int handle = -1;
   if (clash) {
     errno = EEXIST;
     print_sys_error("creat");
-  } else if ((handle = ::creat(name, static_cast<mode_t>(ctx.create_mode))) < 0) {
+  } else if ((handle = ::creat(name.c_str(), static_cast<mode_t>(role.mode))) < 0) {
     print_sys_error("creat");
   } else {
     ::close(handle);
-    handle = ::open(name, access, ctx.create_mode);
+    handle = ::open(name.c_str(), role.access, role.mode);
     if (handle < 0) print_sys_error("open");
   }
-  if (handle < 0) print_err(err);
+  if (handle < 0) print_err(role.err);
   return handle;
 }
 
 void close_workfile(bool remove) {
   ::close(ctx.wrk_handle);
   ctx.wrk_handle = -1;
-  if (remove) ::unlink(ctx.wrk_name);
+  if (remove) ::unlink(ctx.wrk_name.c_str());
 }
 
 }  // namespace
-
-void make_name(char* field, const char* extension) {
-  int n = 0;
-  for (const char* s = ctx.src_name; *s != '\0' && *s != '.' && n < kNameMax; ++s) field[n++] = *s;
-  for (const char* e = extension; *e != '\0' && n < kNameMax; ++e) field[n++] = *e;
-  field[n] = '\0';
-}
 
 int run_driver() {
   ctx_init();
@@ -81,14 +85,14 @@ int run_driver() {
   if (ctx.src_file == nullptr) {
     print_sys_error("fopen");
     print_err(kErrSourceOpen);
-    return 0;
+    return kExitNoFile;
   }
 
   make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
   // a derived name that leads to a file of the run would truncate it
-  ctx.wrk_handle = create_and_open(ctx.wrk_name, ctx.wrk_access,
-                                   same_file(ctx.wrk_name, ctx.src_name), kErrWorkfile);
-  if (ctx.wrk_handle < 0) return 0;
+  ctx.wrk_handle = create_and_open(ctx.wrk_name, {ctx.wrk_access, ctx.create_mode, kErrWorkfile},
+                                   same_file(ctx.wrk_name, ctx.src_name));
+  if (ctx.wrk_handle < 0) return kExitNoFile;
 
   // the analysis's console lines come after the records it wrote before them
   set_console_sync(wrk_drain);
@@ -98,13 +102,13 @@ int run_driver() {
   ctx.src_file = nullptr;
   if (ctx.run_status != 0) {
     close_workfile(true);
-    return 0;
+    return kExitOpen;
   }
 
   make_name(ctx.nas_name, settings.name_table[kExtNas]);
   bool clash = same_file(ctx.nas_name, ctx.src_name) || same_file(ctx.nas_name, ctx.wrk_name);
-  ctx.nas_handle = create_and_open(ctx.nas_name, ctx.nas_access, clash, kErrOutput);
-  if (ctx.nas_handle < 0) return 0;
+  ctx.nas_handle = create_and_open(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
+  if (ctx.nas_handle < 0) return kExitNoFile;
 
   gen_run();
   close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
@@ -116,7 +120,7 @@ int run_driver() {
     print_fmt(msg_text(kMsgPages), static_cast<int>(ctx.page_count));
     page_split();
   }
-  print_fmt(msg_text(kMsgGenerated), ctx.nas_name);
+  print_fmt(msg_text(kMsgGenerated), ctx.nas_name.c_str());
   ctx.run_status |= kStatusEnded;
   return 0;
 }

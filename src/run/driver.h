@@ -9,7 +9,5 @@ namespace kelt {
 int run_command(int argc, char** argv);
 // One run from context set-up to the result line; returns the exit code.
 int run_driver();
-// Fills a name field from src_name up to its first '.', then the extension.
-void make_name(char* field, const char* extension);
 
 }  // namespace kelt

@@ -2,7 +2,6 @@
 // context, then hands over to the run driver.
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -108,8 +107,7 @@ bool apply_option(const char* arg) {
 // false for a second file name
 bool take_file_name(const char* arg, bool& seen) {
   if (seen) return false;
-  std::strncpy(ctx.src_name, arg, kNameMax);
-  ctx.src_name[kNameMax] = '\0';
+  ctx.src_name = arg;
   seen = true;
   return true;
 }

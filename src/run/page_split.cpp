@@ -14,6 +14,7 @@
 
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/names.h"
 #include "run/same_file.h"
 #include "workfile/write_behind.h"
 
@@ -228,14 +229,6 @@ class TextWriter {
   size_t len_ = 0;
 };
 
-// The base of the slice names: the first character of the output name, then
-// its characters up to the next '.'.
-std::string slice_base(const char* nas_name) {
-  if (nas_name[0] == '\0') return {};
-  const char* dot = std::strchr(nas_name + 1, '.');
-  return dot != nullptr ? std::string(nas_name, dot) : std::string(nas_name);
-}
-
 std::string slice_name(const std::string& base, int64_t i) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".n%02lld", static_cast<long long>(i));
@@ -245,7 +238,7 @@ std::string slice_name(const std::string& base, int64_t i) {
 // A slice name that names the source or the output (a source called prog.n00)
 // would overwrite it: that slice is not created.
 void guard_slice_name(const std::string& name) {
-  if (same_file(name.c_str(), ctx.src_name) || same_file(name.c_str(), ctx.nas_name)) {
+  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name)) {
     errno = EEXIST;
     fail("fopen", kSlice);
   }
@@ -308,7 +301,8 @@ void join_slices(const std::vector<std::string>& names) {
 }  // namespace
 
 void page_split() {
-  std::string base = slice_base(ctx.nas_name);
+  // the slices go beside the output, named from its base
+  std::string base = ctx.nas_name.substr(0, base_length(ctx.nas_name));
   std::vector<std::string> names;
   for (int64_t i = 0; i < ctx.page_count; ++i) names.push_back(slice_name(base, i));
   write_slices(names);

@@ -4,15 +4,15 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
+#include <string>
 
 namespace kelt {
 
-inline bool same_file(const char* a, const char* b) {
-  if (std::strcmp(a, b) == 0) return true;
+inline bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
   struct stat sa;
   struct stat sb;
-  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 

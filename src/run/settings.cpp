@@ -31,6 +31,7 @@ Settings settings = {
     .wrk_access = O_RDWR | O_CREAT | O_TRUNC,
     .nas_access = O_WRONLY,
     .create_mode = S_IRUSR | S_IWUSR,
+    .nas_mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH,
 };
 
 }  // namespace kelt

@@ -50,7 +50,8 @@ struct Settings {
   int whence_end;
   int wrk_access;
   int nas_access;
-  int create_mode;
+  int create_mode;  // the workfile's, owner only: a file of the run
+  int nas_mode;     // the drawing's and its page slices': less the umask
 };
 
 extern Settings settings;

@@ -62,11 +62,10 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// What one run gave: its exit code, whether a drawing was written, and the
-// broken invariants, empty when all hold.
+// What one run gave: its exit code and the broken invariants, empty when all
+// hold.
 struct RunOutcome {
   int exit_code;
-  bool drawn;
   std::vector<std::string> bad;
 };
 
@@ -90,20 +89,27 @@ RunOutcome run_one(const std::string& path, const OptionSet& set) {
   std::vector<std::string> bad = check_run(f);
   if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
   if (box.read("src.c") != read_file(path)) bad.push_back("source changed");
-  return {r.exit_code, f.output_exists, bad};
+  return {r.exit_code, bad};
 }
 
-// Runs by outcome: drawn, structure left open (exit 0, no drawing), no
-// structure statement (exit 3), any other exit code.
+// Runs by their exit code: drawn (0), a file that could not be opened or
+// created (2), no structure statement (3), structure left open (4), any
+// other exit code.
 struct Tally {
   std::atomic<size_t> drawn{0};
-  std::atomic<size_t> left_open{0};
+  std::atomic<size_t> no_file{0};
   std::atomic<size_t> no_structure{0};
+  std::atomic<size_t> left_open{0};
   std::atomic<size_t> other{0};
 
   void count(const RunOutcome& o) {
-    if (o.exit_code == 0) ++(o.drawn ? drawn : left_open);
-    else ++(o.exit_code == 3 ? no_structure : other);
+    switch (o.exit_code) {
+      case 0: ++drawn; break;
+      case 2: ++no_file; break;
+      case 3: ++no_structure; break;
+      case 4: ++left_open; break;
+      default: ++other;
+    }
   }
 };
 
@@ -152,9 +158,9 @@ TEST(Corpus, EveryFileKeepsTheRunInvariants) {
   size_t failed = run_all(files, worker_count(), tally);
   EXPECT_EQ(failed, 0u) << "of " << files.size() << " files";
   std::printf("corpus: %zu files, %zu with broken invariants; drawn %zu, structure left open %zu, "
-              "no structure statement %zu, other exit codes %zu\n",
+              "no structure statement %zu, file not opened or created %zu, other exit codes %zu\n",
               files.size(), failed, tally.drawn.load(), tally.left_open.load(),
-              tally.no_structure.load(), tally.other.load());
+              tally.no_structure.load(), tally.no_file.load(), tally.other.load());
 }
 
 // The bundled examples, each under every option set, on many threads at

@@ -1,6 +1,7 @@
 #include "corpus/invariants.h"
 
 #include <cstdint>
+#include <optional>
 #include <regex>
 #include <string_view>
 
@@ -16,8 +17,10 @@ constexpr char kSi = '\x0f';
 constexpr char kDc2 = '\x12';
 constexpr char kFf = '\x0c';
 
-// How a run ended, as its console tells it.
-enum class Outcome { kDrawn, kOpen, kNoStructure };
+// How a run ended, as its exit code tells it: a drawing (0), a file that
+// could not be opened or created (2), no structure statement (3), a
+// structure left open (4).
+enum class Outcome { kDrawn, kNoFile, kNoStructure, kOpen };
 
 struct Console {
   std::vector<std::string> lines;
@@ -37,6 +40,12 @@ std::vector<std::string> split_lines(const std::string& out) {
   return result;
 }
 
+// The system error line of a file that cannot be opened or created.
+bool is_file_error(const std::string& line) {
+  static const std::regex file_error(R"('(fopen|creat|open)' error \d{2,})");
+  return std::regex_match(line, file_error);
+}
+
 bool is_analysis_line(const std::string& line, const char* what) {
   static const std::regex allowed(R"(-?\d+ : '.*' structure not allowed here)");
   static const std::regex completed(R"(-?\d+ : '.*' structure not completed)");
@@ -54,6 +63,7 @@ void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<st
   if (f.trace) {
     // trace lines may hold any byte of the source: only the end is checked
     while (i < m.size() && !(outcome == Outcome::kNoStructure && m[i] == kNoStructure) &&
+           !(outcome == Outcome::kNoFile && is_file_error(m[i])) &&
            m[i].rfind("Structogramm ", 0) != 0 && !is_analysis_line(m[i], "completed"))
       ++i;
   }
@@ -65,8 +75,15 @@ void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<st
       break;
     case Outcome::kOpen:
       if (i < m.size() && is_analysis_line(m[i], "completed")) skip("completed");
-      else bad.push_back("abnormal end without a structure not completed");
+      else bad.push_back("exit code 4 without a structure not completed");
       break;
+    case Outcome::kNoFile: {
+      static const std::regex what(
+          "Source file could not be opened|Workfile cannot be created|Output file cannot be created");
+      if (i + 1 < m.size() && is_file_error(m[i]) && std::regex_match(m[i + 1], what)) i += 2;
+      else bad.push_back("exit code 2 without the line of a file that cannot be opened or created");
+      break;
+    }
     case Outcome::kDrawn: {
       static const std::regex pages(R"(Structogramm output width is (\d+) pages)");
       std::smatch match;
@@ -83,16 +100,15 @@ void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<st
   for (; i < m.size(); ++i) bad.push_back("unexpected console line: " + m[i].substr(0, 200));
 }
 
-Outcome outcome_of(const RunFacts& f, const std::vector<std::string>& lines,
-                   std::vector<std::string>& bad) {
-  if (f.exit_code == 3) return Outcome::kNoStructure;
-  if (f.exit_code != 0) {
-    bad.push_back("exit code " + std::to_string(f.exit_code));
-    return Outcome::kDrawn;
+// The outcome, or none for an exit code that no run may end with.
+std::optional<Outcome> outcome_of(int exit_code) {
+  switch (exit_code) {
+    case 0: return Outcome::kDrawn;
+    case 2: return Outcome::kNoFile;
+    case 3: return Outcome::kNoStructure;
+    case 4: return Outcome::kOpen;
+    default: return std::nullopt;
   }
-  if (!f.quiet) return !lines.empty() && lines.back() == kAbnormal ? Outcome::kOpen : Outcome::kDrawn;
-  return !lines.empty() && is_analysis_line(lines.back(), "completed") ? Outcome::kOpen
-                                                                       : Outcome::kDrawn;
 }
 
 Console check_console(const RunFacts& f, Outcome outcome, std::vector<std::string>& bad) {
@@ -101,7 +117,8 @@ Console check_console(const RunFacts& f, Outcome outcome, std::vector<std::strin
   if (!f.quiet) {
     if (c.lines.empty() || c.lines.front() != kStart) bad.push_back("no start line");
     else c.lines.erase(c.lines.begin());
-    const std::string& end = outcome == Outcome::kOpen ? kAbnormal : kNormalEnd;
+    bool abnormal = outcome == Outcome::kOpen || outcome == Outcome::kNoFile;
+    const std::string& end = abnormal ? kAbnormal : kNormalEnd;
     if (c.lines.empty() || c.lines.back() != end) bad.push_back("no closing line: " + end);
     else c.lines.pop_back();
   }
@@ -241,11 +258,13 @@ std::vector<std::string> drawing_lines(const RunFacts& f, int64_t pages, std::st
 
 std::vector<std::string> check_run(const RunFacts& f) {
   std::vector<std::string> bad;
-  std::vector<std::string> lines = split_lines(f.console);
-  Outcome outcome = outcome_of(f, lines, bad);
-  if (!bad.empty()) return bad;
+  std::optional<Outcome> outcome_or = outcome_of(f.exit_code);
+  if (!outcome_or) return {"exit code " + std::to_string(f.exit_code)};
+  Outcome outcome = *outcome_or;
   Console c = check_console(f, outcome, bad);
-  check_files(f, outcome, bad);
+  // which files a failed open or creation leaves depends on what stood in
+  // its way; the console has told which file it was
+  if (outcome != Outcome::kNoFile) check_files(f, outcome, bad);
   if (outcome == Outcome::kDrawn && f.output_exists) check_drawing(f, c, bad);
   return bad;
 }

@@ -9,7 +9,8 @@
 # A file counts when at least one of the two runs finds a structure (it ends
 # with a drawing or with a structure not completed); the same set of files is
 # the base of both shares. Outcomes per run: D drawing, O structure left open,
-# N no structure statement, E anything else.
+# N no structure statement, E anything else. A run left open ends with exit
+# code 4 (0 before that code came), so a binary of either kind can be measured.
 set -euo pipefail
 
 tree=${1:?usage: modern_share.sh TREE [KELT] [RESULTS]}
@@ -26,7 +27,7 @@ outcome_of() {
   rm -f p.nas p.wrk p.n0?
   case "$rc:$out" in
     0:*"' generated"*) echo D ;;
-    0:*"structure not completed"*) echo O ;;
+    [04]:*"structure not completed"*) echo O ;;
     3:*) echo N ;;
     *) echo E ;;
   esac

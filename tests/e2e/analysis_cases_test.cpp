@@ -17,7 +17,7 @@ struct AnalysisCase {
   std::vector<std::string> options;  // besides prog.c -w -x
   std::vector<std::string> console;  // lines between the start line and the result line
   // The workfile; empty when a structure is left open, since the run then
-  // deletes it and ends abnormally.
+  // deletes it and ends abnormally, with exit code 4.
   std::vector<std::string> records;
 };
 
@@ -36,7 +36,7 @@ void run_case(const AnalysisCase& c) {
   RunResult r = box.run(args);
   bool open = c.records.empty();
   EXPECT_EQ(r.out, kStart + joined(c.console) + (open ? kAbnormal : kGenerated + kNormalEnd));
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, open ? 4 : 0);
   if (open) {
     EXPECT_FALSE(box.exists("prog.wrk"));
   } else {

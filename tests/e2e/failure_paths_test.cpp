@@ -95,20 +95,20 @@ const FailureCase kFailures[] = {
     // the workfile cannot be created: its name is a directory, a link to a
     // path through a regular file, a link to itself, or no descriptor is left
     {"WorkfileIsADirectory", {}, [](const Sandbox& s) { make_dir(s, "prog.wrk"); }, nullptr,
-     kStart + "'creat' error 21\n" + kNoWorkfile + kAbnormal, 0, kLeftAtCreation, "", ""},
+     kStart + "'creat' error 21\n" + kNoWorkfile + kAbnormal, 2, kLeftAtCreation, "", ""},
     {"WorkfilePathThroughARegularFile", {},
      [](const Sandbox& s) { make_link(s, "prog.c/prog.wrk", "prog.wrk"); }, nullptr,
-     kStart + "'creat' error 20\n" + kNoWorkfile + kAbnormal, 0, kLeftAtCreation, "", ""},
+     kStart + "'creat' error 20\n" + kNoWorkfile + kAbnormal, 2, kLeftAtCreation, "", ""},
     {"WorkfileLinkedToItself", {"-v"}, [](const Sandbox& s) { make_link(s, "prog.wrk", "prog.wrk"); },
-     nullptr, "'creat' error 40\n" + kNoWorkfile, 0, kLeftAtCreation, "", ""},
+     nullptr, "'creat' error 40\n" + kNoWorkfile, 2, kLeftAtCreation, "", ""},
     {"NoDescriptorForTheWorkfile", {}, nullptr, [] { limit_descriptors(1); },
-     kStart + "'creat' error 24\n" + kNoWorkfile + kAbnormal, 0, {"prog.c"}, "", ""},
+     kStart + "'creat' error 24\n" + kNoWorkfile + kAbnormal, 2, {"prog.c"}, "", ""},
     // the output cannot be created; the workfile stays as it was written
     {"OutputIsADirectory", {}, [](const Sandbox& s) { make_dir(s, "prog.nas"); }, nullptr,
-     kStart + "'creat' error 21\n" + kNoOutput + kAbnormal, 0, kLeftAtOutput, "", ""},
+     kStart + "'creat' error 21\n" + kNoOutput + kAbnormal, 2, kLeftAtOutput, "", ""},
     {"OutputPathThroughARegularFile", {"-v"},
      [](const Sandbox& s) { make_link(s, "prog.c/prog.nas", "prog.nas"); }, nullptr,
-     "'creat' error 20\n" + kNoOutput, 0, kLeftAtOutput, "", ""},
+     "'creat' error 20\n" + kNoOutput, 2, kLeftAtOutput, "", ""},
     // writes beyond RLIMIT_FSIZE: the workfile's first record (the
     // outermost placeholder, 15 bytes), its second record, a line of the
     // output (the third, from byte 325), and the end control at byte 811
@@ -200,7 +200,7 @@ TEST(FailurePaths, SourceWithoutReadPermission) {
     GTEST_SKIP() << "cannot give up the capabilities that read any file here";
   EXPECT_EQ(r.out, kStart + "'fopen' error 13\nSource file could not be opened\n" + kAbnormal);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
   ASSERT_EQ(::chmod(box.path("prog.c").c_str(), 0600), 0);
   EXPECT_EQ(box.read("prog.c"), kLoop);
@@ -229,7 +229,7 @@ TEST(FailurePaths, WorkfileInAReadOnlyDirectory) {
   if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
   EXPECT_EQ(r.out, kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.files(), std::vector<std::string>{"ro"});
   EXPECT_EQ(box.read("ro/prog.c"), kLoop);
 }

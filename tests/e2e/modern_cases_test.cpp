@@ -14,7 +14,7 @@ namespace {
 struct Outcome {
   std::vector<std::string> console;  // lines between the start line and the result line
   // The workfile; empty when a structure is left open, since the run then
-  // deletes it and ends abnormally.
+  // deletes it and ends abnormally, with exit code 4.
   std::vector<std::string> records;
 };
 
@@ -36,7 +36,7 @@ void expect_outcome(const std::string& source, const std::vector<std::string>& a
   for (const std::string& line : expected.console) console += line + "\n";
   console += open ? kAbnormal : kGenerated + kNormalEnd;
   EXPECT_EQ(r.out, console);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, open ? 4 : 0);
   if (open) {
     EXPECT_FALSE(box.exists("prog.wrk"));
   } else {

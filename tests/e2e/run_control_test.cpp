@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,7 +102,7 @@ TEST(RunControl, SourceThatCannotBeOpened) {
     box.write("file.c", kLoop);
     RunResult r = box.run(c.args);
     EXPECT_EQ(r.out, c.out) << c.args[0];
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(box.files(), (std::vector<std::string>{"file.c", "sub"}));
     EXPECT_EQ(box.read("file.c"), kLoop);
   }
@@ -143,65 +145,160 @@ TEST(RunControl, KeptWorkfileOfTheTypicalRun) {
             }));
 }
 
+// Every file and directory below the sandbox, by its path there, sorted.
+std::vector<std::string> tree(const Sandbox& box) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(box.dir()))
+    paths.push_back(entry.path().lexically_relative(box.dir()).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(box.path(name)).parent_path());
+  box.write(name, bytes);
+}
+
 struct NameCase {
   std::string source;  // the file written
   std::string arg;     // the name given
-  std::vector<std::string> files;
-  std::string out;
+  std::string nas;     // the drawing's name, as the result line shows it
+  std::vector<std::string> tree;  // what the run leaves, with -w
 };
 
+// The base is the path up to the first '.' of the file's own name, dots that
+// begin the name not counted: the drawing and the workfile go beside the
+// source, whatever dots its directories hold.
 TEST(RunControl, DerivedNames) {
-  const std::string b62(62, 'b');
   const NameCase cases[] = {
-      {"prog", "prog", {"prog", "prog.nas", "prog.wrk"}, generated("prog.nas")},
-      {"prog.c", "prog.c", {"prog.c", "prog.nas", "prog.wrk"}, generated("prog.nas")},
-      {"prog.c.txt", "prog.c.txt", {"prog.c.txt", "prog.nas", "prog.wrk"}, generated("prog.nas")},
-      {"sub.dir/prog.c", "sub.dir/prog.c", {"sub.dir", "sub.nas", "sub.wrk"}, generated("sub.nas")},
-      {"prog.c", "./prog.c", {".nas", ".wrk", "prog.c"}, generated(".nas")},
-      {b62 + ".c", b62 + ".c", {b62 + ".c", b62 + ".n", b62 + ".w"}, generated(b62 + ".n")},
+      {"prog", "prog", "prog.nas", {"prog", "prog.nas", "prog.wrk"}},
+      {"prog.c", "prog.c", "prog.nas", {"prog.c", "prog.nas", "prog.wrk"}},
+      {"prog.c.txt", "prog.c.txt", "prog.nas", {"prog.c.txt", "prog.nas", "prog.wrk"}},
+      {"prog.c", "./prog.c", "./prog.nas", {"prog.c", "prog.nas", "prog.wrk"}},
+      {"sub.dir/prog.c", "sub.dir/prog.c", "sub.dir/prog.nas",
+       {"sub.dir", "sub.dir/prog.c", "sub.dir/prog.nas", "sub.dir/prog.wrk"}},
+      {"linux-6.1/kernel/fork.c", "linux-6.1/kernel/fork.c", "linux-6.1/kernel/fork.nas",
+       {"linux-6.1", "linux-6.1/kernel", "linux-6.1/kernel/fork.c", "linux-6.1/kernel/fork.nas",
+        "linux-6.1/kernel/fork.wrk"}},
+      {"prog.c", "sub.dir/../prog.c", "sub.dir/../prog.nas",
+       {"prog.c", "prog.nas", "prog.wrk", "sub.dir"}},
+      {".hidden.c", ".hidden.c", ".hidden.nas", {".hidden.c", ".hidden.nas", ".hidden.wrk"}},
+      {".hidden", ".hidden", ".hidden.nas", {".hidden", ".hidden.nas", ".hidden.wrk"}},
+      {"..two.c", "..two.c", "..two.nas", {"..two.c", "..two.nas", "..two.wrk"}},
+      {"sub.dir/.hidden.c", "./sub.dir/.hidden.c", "./sub.dir/.hidden.nas",
+       {"sub.dir", "sub.dir/.hidden.c", "sub.dir/.hidden.nas", "sub.dir/.hidden.wrk"}},
   };
   for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.arg);
     Sandbox box;
-    ::mkdir(box.path("sub.dir").c_str(), 0755);
-    box.write(c.source, kLoop);
+    write_in_dirs(box, c.source, kLoop);
+    if (c.arg.find("sub.dir/..") != std::string::npos) ::mkdir(box.path("sub.dir").c_str(), 0755);
     RunResult r = box.run({"-v", "-w", c.arg});
-    EXPECT_EQ(r.out, c.out) << c.arg;
+    EXPECT_EQ(r.out, generated(c.nas));
     EXPECT_EQ(r.exit_code, 0);
-    std::vector<std::string> files = box.files();
-    if (c.source.find('/') != std::string::npos)
-      EXPECT_EQ(box.read(c.source), kLoop);
-    else
-      files.erase(std::remove(files.begin(), files.end(), "sub.dir"), files.end());
-    EXPECT_EQ(files, c.files) << c.arg;
+    EXPECT_EQ(tree(box), c.tree);
+    EXPECT_EQ(box.read(c.source), kLoop);
   }
 }
 
-TEST(RunControl, NameCutTo64Characters) {
+// The page slices go beside the drawing, named from its base: a slice that
+// cannot be created (a directory of its name) shows where they are made.
+TEST(RunControl, SliceNamesFromTheBaseOfTheDrawing) {
+  struct SliceCase {
+    std::string source;
+    std::string blocked;  // the second slice's name, a directory here
+    std::vector<std::string> tree;
+  };
+  const SliceCase cases[] = {
+      {"sub.dir/prog.c", "sub.dir/prog.n01",
+       {"sub.dir", "sub.dir/prog.c", "sub.dir/prog.n00", "sub.dir/prog.n01", "sub.dir/prog.nas"}},
+      {".hidden.c", ".hidden.n01", {".hidden.c", ".hidden.n00", ".hidden.n01", ".hidden.nas"}},
+  };
+  for (const SliceCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Sandbox box;
+    write_in_dirs(box, c.source, kLoop);
+    ::mkdir(box.path(c.blocked).c_str(), 0755);
+    RunResult r = box.run({"-v", "-p16", c.source});
+    EXPECT_EQ(r.out, "Structogramm output width is 2 pages\n'fopen' error 21\n"
+                     "Structogramm workfile cannot be opened\n");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(tree(box), c.tree);
+  }
+}
+
+// Names are used whole, however long, up to what the system takes: an
+// absolute path of more than 64 characters, and paths at PATH_MAX.
+TEST(RunControl, LongNamesAreUsedWhole) {
   Sandbox box;
-  const std::string base(60, 'n');
-  box.write(base + ".c", kLoop);
-  RunResult r = box.run({"-v", base + ".cxxxxxxxxxxx"});  // 72 characters, cut to 64
-  EXPECT_EQ(r.out, "'fopen' error 02\n" + kNoSource);
-  box.write(base + ".cxx", kLoop);
-  r = box.run({"-v", base + ".cxxxxxxxxxxx"});
-  EXPECT_EQ(r.out, generated(base + ".nas"));
+  const std::string dir = std::string(70, 'd') + ".x";
+  write_in_dirs(box, dir + "/prog.c", kLoop);
+  const std::string absolute = box.path(dir + "/prog.c");
+  ASSERT_GT(absolute.size(), 64u);
+  RunResult r = box.run({"-v", absolute});
+  EXPECT_EQ(r.out, generated(box.path(dir + "/prog.nas")));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.read(dir + "/prog.nas"), drawing({
+                                             rule("  +"),
+                                             row("  | while  (a)"),
+                                             rule("  |  +"),
+                                             row("  |  | x = 1; "),
+                                             rule("  +--+"),
+                                         }));
+
+  // "./" over and over before prog.c: a name of PATH_MAX - 4 characters,
+  // whose derived names of PATH_MAX - 2 the system still takes
+  Sandbox at_limit;
+  at_limit.write("prog.c", kLoop);
+  const std::string dots = repeat("./", (PATH_MAX - 10) / 2);
+  r = at_limit.run({"-v", dots + "prog.c"});
+  EXPECT_EQ(r.out, generated(dots + "prog.nas"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(at_limit.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
+}
+
+// A name the system refuses as too long gets the system's error (36,
+// ENAMETOOLONG), and no shorter name is tried in its place.
+TEST(RunControl, NamesLongerThanThePathLimitAreRefused) {
+  struct TooLong {
+    std::string arg;
+    std::string out;
+    std::vector<std::string> files;
+  };
+  // the source of PATH_MAX characters; the source of PATH_MAX - 2, whose
+  // workfile name of PATH_MAX characters is the one refused
+  const TooLong cases[] = {
+      {repeat("./", (PATH_MAX - 6) / 2) + "prog.c", "'fopen' error 36\n" + kNoSource, {"prog.c"}},
+      {repeat("./", (PATH_MAX - 8) / 2) + "prog.c",
+       "'creat' error 36\nWorkfile cannot be created\n", {"prog.c"}},
+  };
+  for (const TooLong& c : cases) {
+    Sandbox box;
+    box.write("prog.c", kLoop);
+    RunResult r = box.run({"-v", c.arg});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(box.files(), c.files);
+    EXPECT_EQ(box.read("prog.c"), kLoop);
+  }
 }
 
 // A derived name that is the source itself must not truncate the source.
 TEST(RunControl, WorkfileNameThatIsTheSource) {
   Sandbox box;
-  const std::string name(64, 'a');
-  box.write(name, kLoop);
-  RunResult r = box.run({name + "zzzzzz"});  // cut to the 64-character name
+  ::mkdir(box.path("sub.dir").c_str(), 0755);
+  box.write("sub.dir/prog.wrk", kLoop);
+  RunResult r = box.run({"sub.dir/prog.wrk"});
   EXPECT_EQ(r.out, kStart + "'creat' error 17\nWorkfile cannot be created\n" + kAbnormal);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.read(name), kLoop);
-  EXPECT_EQ(box.files(), std::vector<std::string>{name});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(box.read("sub.dir/prog.wrk"), kLoop);
+  EXPECT_EQ(tree(box), (std::vector<std::string>{"sub.dir", "sub.dir/prog.wrk"}));
 
   Sandbox other;
   other.write("prog.wrk", kLoop);
   r = other.run({"-v", "prog.wrk"});
   EXPECT_EQ(r.out, "'creat' error 17\nWorkfile cannot be created\n");
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(other.read("prog.wrk"), kLoop);
 }
 
@@ -211,6 +308,7 @@ TEST(RunControl, WorkfileNameThatIsTheSourceUnderAnotherName) {
   ASSERT_EQ(::symlink("prog.c", box.path("prog.wrk").c_str()), 0);
   RunResult r = box.run({"-v", "prog.c"});
   EXPECT_EQ(r.out, "'creat' error 17\nWorkfile cannot be created\n");
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("prog.c"), kLoop);
 }
 
@@ -219,18 +317,57 @@ TEST(RunControl, OutputNameThatIsTheSourceOrTheWorkfile) {
   box.write("prog.nas", kLoop);
   RunResult r = box.run({"-v", "prog.nas"});
   EXPECT_EQ(r.out, "'creat' error 17\nOutput file cannot be created\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("prog.nas"), kLoop);
 
-  // With a base of 63 characters the fields leave room for the '.' alone, so
-  // the source, the workfile and the output would all be one name.
-  Sandbox wide;
-  const std::string base(63, 'c');
-  wide.write(base + ".", kLoop);
-  r = wide.run({base + ".c"});  // cut to the 64 characters of the file's name
-  EXPECT_EQ(r.out, kStart + "'creat' error 17\nWorkfile cannot be created\n" + kAbnormal);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(wide.read(base + "."), kLoop);
+  // the output name a link to the workfile, which the generation reads
+  // while the output is written, or to the source
+  for (const char* target : {"prog.wrk", "prog.c"}) {
+    SCOPED_TRACE(target);
+    Sandbox linked;
+    linked.write("prog.c", kLoop);
+    ASSERT_EQ(::symlink(target, linked.path("prog.nas").c_str()), 0);
+    r = linked.run({"prog.c"});
+    EXPECT_EQ(r.out, kStart + "'creat' error 17\nOutput file cannot be created\n" + kAbnormal);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(linked.read("prog.c"), kLoop);
+    EXPECT_EQ(linked.files(), (std::vector<std::string>{"prog.c", "prog.nas", "prog.wrk"}));
+  }
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The drawing and its page slices are ordinary files, created 0666 less the
+// umask; the workfile, a file of the run alone, stays owner-only.
+TEST(RunControl, FileModesFollowTheUmask) {
+  struct ModeCase {
+    mode_t umask;
+    mode_t drawing;
+  };
+  const ModeCase cases[] = {{022, 0644}, {027, 0640}, {0, 0666}, {077, 0600}};
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.umask);
+    auto set_umask = [&c] { ::umask(c.umask); };
+    Sandbox box;
+    box.write("prog.c", kLoop);
+    RunResult r = box.run_prepared({"-v", "-w", "prog.c"}, set_umask);
+    EXPECT_EQ(r.out, generated("prog.nas"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(mode_of(box.path("prog.nas")), c.drawing);
+    EXPECT_EQ(mode_of(box.path("prog.wrk")), 0600u);
+
+    // a slice that cannot be created leaves the one before it
+    Sandbox split;
+    split.write("prog.c", kLoop);
+    ::mkdir(split.path("prog.n01").c_str(), 0755);
+    r = split.run_prepared({"-v", "-p16", "prog.c"}, set_umask);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(mode_of(split.path("prog.n00")), c.drawing);
+    EXPECT_EQ(mode_of(split.path("prog.nas")), c.drawing);
+  }
 }
 
 TEST(RunControl, WorkfileKeptOnlyWithW) {
@@ -247,7 +384,13 @@ TEST(RunControl, OpenStructureDeletesTheWorkfileEvenWithW) {
   box.write("prog.c", "{\nx;\n");
   RunResult r = box.run({"-w", "prog.c"});
   EXPECT_EQ(r.out, kStart + "1 : '{ (Begin)' structure not completed\n" + kAbnormal);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
+
+  // -v leaves out the start and closing lines, not the exit code
+  r = box.run({"-v", "-w", "prog.c"});
+  EXPECT_EQ(r.out, "1 : '{ (Begin)' structure not completed\n");
+  EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
 }
 

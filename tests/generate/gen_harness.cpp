@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "generate/generate.h"
 #include "run/context.h"
@@ -92,8 +91,8 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
       settings.ctl_table[kCtlEnd] = "";
     }
     run_ctx.out_flags = options.out_flags;
-    std::strcpy(run_ctx.src_name, "prog.c");
-    std::strcpy(run_ctx.nas_name, "prog.nas");
+    run_ctx.src_name = "prog.c";
+    run_ctx.nas_name = "prog.nas";
     if (ctx_init() != 0) std::_Exit(124);
     run_ctx.wrk_handle = open_or_die("prog.wrk", O_RDWR);
     ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,8 +36,8 @@ RunResult run_split(const Sandbox& sandbox, const Split& split) {
     }
     if (ctx_init() != 0) std::_Exit(124);
     run_ctx.page_count = split.pages;
-    std::strcpy(run_ctx.nas_name, split.nas_name);
-    std::strcpy(run_ctx.src_name, split.src_name);
+    run_ctx.nas_name = split.nas_name;
+    run_ctx.src_name = split.src_name;
     if (split.before) split.before();
     page_split();
     std::printf("split\n");

@@ -1,0 +1,87 @@
+// The run invariants that the corpus test and the fuzzer apply: each exit
+// code of a run stands for one outcome, which the console and the files must
+// agree with, and no other exit code is accepted.
+#include "corpus/invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kGeneratedSrc = "Structogramm file 'src.nas' generated\n";
+const std::string kLeftOpen = "1 : '{ (Begin)' structure not completed\n";
+const std::string kNoStructure = "No structure statement encountered\n";
+const std::string kNoWorkfile = "'creat' error 21\nWorkfile cannot be created\n";
+
+// A drawing of 20 columns, without controls, as the generation writes it.
+const std::string kDrawing = drawing(
+    {
+        "  +-------------+",
+        "  | x;          |",
+        "  +-------------+",
+    },
+    false);
+
+struct InvariantCase {
+  const char* name;
+  int exit_code;
+  bool quiet;
+  std::string console;
+  bool output_exists;
+  std::vector<std::string> bad;  // what check_run reports
+};
+
+const InvariantCase kCases[] = {
+    {"Drawn", 0, true, kGeneratedSrc, true, {}},
+    {"LeftOpen", 4, true, kLeftOpen, false, {}},
+    {"LeftOpenWithClosingLine", 4, false, kStart + kLeftOpen + kAbnormal, false, {}},
+    {"NoStructure", 3, true, kNoStructure, true, {}},
+    {"NoFile", 2, false, kStart + kNoWorkfile + kAbnormal, false, {}},
+    {"NoFileQuiet", 2, true, "'fopen' error 02\nSource file could not be opened\n", false, {}},
+    // the console and the files disagree with the exit code
+    {"LeftOpenEndingWithZero", 0, true, kLeftOpen, false,
+     {"no result line", "unexpected console line: 1 : '{ (Begin)' structure not completed",
+      "no output file"}},
+    {"LeftOpenWithAnOutput", 4, true, kLeftOpen, true, {"output file left"}},
+    {"DrawnEndingWithFour", 4, true, kGeneratedSrc, true,
+     {"exit code 4 without a structure not completed",
+      "unexpected console line: Structogramm file 'src.nas' generated", "output file left"}},
+    {"NoFileWithoutItsSystemErrorLine", 2, true, "Workfile cannot be created\n", false,
+     {"exit code 2 without the line of a file that cannot be opened or created",
+      "unexpected console line: Workfile cannot be created"}},
+    {"NoFileWithTheNormalEnd", 2, false, kStart + kNoWorkfile + kNormalEnd, false,
+     {"no closing line: Structogramm Generator Version 2.13 abnormal termination",
+      "unexpected console line: Structogramm Generator Version 2.13 normal end"}},
+    // no run may end with any other code
+    {"ExitCodeOne", 1, true, kGeneratedSrc, true, {"exit code 1"}},
+    {"ExitCode254", 254, true, kGeneratedSrc, true, {"exit code 254"}},
+    {"ExitCode255", 255, true, kGeneratedSrc, true, {"exit code 255"}},
+};
+
+class Invariants : public testing::TestWithParam<InvariantCase> {};
+
+TEST_P(Invariants, FollowTheExitCode) {
+  const InvariantCase& c = GetParam();
+  RunFacts f;
+  f.page_width = 20;
+  f.controls = false;
+  f.quiet = c.quiet;
+  f.console = c.console;
+  f.exit_code = c.exit_code;
+  f.output_exists = c.output_exists;
+  if (c.output_exists && c.exit_code != 3) f.output = kDrawing;
+  EXPECT_EQ(check_run(f), c.bad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Invariants, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<InvariantCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kelt::test
