@@ -1,5 +1,6 @@
 #include "analysis/handlers.h"
 
+#include "analysis/cond_groups.h"
 #include "analysis/nesting.h"
 #include "analysis/node_ids.h"
 #include "run/context.h"
@@ -316,25 +317,27 @@ uint16_t test_brace_end_modern(SynNode& n) {
 uint16_t mark_assign_modern(SynNode& n) { return in_initializer() ? 0 : mark_assign(n); }
 
 // Modern C: a '#' that is the first character of its line other than blanks
-// and tabs begins a directive, whose text is matched against dir_list. An
-// enabled else watch is held until the directive ends: a directive is no
-// statement.
+// and tabs begins a directive, whose text is matched against dir_list, or
+// against skip_list when it leads into a skipped branch of an #if group. An
+// enabled else watch is held until the directive or the skipped lines end:
+// neither is a statement.
 uint16_t test_directive_beg(SynNode&) {
   // backwards, so that a '#' behind other text costs only the blanks before it
   for (const char* p = ctx.src_pos; p != ctx.line_buf; --p)
     if (!is_blank(p[-1])) return 1;
-  ctx.succ_list = dir_list;
+  ctx.succ_list = cond_directive(ctx.src_pos + 1) ? skip_list : dir_list;
   if (ctx.hook_flags & kHookOn) ctx.hook_flags = kHookHeld;
   return 0;
 }
 
 // In a directive, at a blank run or a line end: a line end with nothing but
 // blanks and tabs before it ends the directive, unless the line ends in a
-// backslash (the character right before the line end).
+// backslash (the character right before the line end). In a skipped branch
+// every line is read so, up to the directive that ends it.
 uint16_t test_directive_end(SynNode&) {
   const char* p = ctx.src_pos;
   while (is_blank(*p)) ++p;
-  if (*p != '\n') return 0;
+  if (*p != '\n' || cond_skipping()) return 0;
   bool continued = p != ctx.line_buf && p[-1] == ctx.esc_char;
   if (continued) return 0;
   ctx.succ_list = ctx.code_list;
