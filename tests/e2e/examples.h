@@ -22,6 +22,7 @@ inline const Example kExamples[] = {
     {"branches", {"-x", "-p76"}, "", 76, false, 0},
     {"switch", {"-x", "-p76"}, "", 76, false, 0},
     {"nested", {"-x", "-p76"}, "", 76, false, 0},
+    {"braceless", {"-x", "-p76"}, "", 76, false, 0},
     {"wide", {"-p80"}, "Structogramm output width is 2 pages\n", 80, true, 2},
 };
 
