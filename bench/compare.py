@@ -105,6 +105,7 @@ def main():
         return max(1, round(n * scale))
 
     peaks = []
+    pictures = []
     print("every command pinned to CPU %s; medians of alternating runs, wall clock" % cpu)
 
     # (a) one typical real file, and the start-up alone
@@ -151,9 +152,15 @@ def main():
         ind = Job("indent", data, [["indent", "-npro", src, "-o", "indent%s.c" % mb]],
                   [os.path.join(data, "indent%s.c" % mb)])
         cp = Job("cp", data, [["cp", out, "copy%s.nas" % mb]], [os.path.join(data, "copy%s.nas" % mb)])
+        svg = os.path.join(data, "src%s.svg" % mb)
+        picture = Job("kelt -g", data, [[kelt, "-g", src]], [out, svg])
         n = {"1": 21, "10": 11}.get(mb, 7)
         run_group([whole, alone, ind], runs(n))
         run_group([cp], runs(n))
+        beside = Job("kelt", data, [[kelt, src]], [out, svg])
+        run_group([beside, picture], runs(max(3, n // 2)))
+        pictures.append((mb, beside.median(), picture.median(), picture.peak_kib(),
+                         os.path.getsize(svg)))
         peak = max(whole.peak_kib(), alone.peak_kib())
         src_bytes, out_bytes = os.path.getsize(os.path.join(data, src)), os.path.getsize(out)
         ratio = whole.median() / ind.median()
@@ -164,8 +171,17 @@ def main():
             cp.median(), whole.median() / cp.median()))
         peaks.append((mb + "MB", peak))
         big_ratio = ratio
-        for path in (os.path.join(data, "copy%s.nas" % mb), os.path.join(data, "indent%s.c" % mb)):
+        for path in (os.path.join(data, "copy%s.nas" % mb), os.path.join(data, "indent%s.c" % mb),
+                     svg):
             os.remove(path)
+
+    print("\n(c) with -g, beside kelt alone")
+    print("%-6s %9s %10s %9s %9s %12s" % ("source", "kelt s", "kelt -g s", "-g/kelt", "SVG MB",
+                                         "-g peak MiB"))
+    for mb, alone_s, picture_s, peak_g, svg_bytes in pictures:
+        print("%-6s %9.3f %10.3f %9.2f %9.1f %12.2f" % (
+            mb + "MB", alone_s, picture_s, picture_s / alone_s, svg_bytes / MB, peak_g / 1024))
+        peaks.append((mb + "MB -g", peak_g))
 
     peak_name, peak = max(peaks, key=lambda p: p[1])
     print("\ntargets:")
@@ -176,6 +192,9 @@ def main():
     if big_ratio is not None:
         print("  %-13s kelt / indent = %.2f (at most 0.6): %s" % (
             sizes[-1] + "MB", big_ratio, verdict(big_ratio <= 0.6)))
+    for mb, alone_s, picture_s, _, _ in pictures[-1:]:  # the largest source
+        print("  %-13s kelt -g / kelt = %.2f (at most 2.0): %s" % (
+            mb + "MB", picture_s / alone_s, verdict(picture_s <= 2 * alone_s)))
     print("  peak RSS      %.2f MiB at most (%s; below 16 MiB at every size): %s" % (
         peak / 1024, peak_name, verdict(peak < 16 * 1024)))
 

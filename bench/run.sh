@@ -8,7 +8,8 @@
 #       (tests/corpus/subset.sh), each run once, one after another;
 #   (c) generated C sources of 1, 10 and 100 MB (or the sizes given as
 #       arguments), the whole run beside the analysis alone (the bench binary
-#       kelt_analysis_bench) and beside cp copying kelt's finished .nas file.
+#       kelt_analysis_bench), beside cp copying kelt's finished .nas file, and
+#       kelt -g, which also writes the SVG picture, beside kelt alone.
 #
 # Usage: bench/run.sh [SIZE_MB ...]
 # Environment: BENCH_CPUS (the one CPU every command runs on; default: the

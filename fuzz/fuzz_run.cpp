@@ -34,7 +34,10 @@ std::string number(unsigned value, unsigned below) { return std::to_string(value
 // Header bytes: 0 switches (c, x, w, v, t, two bits for k), 1 block size
 // and, in its top bit, -m, 2 and 3 page width, 4 empty-block mode and size.
 // A zero value leaves its option out; values outside the accepted ranges are
-// given too.
+// given too. Bits 0x40 and 0x20 of byte 3 add -l and -f, whose names its
+// two lowest bits choose, and bit 0x10 adds -g.
+const char* const kFunctionNames[] = {"main", "f", "f,g", "foo,main,zz"};
+
 std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
   std::vector<std::string> args;
   uint8_t s = h[0];
@@ -57,6 +60,16 @@ std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
     int width = std::atoi(value.c_str());
     if (width > 9 && width < 1000) f.page_width = width;
   }
+  if (h[3] & 0x40) args.push_back("-l"), f.list = true;
+  if (h[3] & 0x20) {
+    std::string names = kFunctionNames[h[3] & 0x03];
+    args.push_back("-f" + names);
+    for (size_t at = 0, comma; at <= names.size(); at = comma + 1) {
+      comma = std::min(names.find(',', at), names.size());
+      f.functions.push_back(names.substr(at, comma - at));
+    }
+  }
+  if (h[3] & 0x10) args.push_back("-g"), f.picture = true;
   if (h[4] != 0) {
     const char* const modes[] = {"-e", "-ea", "-er"};
     args.push_back(modes[h[4] % 3] + number(h[4] / 3, 110));
@@ -86,12 +99,19 @@ void collect_files(RunFacts& f) {
     f.output = read_fd(fd);
     ::close(fd);
   }
+  int svg = f.picture ? ::open(f.svg_name.c_str(), O_RDONLY) : -1;
+  f.picture_exists = svg >= 0;
+  if (svg >= 0) {
+    f.picture_bytes = read_fd(svg);
+    ::close(svg);
+  }
   DIR* dir = ::opendir(".");
   std::vector<std::string> names;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == ".." || name == "console") continue;
-    if (name != kSource && name != f.nas_name) f.other_files.push_back(name);
+    bool picture = f.picture && name == f.svg_name;
+    if (name != kSource && name != f.nas_name && !picture) f.other_files.push_back(name);
     names.push_back(name);
   }
   ::closedir(dir);

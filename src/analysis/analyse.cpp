@@ -1,5 +1,6 @@
 #include "analysis/analyse.h"
 
+#include "analysis/handlers.h"
 #include "analysis/matcher.h"
 #include "analysis/nesting.h"
 #include "analysis/reader.h"
@@ -111,7 +112,7 @@ bool step(bool& replay) {
   SynNode& n = *ctx.cur_node;
   trace_step(n);
   dispatch(n);
-  replay = (n.act_flags & kPostAction) && n.handler && n.handler(n) != 0;
+  replay = (n.act_flags & kPostAction) && post_action(n) != 0;
   if (!replay && n.group != kGroupText) pass_token();
   return true;
 }

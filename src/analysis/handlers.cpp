@@ -1,5 +1,6 @@
 #include "analysis/handlers.h"
 
+#include "analysis/cond_groups.h"
 #include "analysis/nesting.h"
 #include "analysis/node_ids.h"
 #include "run/context.h"
@@ -36,11 +37,13 @@ enum Row : uint8_t {
 };
 
 // What a handler does for one row: the node it continues with (kNone: it
-// rejects or returns 0), the marks it clears, the else watch it installs.
+// rejects or returns 0), the marks it clears, the else watch it installs,
+// and the post-action that node runs in place of its own (none: its own).
 struct Reaction {
   NodeName next = kNone;
   uint8_t clear = 0;
   Watch watch = nullptr;
+  Handler after = nullptr;
 };
 
 struct RowReactions {
@@ -49,43 +52,52 @@ struct RowReactions {
   Reaction contx_end;   // test_contx_end: after an end at a '}' or a switch end
   Reaction contx_stme;  // test_contx_stme: after an end at a ';'
   Reaction nest_end;    // test_nest_end: after an if end at a '}'
+  // test_contx_stme while a token the else watch held back waits: the if
+  // the watch ended counts as a statement ended by ';'
+  Reaction held_end;
 };
 
 constexpr uint8_t OPENED = NestEntry::OPENED;
 constexpr uint8_t STMT_DONE = NestEntry::STMT_DONE;
 
 // ORDER ROWS. Columns: test_brace_end, test_stme_end, test_contx_end,
-// test_contx_stme, test_nest_end.
+// test_contx_stme, test_nest_end, test_contx_stme with a token held back.
 const RowReactions kReactions[kRowCount] = {
     // root
-    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
+    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}, {}},
     // block
-    {{kBlockEnd}, {}, {}, {}, {kBlockEnd}},
-    // switch open
+    {{kBlockEnd}, {}, {}, {}, {kBlockEnd}, {}},
+    // switch open; it takes a held-back token as it stands
     {{kSwitchEndBrace, OPENED}, {}, {kSwitchEndBrace, OPENED}, {kSwitchEndSemi, OPENED},
-     {kSwitchEndSemi, OPENED}},
+     {kSwitchEndSemi, OPENED}, {}},
     // switch shut
-    {{kUnrelEnd}, {}, {}, {}, {kBlockEnd}},
-    // loop body
-    {{kLoopEndBrace}, {kLoopEndSemi}, {kLoopEndBrace}, {kLoopEndSemi}, {kLoopEndBrace}},
+    {{kUnrelEnd}, {}, {}, {}, {kBlockEnd}, {}},
+    // loop body; a '}' that ends a braceless body belongs to the structure
+    // around the loop too
+    {{kLoopEndBrace}, {kLoopEndSemi}, {kLoopEndBrace}, {kLoopEndSemi},
+     {kLoopEndBrace, 0, nullptr, test_nest_end}, {kLoopEndSemi}},
     // loop header
-    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
+    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}, {}},
     // do loop, condition closed
-    {{kUnrelEnd}, {kDoloopEndSemi}, {}, {}, {kUnrelEnd}},
+    {{kUnrelEnd}, {kDoloopEndSemi}, {}, {}, {kUnrelEnd}, {}},
     // do loop
-    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}},
+    {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}, {}},
     // then, done
     {{kFiEnd3, STMT_DONE}, {kNone, 0, test_else_end}, {kNone, 0, test_else_contx},
-     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}},
+     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}, {kNone, 0, test_else_end}},
     // then, open; test_nest_end comes here only after the '}' has closed the
-    // if that was the then branch's content, so that if ends with it too
+    // structure that was the then branch's content, so that if ends with it too
     {{kUnrelEnd}, {kNone, 0, test_else_end}, {kNone, 0, test_else_contx},
-     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}},
+     {kNone, 0, test_else_end}, {kFiEnd3, STMT_DONE}, {kNone, 0, test_else_end}},
     // else
-    {{kUnrelEnd}, {kFiEndSemi}, {kFiEnd2}, {kFiEndSemi}, {kFiEnd1}},
+    {{kUnrelEnd}, {kFiEndSemi}, {kFiEnd2}, {kFiEndSemi}, {kFiEnd1}, {kFiEndSemi}},
     // case
-    {{kSwitchEndBrace}, {}, {}, {}, {kSwitchEndBrace}},
+    {{kSwitchEndBrace}, {}, {}, {}, {kSwitchEndBrace}, {}},
 };
+
+// The post-action that a node put into cur_node runs in place of its own.
+SynNode* after_node = nullptr;
+Handler after_fn = nullptr;
 
 Row innermost_row() {
   const NestEntry& e = *ctx.nest_top;
@@ -124,38 +136,65 @@ void install_watch(Watch watch) {
 
 void stop_watch() { ctx.hook_flags &= static_cast<uint8_t>(~kHookOn); }
 
-// Applies the reaction of the innermost row and returns its node, kNone
-// when it names none.
-NodeName react(Reaction RowReactions::*column) {
+// Applies the reaction of the innermost row and returns it.
+const Reaction& react(Reaction RowReactions::*column) {
   const Reaction& r = kReactions[innermost_row()].*column;
   ctx.nest_top->marks &= static_cast<uint8_t>(~r.clear);
   if (r.watch) install_watch(r.watch);
-  return r.next;
+  return r;
 }
 
 // A predicate that redirects its node by the innermost row: accepts with the
 // target set when the row names a node, rejects otherwise.
 uint16_t redirect_by_row(SynNode& n, Reaction RowReactions::*column) {
-  NodeName next = react(column);
+  NodeName next = react(column).next;
   if (next == kNone) return 1;
   n.target = &node(next);
   return 0;
 }
 
-// A post-action that continues with the node of the innermost row.
+// The token the else watch held back waits in the target of fi_end_semi_2
+// while the ends it brought about run outward; the cursor stays before it.
+bool token_held() { return node(kFiEndSemi2).target != nullptr; }
+
+// Replays the held-back token: to the else watch just installed, which
+// judges it as it stands, or else with its predicate and redirect run in
+// the context it falls into now.
+uint16_t replay_held(bool to_watch) {
+  SynNode* held = node(kFiEndSemi2).target;
+  node(kFiEndSemi2).target = nullptr;
+  if (!to_watch) {
+    if ((held->match_flags & kPredicate) && held->handler) held->handler(*held);
+    if ((held->match_flags & kRedirect) && held->target) held = held->target;
+  }
+  ctx.cur_node = held;
+  return 1;
+}
+
+// A post-action that continues with the node of the innermost row; where
+// the row names none, a held-back token is replayed.
 uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
   trace(name);
-  NodeName next = react(column);
-  if (next == kNone) return 0;
-  ctx.cur_node = &node(next);
+  const Reaction& r = react(column);
+  if (r.next == kNone) return token_held() ? replay_held(r.watch != nullptr) : 0;
+  ctx.cur_node = &node(r.next);
+  after_node = r.after ? ctx.cur_node : nullptr;
+  after_fn = r.after;
   return 1;
 }
 
 bool in_initializer() { return ctx.stmt_flags & kInitializer; }
 
+// Ends the if of the watch at the current token, which is held back as the
+// successor-list node it matched, before its redirect.
+void end_watched_if() {
+  node(kFiEndSemi2).target = ctx.match_node;
+  ctx.cur_node = &node(kFiEndSemi2);
+}
+
 // The else watch: an else lets the if go on; comments, tabs, directives,
 // blanks and line ends keep it waiting; any other token ends the if and is
-// held back in the target of fi_end_semi_2 to be replayed.
+// held back to be replayed.
 void watch_else(const char* name) {
   trace(name);
   SynNode& cur = *ctx.cur_node;
@@ -170,14 +209,12 @@ void watch_else(const char* name) {
     case kIdText: {
       char c = *ctx.src_pos;
       if (c == ' ' || (ctx.char_class[static_cast<unsigned char>(c)] & kClassControl)) return;
-      node(kFiEndSemi2).target = &cur;
-      ctx.cur_node = &node(kFiEndSemi2);
+      end_watched_if();
       break;
     }
     default:
       if (ctx.nest_top->marks & STMT_DONE) {
-        node(kFiEndSemi2).target = &cur;
-        ctx.cur_node = &node(kFiEndSemi2);
+        end_watched_if();
         ctx.nest_top->marks &= static_cast<uint8_t>(~STMT_DONE);
       }
   }
@@ -260,7 +297,9 @@ uint16_t mark_assign(SynNode&) {
 }
 
 uint16_t count_paren(SynNode&) {
-  ++ctx.nest_top->paren_depth;
+  NestEntry& e = *ctx.nest_top;
+  // a do loop counts its '(' only from its while on, as its ')'
+  if (top_id() != kIdDo || (e.marks & OPENED)) ++e.paren_depth;
   return 0;
 }
 
@@ -278,25 +317,27 @@ uint16_t test_brace_end_modern(SynNode& n) {
 uint16_t mark_assign_modern(SynNode& n) { return in_initializer() ? 0 : mark_assign(n); }
 
 // Modern C: a '#' that is the first character of its line other than blanks
-// and tabs begins a directive, whose text is matched against dir_list. An
-// enabled else watch is held until the directive ends: a directive is no
-// statement.
+// and tabs begins a directive, whose text is matched against dir_list, or
+// against skip_list when it leads into a skipped branch of an #if group. An
+// enabled else watch is held until the directive or the skipped lines end:
+// neither is a statement.
 uint16_t test_directive_beg(SynNode&) {
   // backwards, so that a '#' behind other text costs only the blanks before it
   for (const char* p = ctx.src_pos; p != ctx.line_buf; --p)
     if (!is_blank(p[-1])) return 1;
-  ctx.succ_list = dir_list;
+  ctx.succ_list = cond_directive(ctx.src_pos + 1) ? skip_list : dir_list;
   if (ctx.hook_flags & kHookOn) ctx.hook_flags = kHookHeld;
   return 0;
 }
 
 // In a directive, at a blank run or a line end: a line end with nothing but
 // blanks and tabs before it ends the directive, unless the line ends in a
-// backslash (the character right before the line end).
+// backslash (the character right before the line end). In a skipped branch
+// every line is read so, up to the directive that ends it.
 uint16_t test_directive_end(SynNode&) {
   const char* p = ctx.src_pos;
   while (is_blank(*p)) ++p;
-  if (*p != '\n') return 0;
+  if (*p != '\n' || cond_skipping()) return 0;
   bool continued = p != ctx.line_buf && p[-1] == ctx.esc_char;
   if (continued) return 0;
   ctx.succ_list = ctx.code_list;
@@ -312,23 +353,28 @@ uint16_t cont_cond(SynNode&) {
   return 1;
 }
 
-uint16_t cont_fi(SynNode&) {
+// The if that the else watch ended was the statement of the structure
+// around it: that structure goes on as after a ';' before the held-back
+// token is replayed.
+uint16_t cont_fi(SynNode& n) {
   trace("cont_fi");
-  SynNode* held = node(kFiEndSemi2).target;
-  // the held-back token's predicate runs again, now in the enclosing context
-  if ((held->match_flags & kPredicate) && held->handler) held->handler(*held);
-  if ((held->match_flags & kRedirect) && held->target) held = held->target;
-  ctx.cur_node = held;
-  return 1;
+  return test_contx_stme(n);
 }
 
 uint16_t test_contx_end(SynNode&) { return continue_by_row("test_contx_end", &RowReactions::contx_end); }
 
 uint16_t test_contx_stme(SynNode&) {
-  return continue_by_row("test_contx_stme", &RowReactions::contx_stme);
+  return continue_by_row("test_contx_stme",
+                         token_held() ? &RowReactions::held_end : &RowReactions::contx_stme);
 }
 
 uint16_t test_nest_end(SynNode&) { return continue_by_row("test_nest_end", &RowReactions::nest_end); }
+
+uint16_t post_action(SynNode& n) {
+  Handler h = &n == after_node ? after_fn : n.handler;
+  after_node = nullptr;
+  return h ? h(n) : 0;
+}
 
 uint16_t test_else_end() {
   watch_else("test_else_end");

@@ -30,6 +30,10 @@ uint16_t test_contx_end(SynNode& node);
 uint16_t test_contx_stme(SynNode& node);
 uint16_t test_nest_end(SynNode& node);
 
+// Calls the post-action of node: its own, or the one that the handler which
+// put node into cur_node chose for it.
+uint16_t post_action(SynNode& node);
+
 // else watches, installed as hook_fn
 uint16_t test_else_end();
 uint16_t test_else_contx();

@@ -22,9 +22,21 @@ int agreed(const SynNode& n, const char* at) {
   return i;
 }
 
-// Whether the pattern of n stands at at and passes the boundary and escape
-// tests; end is set behind the matched text.
-bool pattern_fits(const SynNode& n, char* at, char*& end) {
+// The escape test of a token: the character before it is the escape
+// character.
+bool after_escape(const char* at) { return at != ctx.line_buf && at[-1] == ctx.esc_char; }
+
+// The escape test of a closing quote: an odd number of escape characters
+// stand directly before it on the line, so that "a\\" ends at its quote.
+bool escaped(const char* at) {
+  bool odd = false;
+  for (const char* p = at; p != ctx.line_buf && p[-1] == ctx.esc_char; --p) odd = !odd;
+  return odd;
+}
+
+// Whether the pattern of n stands at at and passes the boundary test and
+// the escape test given; end is set behind the matched text.
+bool pattern_fits(const SynNode& n, char* at, char*& end, bool (*is_escaped)(const char*)) {
   int len = agreed(n, at);
   if (n.text[len] != '\0') return false;
   end = at + len;
@@ -33,7 +45,7 @@ bool pattern_fits(const SynNode& n, char* at, char*& end) {
     if (!is_delimiter(*end)) return false;
     if (!line_start && !is_delimiter(at[-1])) return false;
   }
-  if ((n.match_flags & kNotAfterEscape) && !line_start && at[-1] == ctx.esc_char) return false;
+  if ((n.match_flags & kNotAfterEscape) && is_escaped(at)) return false;
   return true;
 }
 
@@ -110,7 +122,7 @@ const ListIndex* index_of(SynNode* const* list) {
 // Whether n is the match at at: its pattern fits, and its predicate, which
 // runs only once the pattern and its tests have passed, accepts it.
 bool accepts(SynNode& n, char* at, char*& end) {
-  if (!pattern_fits(n, at, end)) return false;
+  if (!pattern_fits(n, at, end, after_escape)) return false;
   return !((n.match_flags & kPredicate) && n.handler && n.handler(n) != 0);
 }
 
@@ -143,6 +155,7 @@ void syn_match() {
   SynNode* found = first_match(ctx.succ_list, at, end, matched);
   // no entry matches: the last one, the blank, stands for the character
   if (!matched) end = at + agreed(*found, at);
+  ctx.match_node = found;
   ctx.cur_node = resolved(found);
   ctx.match_end = end;
 }
@@ -155,7 +168,7 @@ SynNode* const* syn_sure_nodes() {
 void syn_match_close() {
   ctx.close_found = 0;
   char* end = nullptr;
-  if (!pattern_fits(*ctx.end_node, ctx.src_pos, end)) return;
+  if (!pattern_fits(*ctx.end_node, ctx.src_pos, end, escaped)) return;
   ctx.src_pos = end;
   ctx.close_found = 1;
 }

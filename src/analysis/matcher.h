@@ -7,7 +7,8 @@ struct SynNode;
 
 // Sets cur_node and match_end for the text at src_pos; src_pos stays.
 void syn_match();
-// Tests the pattern of end_node at src_pos; moves src_pos behind it and sets
+// Tests the pattern of end_node at src_pos, a quote behind an odd number of
+// escape characters counting as escaped; moves src_pos behind it and sets
 // close_found when it is there.
 void syn_match_close();
 // For every byte c, as an unsigned char, the node syn_match is sure to set

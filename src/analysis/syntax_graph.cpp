@@ -96,6 +96,12 @@ SynNode* const dir_list[kDirCount + 1] = {
     to(kTab),       to(kDirBlank),  to(kDirLineEnd), to(kBlank),        nullptr,
 };
 
+SynNode* const skip_list[kSkipCount + 1] = {
+    to(kCmtOpen),   to(kCmtLine),   to(kCmtSlash),   to(kCharQuote),    to(kStringQuote),
+    to(kHash),      to(kTab),       to(kDirBlank),   to(kDirLineEnd),   to(kBlank),
+    nullptr,
+};
+
 // Modern C changes data only: the list for code, the handlers of '}' and
 // '=', and the bound of "*/".
 void syn_use_modern() {

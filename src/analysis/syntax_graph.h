@@ -116,6 +116,7 @@ enum NodeName : uint16_t {
 inline constexpr int kSuccCount = 21;
 inline constexpr int kModernCount = 23;
 inline constexpr int kDirCount = 9;
+inline constexpr int kSkipCount = 10;
 
 extern SynNode syn_nodes[kNodeCount];
 // The successor list, ended by a null reference.
@@ -125,6 +126,10 @@ extern SynNode* const modern_list[kModernCount + 1];
 // The successor list inside a preprocessor directive: comments, literals,
 // tabs and blanks only, so that no structure token is recognised there.
 extern SynNode* const dir_list[kDirCount + 1];
+// The successor list of a skipped branch of an #if group: that of a
+// directive, and the '#' that begins the next directive, since no line of a
+// skipped branch continues another.
+extern SynNode* const skip_list[kSkipCount + 1];
 extern const std::array<uint8_t, 256> char_class;
 
 inline SynNode& node(NodeName name) { return syn_nodes[name]; }

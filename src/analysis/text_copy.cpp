@@ -1,5 +1,6 @@
 #include "analysis/text_copy.h"
 
+#include "analysis/function_scan.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
 #include "analysis/reader.h"
@@ -167,9 +168,11 @@ void copy_statement_token() {
     const char* from = ctx.src_pos;
     const char* p = from;
     while (is_word(*p)) ++p;
+    if (fscan_on) fscan_token(from, p - from);
     wrk_put_text(from, p - from);
     ctx.src_pos += p - from;
   } else {
+    if (fscan_on) fscan_token(ctx.src_pos, 1);
     wrk_put_char(c);
     ++ctx.src_pos;
   }
@@ -235,6 +238,7 @@ void copy_text() {
       break;
     case kIdCharQuote:
     case kIdStringQuote:
+      if (fscan_on) fscan_token(ctx.src_pos, 1);
       emit(*ctx.src_pos, kStateText);
       mark_text();
       ++ctx.src_pos;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/syntax_graph.h"
 #include "generate/box_entry.h"
+#include "generate/column_stack.h"
+#include "generate/drawing.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
-#include "workfile/workfile.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
@@ -49,22 +49,6 @@ int64_t renewal_start(const BoxEntry& b, int64_t n) {
   return std::clamp<int64_t>(start, 0, ctx.line_len);
 }
 
-// Copies up to room characters of the text into work_line from col on,
-// stopping at a line feed; returns the column after the last one. Only the
-// characters that fall into the drawable part of the line are stored.
-int64_t copy_text_run(const char*& p, int64_t& n, int64_t room, int64_t col) {
-  int64_t len = std::min(n, room);
-  if (len <= 0) return col;
-  if (const void* lf = std::memchr(p, '\n', static_cast<size_t>(len)))
-    len = static_cast<const char*>(lf) - p;
-  int64_t from = std::max<int64_t>(col, 0);
-  int64_t to = std::min(col + len, drawable_end());
-  if (from < to) std::memcpy(ctx.work_line + from, p + (from - col), static_cast<size_t>(to - from));
-  p += len;
-  n -= len;
-  return col + len;
-}
-
 // A rule over the columns from first to before end: where a vertical line
 // of the frame met it, a joint, elsewhere a horizontal line; the frame's
 // lines end there.
@@ -77,40 +61,6 @@ void draw_rule_across(int64_t first, int64_t end) {
   for (int64_t c = first; c < end; ++c) {
     work[c] = frame[c] == ' ' ? horiz : joint;
     frame[c] = ' ';
-  }
-}
-
-void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
-  b.text_col = col;
-  b.text_width = width;
-}
-
-// Places the condition (or expression) text that follows a label: its first
-// part on the label's line, the rest below it in the continuation area.
-void place_label_text(BoxEntry& b, int64_t label_len) {
-  const Settings& s = settings;
-  int64_t room = b.width - label_len - s.cont_indent - s.text_gap;
-  if (b.max_line < ctx.out_line) b.max_line = ctx.out_line;
-  if (ctx.next_len < room) room = ctx.next_len;
-  wrk_read_next();
-  int64_t k = 0;
-  while (k < room && ctx.line_buf[k] != '\n') ++k;
-  // With no room beside the label nothing goes back onto its line, so the
-  // text below cannot overwrite the label.
-  if (k > 0) {
-    --ctx.out_line;
-    set_text_area_to(b, b.text_col + s.text_indent + label_len,
-                  b.text_width - s.text_indent - label_len);
-    ctx.put_text = ctx.line_buf;
-    ctx.text_len = k;
-    put_text_box();
-  }
-  set_text_area_to(b, b.left + s.text_indent + s.cont_indent,
-                b.width - s.text_indent - s.cont_indent - s.text_gap);
-  if (ctx.rec_len - k > 0) {
-    ctx.put_text = ctx.line_buf + k;
-    ctx.text_len = ctx.rec_len - k;
-    put_text_box();
   }
 }
 
@@ -166,8 +116,36 @@ void put_control() {
   ctx.out_base += len;
 }
 
-void put_rule() {
-  BoxEntry& b = *ctx.box_top;
+namespace {
+
+// Draws into the line buffers from left to right. A label pushed right by a
+// narrow column stops before the drawing's right border, and only a joint
+// may stand on the border itself, so the line end stays whole.
+struct Pen {
+  int64_t col;
+
+  static int64_t right_border() { return box_root.left + box_root.width; }
+  void put(char c) { put_at(ctx.work_line, col++, c); }
+  // the label, then the position moves on by the label's set width
+  void label(const char* text, int64_t advance) {
+    for (int64_t i = 0; text[i] != '\0' && col + i < right_border(); ++i)
+      put_at(ctx.work_line, col + i, text[i]);
+    col += advance;
+  }
+  void text(const char* s) { label(s, static_cast<int64_t>(std::strlen(s))); }
+  // c in every column up to, not including, to
+  void run_to(char c, int64_t to) {
+    int64_t first = std::max<int64_t>(col, 0);
+    int64_t last = std::min(to, right_border());
+    if (first < last) std::memset(ctx.work_line + first, c, static_cast<size_t>(last - first));
+    col = std::max(col, to);
+  }
+};
+
+// The text drawing: every step is built in work_line from a copy of
+// frame_line and written as the next output line; frame_line keeps the
+// vertical lines that are open.
+void rule(int64_t, const BoxEntry& b) {
   const Settings& s = settings;
   copy_frame();
   set_segment(b.left);
@@ -176,67 +154,90 @@ void put_rule() {
   put_at(ctx.work_line, b.left + b.width, s.ch_joint);
   end_segment(b.left + b.width + 1);
   put_line();
-  b.flags = static_cast<uint8_t>((b.flags | BoxEntry::RULED) & ~BoxEntry::RULE_DUE);
 }
 
-void put_text_box() {
-  BoxEntry& b = *ctx.box_top;
-  if (b.flags & BoxEntry::RULE_DUE) {
-    if (b.flags & BoxEntry::RULED)
-      b.flags &= static_cast<uint8_t>(~BoxEntry::RULE_DUE);
-    else
-      put_rule();
-  }
-  // no character fits a box without text width: the text is dropped
-  if (b.text_width <= 0) return;
-  const char* p = ctx.put_text;
-  int64_t n = ctx.text_len;
-  set_segment(b.text_col);
-  bool blank_first = false;  // a cut line goes on with one blank
-  while (n > 0 || blank_first) {
-    copy_frame();
-    int64_t room = b.text_width;
-    int64_t col = b.text_col;
-    if (blank_first) {
-      put_at(ctx.work_line, col++, ' ');
-      --room;
-      blank_first = false;
-    }
-    col = copy_text_run(p, n, room, col);
-    if (col > b.text_col) {
-      end_segment(col);
-      put_line();
-      b.flags &= static_cast<uint8_t>(~BoxEntry::RULED);
-    }
-    if (n == 0) break;
-    if (*p == '\n') {
-      ++p;
-      --n;
-      continue;
-    }
-    while (n > 0 && *p == ' ') {
-      ++p;
-      --n;
-    }
-    // in a text width of 1 the blank would fill every line: none is put back
-    blank_first = b.text_width > 1;
-  }
+// Only the characters that fall into the drawable part of the line are
+// stored.
+void text(int64_t, int64_t col, const char* text, int64_t n, bool lead_blank) {
+  copy_frame();
+  set_segment(lead_blank ? col - 1 : col);
+  if (lead_blank) put_at(ctx.work_line, col - 1, ' ');
+  int64_t from = std::max<int64_t>(col, 0);
+  int64_t to = std::min(col + n, drawable_end());
+  if (from < to) std::memcpy(ctx.work_line + from, text + (from - col), static_cast<size_t>(to - from));
+  end_segment(col + n);
+  put_line();
 }
 
-void put_label() {
-  BoxEntry& b = *ctx.box_top;
-  const char* label = ctx.label_node != nullptr ? ctx.label_node->text : "";
-  int64_t len = static_cast<int64_t>(std::strlen(label));
-  std::memcpy(ctx.line_buf, label, static_cast<size_t>(len));
-  ctx.put_text = ctx.line_buf;
-  ctx.text_len = len;
-  put_text_box();
-  if (ctx.next_type == kRecText) {
-    place_label_text(b, len);
-  } else {
-    const Settings& s = settings;
-    set_text_area_to(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
-  }
+void bar_begin(int64_t, int64_t col) { put_at(ctx.frame_line, col, settings.ch_vert); }
+void bar_end(int64_t, int64_t col) { put_at(ctx.frame_line, col, ' '); }
+
+// the interior and right border of d from the frame line: blanks with the
+// vertical lines that are open there
+void fill(const BoxEntry& d, int64_t n, int64_t end) {
+  copy_frame();
+  set_segment(d.left + 1);
+  end_segment(end);
+  while (n-- > 0) put_line();
 }
+
+void header_label() {}
+
+// "+-T---+-F---+" from the then column's left border to the if box's right
+// border.
+void branch_header(int64_t, const BoxEntry& t, const BoxEntry& i) {
+  const Settings& s = settings;
+  copy_frame();
+  set_segment(t.left);
+  Pen pen{t.left};
+  pen.put(s.ch_joint);
+  pen.label(label_true(), s.true_label_width);
+  pen.run_to(s.ch_horiz, pen.col + t.width - s.true_label_width - 1);
+  pen.put(s.ch_joint);
+  pen.label(label_false(), s.false_label_width);
+  pen.run_to(s.ch_horiz, pen.col + i.width - t.width - s.false_label_width - 1);
+  pen.put(s.ch_joint);
+  end_segment(pen.col);
+  put_line();
+}
+
+Pen case_pen{0};  // the case header being drawn
+
+void case_header_begin(int64_t, const BoxEntry& k) {
+  copy_frame();
+  set_segment(k.left);
+  case_pen = Pen{k.left};
+  case_pen.put(settings.ch_joint);
+}
+
+// "-1----+": the label, then the rule up to the column's right border
+void case_cell(const BoxEntry& k, int64_t end, const char* label) {
+  case_pen.put(settings.ch_horiz);
+  case_pen.text(label);
+  case_pen.run_to(settings.ch_horiz, k.left + end);
+  case_pen.put(settings.ch_joint);
+}
+
+void case_header_end() {
+  end_segment(case_pen.col);
+  put_line();
+}
+
+constexpr Drawing kTextCanvas = {
+    .rule = rule,
+    .text = text,
+    .bar_begin = bar_begin,
+    .bar_end = bar_end,
+    .fill = fill,
+    .header_label = header_label,
+    .branch_header = branch_header,
+    .case_header_begin = case_header_begin,
+    .case_cell = case_cell,
+    .case_header_end = case_header_end,
+};
+
+}  // namespace
+
+const Drawing& text_drawing() { return kTextCanvas; }
 
 }  // namespace kelt

@@ -1,24 +1,21 @@
-// The output canvas: lines of line_len bytes written by position, each built
+// The text drawing: lines of line_len bytes written by position, each built
 // in work_line from a copy of frame_line.
 #pragma once
 
 #include <cstdint>
 
+#include "generate/drawing.h"
+
 namespace kelt {
+
+// The writer of the text drawing.
+const Drawing& text_drawing();
 
 // Writes work_line, or the segment of it that may change, as output line
 // out_line + 1.
 void put_line();
 // Writes ctl_put at ctl_pos; a negative ctl_pos appends at the end of the file.
 void put_control();
-// Draws a rule across the innermost box and closes the vertical lines inside it.
-void put_rule();
-// Places text_len characters from put_text into the innermost box, breaking
-// lines at its text width and at line feeds.
-void put_text_box();
-// Writes the text of label_node as the innermost box's label and, when a text
-// record follows, that text beside it and below.
-void put_label();
 
 // Stores c in column col of a line buffer; columns outside the drawable part
 // of the line (before column 0, or behind the right border of the drawing)

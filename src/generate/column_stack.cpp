@@ -5,7 +5,8 @@
 #include <new>
 
 #include "analysis/syntax_graph.h"
-#include "generate/canvas.h"
+#include "generate/drawing.h"
+#include "generate/placement.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -54,15 +55,13 @@ int64_t width_to_border(int64_t left) {
   return col - left;
 }
 
-// Writes the interior and right border of d from the frame line down to line
-// to, where the columns beside it end.
-void fill_column(BoxEntry& d, int64_t to) {
-  copy_frame();
+// Fills d down to line to, where the columns beside it end, up to the
+// column end.
+void fill_column(BoxEntry& d, int64_t to, int64_t end) {
   int64_t n = to - d.max_line;
   d.max_line = to;
-  set_segment(d.left + 1);
   ctx.box_top = &d;
-  while (n-- > 0) put_line();
+  draw(&Drawing::fill, d, n, end);
 }
 
 }  // namespace
@@ -108,14 +107,15 @@ void box_pop() {
   BoxEntry* d = ctx.box_top;
   if (d->parent == nullptr) return;  // only the root is open
   d->max_line = ctx.out_line;
-  end_segment(d->left + d->width + 1);
+  // every fill of this close reaches to the right border of d
+  const int64_t fill_end = d->left + d->width + 1;
   BoxEntry* p = nullptr;
   for (;;) {
     p = d->parent;
     if (p->max_line < ctx.out_line)
       p->max_line = ctx.out_line;
     else if (p->max_line > d->max_line)
-      fill_column(*d, p->max_line);
+      fill_column(*d, p->max_line, fill_end);
     if (!(d->flags & BoxEntry::RULED)) p->flags = without(p->flags, BoxEntry::RULED);
     uint8_t flags = d->flags;
     if (flags & BoxEntry::POOL_HEAD) {
@@ -150,7 +150,7 @@ void open_loop_frame() {
   b.width -= settings.indent_step;
   b.left += settings.indent_step;
   set_text_area(b);
-  put_at(ctx.frame_line, b.left, settings.ch_vert);
+  draw(&Drawing::bar_begin, ctx.out_line + 1, b.left);
   b.flags |= BoxEntry::FRAMED;
   put_rule();
 }
@@ -164,7 +164,7 @@ void close_loop_frame() {
   if (!(b.flags & BoxEntry::FRAMED)) return;
   b.flags &= static_cast<uint8_t>(~BoxEntry::FRAMED);
   put_rule();
-  put_at(ctx.frame_line, b.left, ' ');
+  draw(&Drawing::bar_end, ctx.out_line, b.left);
   b.left -= settings.indent_step;
   b.width += settings.indent_step;
   set_text_area(b);

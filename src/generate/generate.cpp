@@ -6,7 +6,10 @@
 
 #include "analysis/syntax_graph.h"
 #include "generate/canvas.h"
+#include "generate/placement.h"
+#include "generate/svg_writer.h"
 #include "generate/column_stack.h"
+#include "generate/functions.h"
 #include "generate/headers.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -105,17 +108,23 @@ void dispatch_record() {
 
 }  // namespace
 
+int64_t pages_for(int64_t width) {
+  const Settings& s = settings;
+  return (width + s.margin_right + s.margin_left + ctx.page_width - 1) / ctx.page_width;
+}
+
 void gen_setup() {
   const Settings& s = settings;
   StructPayload r = decode_struct(ctx.line_buf);
   // computed wide: a drawing of 8192 blocks is not taken for an empty one
   int64_t width = width_of(r.n_indent, r.n_block, r.n_empty);
+  fn_drawing_width(width);
   if (width == 0) {
     print_err(kErrNoStructure);
     ctx.run_status = kStatusEnded;
     return;
   }
-  ctx.page_count = (width + s.margin_right + s.margin_left + ctx.page_width - 1) / ctx.page_width;
+  ctx.page_count = pages_for(width);
   ctx.line_len = int64_t{ctx.page_width} * ctx.page_count;
   box_root.width = ctx.line_len - s.margin_left - s.margin_right;
   box_root.left = s.margin_left;
@@ -159,12 +168,14 @@ int16_t gen_run() {
   wrk_read_next();
   gen_setup();
   if (ctx.run_status != 0) return 1;
+  picture_begin();
   ctx.ctl_put = ctx.ctl_start;
   ctx.ctl_pos = 0;
   put_control();
   while (ctx.next_type != kRecEnd) {
+    int64_t at = ctx.wrk_pos;  // where the payload of the record read next starts
     wrk_read_next();
-    dispatch_record();
+    if (fn_take_record(at)) dispatch_record();
   }
   if (ctx.run_status == 0) {
     if (!(ctx.box_top->flags & BoxEntry::RULED)) put_rule();
@@ -172,6 +183,7 @@ int16_t gen_run() {
     ctx.ctl_pos = -1;
     put_control();
   }
+  picture_end();
   return 0;
 }
 

@@ -11,6 +11,8 @@ inline constexpr int kExitFatal = 255;
 // Draws every record of the workfile; returns 1 when the drawing has no
 // structure, else 0.
 int16_t gen_run();
+// The pages that a drawing of width columns spans at the run's page width.
+int64_t pages_for(int64_t width);
 // Sizes the drawing from the current record, the outermost one.
 void gen_setup();
 // The handlers of structure-begin and structure-element records.

@@ -1,12 +1,11 @@
 #include "generate/headers.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "analysis/syntax_graph.h"
-#include "generate/canvas.h"
 #include "generate/column_stack.h"
+#include "generate/drawing.h"
+#include "generate/placement.h"
 #include "run/context.h"
 #include "run/settings.h"
 #include "workfile/workfile.h"
@@ -19,50 +18,6 @@ RunCtx& ctx = run_ctx;
 constexpr uint8_t kIdDefault = 26;
 
 bool empty_absolute() { return (ctx.out_flags & kEmptyAbsolute) != 0; }
-
-// The column of the drawing's right border.
-int64_t right_border() { return box_root.left + box_root.width; }
-
-// Draws a header line into work_line from left to right. A label pushed
-// right by a narrow column stops before the drawing's right border, and only
-// a joint may stand on the border itself, so the line end stays whole.
-struct Pen {
-  int64_t col;
-
-  void put(char c) { put_at(ctx.work_line, col++, c); }
-  // the label, then the position moves on by the label's set width
-  void label(const char* text, int64_t advance) {
-    for (int64_t i = 0; text[i] != '\0' && col + i < right_border(); ++i)
-      put_at(ctx.work_line, col + i, text[i]);
-    col += advance;
-  }
-  void text(const char* s) { label(s, static_cast<int64_t>(std::strlen(s))); }
-  // c in every column up to, not including, to
-  void run_to(char c, int64_t to) {
-    int64_t first = std::max<int64_t>(col, 0);
-    int64_t last = std::min(to, right_border());
-    if (first < last) std::memset(ctx.work_line + first, c, static_cast<size_t>(last - first));
-    col = std::max(col, to);
-  }
-};
-
-// The branch header: "+-T---+-F---+" from the then column's left border to
-// the if box's right border.
-void draw_branch_header(const BoxEntry& t, const BoxEntry& i) {
-  const Settings& s = settings;
-  copy_frame();
-  set_segment(t.left);
-  Pen pen{t.left};
-  pen.put(s.ch_joint);
-  pen.label(label_true(), s.true_label_width);
-  pen.run_to(s.ch_horiz, pen.col + t.width - s.true_label_width - 1);
-  pen.put(s.ch_joint);
-  pen.label(label_false(), s.false_label_width);
-  pen.run_to(s.ch_horiz, pen.col + i.width - t.width - s.false_label_width - 1);
-  pen.put(s.ch_joint);
-  end_segment(pen.col);
-  put_line();
-}
 
 // Follows the link of the case record to the next one of the switch. A chain
 // only runs forward through the file and ends at a record that cannot be
@@ -77,13 +32,10 @@ bool next_case(int64_t link, int64_t& at) {
 // The case header: one label per case record of the switch, each column's
 // border at the share of the running sums, so that rounding does not add up.
 void draw_case_header(BoxEntry& k) {
-  const Settings& s = settings;
   int64_t saved = ctx.wrk_pos;
   int64_t at = saved - kStructRecordSize - kHeaderSize;  // the current record
-  copy_frame();
-  set_segment(k.left);
-  Pen pen{k.left};
-  pen.put(s.ch_joint);
+  int64_t line = ctx.out_line + 1;
+  draw(&Drawing::case_header_begin, line, k);
   int64_t sum_i = 0, sum_b = 0, sum_e = 0;
   for (int64_t number = 1;; ++number) {
     StructPayload r = decode_struct(ctx.line_buf);
@@ -93,21 +45,18 @@ void draw_case_header(BoxEntry& k) {
     int64_t end = share_of(sum_i, sum_b, sum_e);
     if (!(k.flags & BoxEntry::COLS_SET)) {
       k.width = end;
-      k.text_width = end - s.text_indent - s.text_gap;
+      k.text_width = end - settings.text_indent - settings.text_gap;
       k.flags |= BoxEntry::COLS_SET;
     }
-    pen.put(s.ch_horiz);
     const SynNode* n = node_at(r.node);
     char number_text[24];
     std::snprintf(number_text, sizeof number_text, "%lld", static_cast<long long>(number));
-    pen.text(n != nullptr && n->id == kIdDefault ? label_default() : number_text);
-    pen.run_to(s.ch_horiz, k.left + end);
-    pen.put(s.ch_joint);
-    put_at(ctx.frame_line, k.left + end, s.ch_vert);
+    const char* label = n != nullptr && n->id == kIdDefault ? label_default() : number_text;
+    draw(&Drawing::case_cell, k, end, label);
+    draw(&Drawing::bar_begin, line, k.left + end);
     if (!next_case(r.link_pos, at)) break;
   }
-  end_segment(pen.col);
-  put_line();
+  draw(&Drawing::case_header_end);
   ctx.wrk_pos = saved;
   wrk_seek();
   k.start_line = ctx.out_line;
@@ -136,11 +85,11 @@ void open_branch_box() {
     ctx.split_weight += empty;
   box_push();
   ctx.label_node = ctx.box_top->node;
+  draw(&Drawing::header_label);
   put_label();
 }
 
 void open_then_column() {
-  const Settings& s = settings;
   StructPayload r = decode_struct(ctx.line_buf);
   int64_t share = share_of(r.n_indent, r.n_block, r.n_empty);
   const BoxEntry& i = *ctx.box_top;
@@ -149,10 +98,10 @@ void open_then_column() {
   t.max_line = t.start_line;
   t.flags |= BoxEntry::RULED | BoxEntry::CHAINED;
   t.width = share;
-  draw_branch_header(t, i);
+  draw(&Drawing::branch_header, ctx.out_line + 1, t, i);
   set_text_area(t);
   t.start_line = ctx.out_line;
-  put_at(ctx.frame_line, t.left + t.width, s.ch_vert);
+  draw(&Drawing::bar_begin, ctx.out_line, t.left + t.width);
 }
 
 void open_case_column() {

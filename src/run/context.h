@@ -44,6 +44,7 @@ inline constexpr uint8_t kDropEndComment = 0x20;
 // out_flags bits
 inline constexpr uint8_t kKeepWorkfile = 0x01;
 inline constexpr uint8_t kEmptyAbsolute = 0x02;
+inline constexpr uint8_t kPicture = 0x04;  // -g: the SVG picture too
 
 // run_status values
 inline constexpr uint8_t kStatusEnded = 1;
@@ -56,6 +57,8 @@ struct RunCtx {
   WorkBuffer wbuf;
   char* src_pos = nullptr;
   SynNode* cur_node = nullptr;
+  // the successor-list node the last match found, before its redirect
+  SynNode* match_node = nullptr;
   char* match_end = nullptr;
   char* text_buf = nullptr;
   const uint8_t* char_class = nullptr;
@@ -89,6 +92,10 @@ struct RunCtx {
   int64_t split_room = 0;
   int64_t split_weight = 0;
   int64_t ctl_pos = 0;
+  // #if groups with -m: open ones read in their first branch; the depth of
+  // the skipped branch being read (0: none)
+  int64_t cond_read = 0;
+  int64_t cond_skip = 0;
   char end_long[10] = "Ende Long";
 
   // handles, modes and short counts

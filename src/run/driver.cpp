@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include "analysis/analyse.h"
+#include "analysis/function_scan.h"
+#include "generate/functions.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -101,6 +103,7 @@ int run_driver() {
   if (ctx.wrk_handle < 0) return kExitNoFile;
 
   // the analysis's console lines come after the records it wrote before them
+  if (fn_wanted()) fscan_start();
   set_console_sync(wrk_drain);
   src_analyse();
   set_console_sync(nullptr);
@@ -109,6 +112,16 @@ int run_driver() {
   if (ctx.run_status != 0) {
     close_workfile(true);
     return kExitOpen;
+  }
+
+  // -l lists instead of drawing; -f draws nothing when no name is found
+  if (fn_wanted()) {
+    int64_t found = fn_prepare();
+    if (fn_listing() || found == 0) {
+      close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
+      ctx.run_status |= kStatusEnded;
+      return found == 0 ? kExitNoStructure : 0;
+    }
   }
 
   make_name(ctx.nas_name, settings.name_table[kExtNas]);

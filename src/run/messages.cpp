@@ -66,7 +66,7 @@ const char* const kErrors[kTextCount] = {
     "Structogramm workfile cannot be opened",
     "Invalid parameter '%s'",
     "Program error not specified",
-    "Program error not specified",
+    "Structogramm picture cannot be written",
     "Program error not specified",
     "Program error not specified",
 };

@@ -23,6 +23,7 @@ inline constexpr int kErrNoStructure = 12;
 inline constexpr int kErrReopen = 13;
 inline constexpr int kErrSlice = 14;
 inline constexpr int kErrParameter = 15;
+inline constexpr int kErrPicture = 17;
 
 // Text of message or error n; numbers outside 1 to 19 give the fallback
 // text with the number in it, placed in text_buf.

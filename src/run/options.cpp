@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "analysis/syntax_graph.h"
+#include "generate/functions.h"
 #include "run/context.h"
 #include "run/driver.h"
 #include "run/messages.h"
@@ -61,6 +62,8 @@ void opt_keep_blanks(const char* rest) {
   ctx.text_flags &= static_cast<uint8_t>(~bits);
 }
 
+void opt_picture(const char*) { ctx.out_flags |= kPicture; }
+
 void opt_modern(const char*) { syn_use_modern(); }
 
 void opt_page(const char* rest) { set_in_range(settings.page_width, rest, 9, 1000); }
@@ -79,27 +82,33 @@ void opt_no_controls(const char*) {
   settings.ctl_table[kCtlEnd] = "";
 }
 
+void opt_list(const char*) { fn_list_only(); }
+
+// An option applies what follows its letter; one with a take routine may
+// refuse it instead, and is then an invalid parameter.
 struct OptionRule {
   char letter;
   void (*apply)(const char* rest);
+  bool (*take)(const char* rest) = nullptr;
 };
 
 const OptionRule kOptions[] = {
     {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
+    {'f', nullptr, fn_choose},              {'g', opt_picture},       {'l', opt_list},
     {'m', opt_modern},
     {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
     {'x', opt_no_controls},
 };
 
-// false for an option letter that is not in the table
+// false for an option letter that is not in the table, or a value it refuses
 bool apply_option(const char* arg) {
   char letter = arg[1];
   if (letter == '\0') return true;  // '-' alone changes nothing
   for (const OptionRule& rule : kOptions) {
-    if (rule.letter == letter) {
-      rule.apply(arg + 2);
-      return true;
-    }
+    if (rule.letter != letter) continue;
+    if (rule.take != nullptr) return rule.take(arg + 2);
+    rule.apply(arg + 2);
+    return true;
   }
   return false;
 }
@@ -114,7 +123,10 @@ bool take_file_name(const char* arg, bool& seen) {
 
 }  // namespace
 
-void reset_options() { quiet = false; }
+void reset_options() {
+  quiet = false;
+  fn_reset();
+}
 
 int run_command(int argc, char** argv) {
   if (argc < 2) {

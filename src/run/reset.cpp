@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "analysis/analyse.h"
+#include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "run/context.h"
@@ -62,6 +63,7 @@ void run_reset() {
   release_buffers();
   ctx = RunCtx{};
   nest_root = NestEntry{};
+  fscan_reset();
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));

@@ -7,7 +7,7 @@
 namespace kelt {
 
 Settings settings = {
-    .name_table = {".nas", ".pro", ".wrk", ".tmp", "-T", "-F", "| \r\n", "F", " ", " ", " ", " ",
+    .name_table = {".nas", ".pro", ".wrk", ".tmp", "-T", "-F", "| \r\n", "F", ".svg", " ", " ", " ",
                    " ", " ", " ", " "},
     .margin_left = 2,
     .text_indent = 2,

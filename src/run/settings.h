@@ -14,6 +14,7 @@ enum NameEntry : int {
   kLabelFalse = 5,
   kLineEnd = 6,
   kLabelDefault = 7,
+  kExtSvg = 8,
 };
 inline constexpr int kNameCount = 16;
 

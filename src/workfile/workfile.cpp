@@ -54,12 +54,17 @@ WriteBehind records(record_cache, kRecordCache);
 // handle, then kept here.
 int64_t file_end = 0;
 
+// The payload offset of the text record at whose start the last line feed
+// was dropped.
+int64_t dropped_at = -1;
+
 WriteBehind& writer() {
   if (records.handle() != ctx.wrk_handle) {
     records.use(ctx.wrk_handle, "write");
     off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
     if (end < 0) fatal_sys_error("lseek", kFatal);
     file_end = end;
+    dropped_at = -1;
   }
   return records;
 }
@@ -135,7 +140,10 @@ void wrk_put_char(char c) {
   WorkBuffer& b = ctx.wbuf;
   if (b.put == b.end) wrk_flush();
   // no text record begins with a line end
-  if (b.put == b.text && c == '\n') return;
+  if (b.put == b.text && c == '\n') {
+    dropped_at = file_end + kHeaderSize;
+    return;
+  }
   *b.put++ = c;
 }
 
@@ -196,6 +204,22 @@ void wrk_put_end() {
 }
 
 void wrk_drain() { records.drain(); }
+
+// The pending text goes out at the end of the file; a full buffer goes out
+// before the next character, which then starts a new record.
+int64_t wrk_text_pos() {
+  writer();
+  const WorkBuffer& b = ctx.wbuf;
+  if (b.put == b.end) return file_end + (b.end - b.base) + kHeaderSize;
+  return file_end + (b.put - b.base);
+}
+
+int64_t wrk_dropped_pos() { return dropped_at; }
+
+int64_t wrk_end_pos() {
+  writer();
+  return file_end;
+}
 
 // Inside the window only the read position moves; elsewhere the system
 // seeks, so that an offset it refuses is reported as before.

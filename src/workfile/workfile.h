@@ -52,6 +52,13 @@ void wrk_put_element();
 void wrk_put_end();
 // Writes out the records that wait in memory.
 void wrk_drain();
+// The workfile offset that the next text character put will have.
+int64_t wrk_text_pos();
+// The payload offset of the text record at whose start a line feed was
+// dropped last; -1 when none was.
+int64_t wrk_dropped_pos();
+// The end of the workfile as written so far, pending text not counted.
+int64_t wrk_end_pos();
 
 // reader, used by the generation
 void wrk_seek();

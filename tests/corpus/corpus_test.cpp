@@ -28,23 +28,27 @@ constexpr size_t kReported = 30;       // files whose faults are printed
 constexpr size_t kFaultsShown = 10;    // of one file's faults
 
 // Option sets, taken in turn file by file, so that the corpus also meets
-// narrow and wide pages, split drawings, kept blanks, the trace and modern C.
+// narrow and wide pages, split drawings, kept blanks, the trace, modern C and
+// the picture; with one_function the file is listed with -l, and one function
+// of the list is drawn with -f.
 struct OptionSet {
   std::vector<std::string> args;
   int page_width;
   bool controls;
   bool trace;
+  bool one_function = false;
 };
 
 const OptionSet kOptionSets[] = {
     {{}, 162, true, false},
     {{"-x", "-p80"}, 80, false, false},
     {{"-p999", "-k", "-c"}, 999, true, false},
-    {{"-b99", "-e2", "-p40"}, 40, true, false},
+    {{"-b99", "-e2", "-p40", "-g"}, 40, true, false},
     {{"-v", "-tf", "-er9"}, 162, true, true},
     {{"-p10", "-ks"}, 10, true, false},
     {{"-m"}, 162, true, false},
     {{"-m", "-x", "-p120", "-kc"}, 120, false, false},
+    {{"-m", "-p100"}, 100, true, false, true},
 };
 
 std::vector<std::string> read_list(const char* path) {
@@ -69,27 +73,68 @@ struct RunOutcome {
   std::vector<std::string> bad;
 };
 
-RunOutcome run_one(const std::string& path, const OptionSet& set) {
+// One run with the option set and the further arguments more; f holds
+// what the run is given besides the set.
+RunOutcome run_checked(const std::string& path, const OptionSet& set,
+                       const std::vector<std::string>& more, RunFacts& f, std::string& console) {
   Sandbox box;
   box.write("src.c", read_file(path));
   std::vector<std::string> args = set.args;
+  args.insert(args.end(), more.begin(), more.end());
   args.push_back("src.c");
   RunResult r = box.run_prepared(args, [] { ::alarm(kRunSeconds); });
-  RunFacts f;
   f.page_width = set.page_width;
   f.controls = set.controls;
   f.trace = set.trace;
-  for (const std::string& a : set.args) f.quiet = f.quiet || a == "-v";
+  for (const std::string& a : set.args) {
+    f.quiet = f.quiet || a == "-v";
+    f.picture = f.picture || a == "-g";
+  }
+  console = r.out;
   f.console = r.out;
   f.exit_code = r.exit_code;
   f.output_exists = box.exists(f.nas_name);
   if (f.output_exists) f.output = box.read(f.nas_name);
+  f.picture_exists = f.picture && box.exists(f.svg_name);
+  if (f.picture_exists) f.picture_bytes = box.read(f.svg_name);
   for (const std::string& name : box.files())
-    if (name != "src.c" && name != f.nas_name) f.other_files.push_back(name);
+    if (name != "src.c" && name != f.nas_name && !(f.picture && name == f.svg_name))
+      f.other_files.push_back(name);
   std::vector<std::string> bad = check_run(f);
   if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
   if (box.read("src.c") != read_file(path)) bad.push_back("source changed");
   return {r.exit_code, bad};
+}
+
+// The function of the middle of the list, with the pages of the widest
+// function of its name; false when the list is empty.
+bool pick_function(const std::string& console, std::string& picked, int64_t& pages) {
+  std::vector<std::pair<std::string, int64_t>> listed;
+  std::string name;
+  int64_t width = 0;
+  int64_t p = 0;
+  for (const std::string& line : lines(console))
+    if (parse_list_line(line, name, width, p)) listed.emplace_back(name, p);
+  if (listed.empty()) return false;
+  picked = listed[listed.size() / 2].first;
+  pages = 0;
+  for (const auto& [n, q] : listed)
+    if (n == picked) pages = std::max(pages, q);
+  return true;
+}
+
+RunOutcome run_one(const std::string& path, const OptionSet& set) {
+  RunFacts f;
+  std::string console;
+  if (!set.one_function) return run_checked(path, set, {}, f, console);
+  f.list = true;
+  RunOutcome listing = run_checked(path, set, {"-l"}, f, console);
+  RunFacts g;
+  if (!listing.bad.empty() || !pick_function(console, g.functions.emplace_back(), g.listed_pages))
+    return listing;
+  RunOutcome drawing = run_checked(path, set, {"-f" + g.functions[0]}, g, console);
+  for (std::string& b : drawing.bad) b = "-f" + g.functions[0] + ": " + b;
+  return drawing;
 }
 
 // Runs by their exit code: drawn (0), a file that could not be opened or

@@ -5,6 +5,8 @@
 #include <regex>
 #include <string_view>
 
+#include "e2e/picture.h"
+
 namespace kelt::test {
 namespace {
 
@@ -17,10 +19,15 @@ constexpr char kSi = '\x0f';
 constexpr char kDc2 = '\x12';
 constexpr char kFf = '\x0c';
 
+const std::string kNoFunction = "No function found";
+
 // How a run ended, as its exit code tells it: a drawing (0), a file that
 // could not be opened or created (2), no structure statement (3), a
-// structure left open (4).
-enum class Outcome { kDrawn, kNoFile, kNoStructure, kOpen };
+// structure left open (4); with -l, 0 is the list, and with -f or -l, 3 is
+// no function listed or found.
+enum class Outcome { kDrawn, kNoFile, kNoStructure, kOpen, kListed, kNoFunction };
+
+bool functions_wanted(const RunFacts& f) { return f.list || !f.functions.empty(); }
 
 struct Console {
   std::vector<std::string> lines;
@@ -52,6 +59,38 @@ bool is_analysis_line(const std::string& line, const char* what) {
   return std::regex_match(line, std::string_view(what) == "allowed" ? allowed : completed);
 }
 
+bool is_function_line(const std::string& line) {
+  static const std::regex not_found("function '.*' not found");
+  std::string name;
+  int64_t width = 0;
+  int64_t pages = 0;
+  return line == kNoFunction || std::regex_match(line, not_found) ||
+         parse_list_line(line, name, width, pages);
+}
+
+// The list lines of -l, each consistent in its pages, then a line for each
+// name of -f that no function has, or the line that there is no function.
+void check_function_lines(const RunFacts& f, Outcome outcome, const std::vector<std::string>& m,
+                          size_t& i, std::vector<std::string>& bad) {
+  size_t listed = 0;
+  std::string name;
+  int64_t width = 0;
+  int64_t pages = 0;
+  for (; f.list && i < m.size() && parse_list_line(m[i], name, width, pages); ++i, ++listed) {
+    if (pages != (width + 6 + f.page_width - 1) / f.page_width)
+      bad.push_back("list line with wrong pages: " + m[i]);
+  }
+  for (const std::string& given : f.functions) {
+    if (i < m.size() && m[i] == "function '" + given + "' not found") ++i;
+  }
+  if (f.functions.empty() && outcome == Outcome::kNoFunction) {
+    if (i < m.size() && m[i] == kNoFunction) ++i;
+    else bad.push_back("no function and no line that says so");
+  }
+  if (f.list && (listed == 0) != (outcome == Outcome::kNoFunction))
+    bad.push_back(std::to_string(listed) + " list lines for exit code " + std::to_string(f.exit_code));
+}
+
 // Checks the console lines between the start and the closing line, which
 // the caller has taken off, for the outcome the exit code names.
 void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<std::string>& bad) {
@@ -64,11 +103,16 @@ void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<st
     // trace lines may hold any byte of the source: only the end is checked
     while (i < m.size() && !(outcome == Outcome::kNoStructure && m[i] == kNoStructure) &&
            !(outcome == Outcome::kNoFile && is_file_error(m[i])) &&
-           m[i].rfind("Structogramm ", 0) != 0 && !is_analysis_line(m[i], "completed"))
+           m[i].rfind("Structogramm ", 0) != 0 && !is_analysis_line(m[i], "completed") &&
+           !(functions_wanted(f) && is_function_line(m[i])))
       ++i;
   }
   skip("allowed");
+  if (outcome != Outcome::kOpen && functions_wanted(f)) check_function_lines(f, outcome, m, i, bad);
   switch (outcome) {
+    case Outcome::kListed:
+    case Outcome::kNoFunction:
+      break;
     case Outcome::kNoStructure:
       if (i < m.size() && m[i] == kNoStructure) ++i;
       else bad.push_back("exit code 3 without error 12");
@@ -101,11 +145,11 @@ void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<st
 }
 
 // The outcome, or none for an exit code that no run may end with.
-std::optional<Outcome> outcome_of(int exit_code) {
-  switch (exit_code) {
-    case 0: return Outcome::kDrawn;
+std::optional<Outcome> outcome_of(const RunFacts& f) {
+  switch (f.exit_code) {
+    case 0: return f.list ? Outcome::kListed : Outcome::kDrawn;
     case 2: return Outcome::kNoFile;
-    case 3: return Outcome::kNoStructure;
+    case 3: return functions_wanted(f) ? Outcome::kNoFunction : Outcome::kNoStructure;
     case 4: return Outcome::kOpen;
     default: return std::nullopt;
   }
@@ -134,9 +178,18 @@ void check_files(const RunFacts& f, Outcome outcome, std::vector<std::string>& b
     for (const std::string& n : f.other_files) names += " " + n;
     bad.push_back("files left:" + names);
   }
-  bool output_due = outcome != Outcome::kOpen;
+  bool output_due = outcome == Outcome::kDrawn || outcome == Outcome::kNoStructure;
   if (f.output_exists != output_due) bad.push_back(output_due ? "no output file" : "output file left");
   if (outcome == Outcome::kNoStructure && !f.output.empty()) bad.push_back("output not empty");
+  bool picture_due = f.picture && outcome == Outcome::kDrawn;
+  if (f.picture_exists != picture_due) bad.push_back(picture_due ? "no picture" : "picture left");
+}
+
+// A picture that exists is a well-formed SVG document of the elements kelt writes.
+void check_picture(const RunFacts& f, std::vector<std::string>& bad) {
+  if (!f.picture_exists) return;
+  std::string fault = picture_fault(read_xml(f.picture_bytes));
+  if (!fault.empty()) bad.push_back("picture: " + fault);
 }
 
 bool is_rule_char(char c) { return c == '-' || c == '+'; }
@@ -179,6 +232,9 @@ void check_drawing(const RunFacts& f, const Console& c, std::vector<std::string>
   if (c.pages_line != (pages >= 2 && pages <= 10))
     bad.push_back("message 5 does not match " + std::to_string(pages) + " pages");
   for (size_t i = 0; i < lines.size(); ++i) check_line(lines[i], len, i + 1, bad);
+  if (f.listed_pages != 0 && pages != f.listed_pages)
+    bad.push_back("drawn on " + std::to_string(pages) + " pages, listed with " +
+                  std::to_string(f.listed_pages));
   if (!is_full_rule(lines.front())) bad.push_back("first line is no rule");
   if (!is_full_rule(lines.back())) bad.push_back("last line is no rule");
 }
@@ -252,19 +308,30 @@ std::vector<std::string> joined_lines(const RunFacts& f, int64_t pages, std::str
 
 }  // namespace
 
+bool parse_list_line(const std::string& line, std::string& name, int64_t& width, int64_t& pages) {
+  static const std::regex list(R"(([A-Za-z_][A-Za-z0-9_]*) (\d+) (\d+) (\d+))");
+  std::smatch match;
+  if (!std::regex_match(line, match, list)) return false;
+  name = match[1];
+  width = std::stoll(match[3]);
+  pages = std::stoll(match[4]);
+  return true;
+}
+
 std::vector<std::string> drawing_lines(const RunFacts& f, int64_t pages, std::string& why) {
   return pages >= 2 ? joined_lines(f, pages, why) : whole_lines(f, why);
 }
 
 std::vector<std::string> check_run(const RunFacts& f) {
   std::vector<std::string> bad;
-  std::optional<Outcome> outcome_or = outcome_of(f.exit_code);
+  std::optional<Outcome> outcome_or = outcome_of(f);
   if (!outcome_or) return {"exit code " + std::to_string(f.exit_code)};
   Outcome outcome = *outcome_or;
   Console c = check_console(f, outcome, bad);
   // which files a failed open or creation leaves depends on what stood in
   // its way; the console has told which file it was
   if (outcome != Outcome::kNoFile) check_files(f, outcome, bad);
+  check_picture(f, bad);
   if (outcome == Outcome::kDrawn && f.output_exists) check_drawing(f, c, bad);
   return bad;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/examples.h"
 #include "e2e/harness.h"
 
 namespace kelt::test {
@@ -18,21 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Example {
-  const char* name;  // examples/<name>.c and examples/<name>.nas
-  std::vector<std::string> options;
-  const char* pages_line;  // the console line before a page split, or ""
-};
-
-const Example kExamples[] = {
-    {"loops", {"-x"}, ""},
-    {"branches", {"-x", "-p76"}, ""},
-    {"switch", {"-x", "-p76"}, ""},
-    {"nested", {"-x", "-p76"}, ""},
-    {"wide", {"-p80"}, "Structogramm output width is 2 pages\n"},
-};
-
-// The example whose drawing the README shows.
+// The example whose drawing the README shows, as text and as a picture.
 const char kShownInReadme[] = "nested";
 
 const fs::path kSourceDir = KELT_SOURCE_DIR;
@@ -46,15 +33,6 @@ std::string read_file(const fs::path& path) {
 std::string example_file(const Example& e, const char* extension) {
   return read_file(kSourceDir / "examples" / (std::string(e.name) + extension));
 }
-
-// The command line, run from the top of the tree, that draws the example.
-std::string command(const Example& e) {
-  std::string line = "kelt";
-  for (const std::string& option : e.options) line += " " + option;
-  return line + " examples/" + e.name + ".c";
-}
-
-void PrintTo(const Example& e, std::ostream* os) { *os << command(e); }
 
 class Examples : public testing::TestWithParam<Example> {};
 
@@ -106,6 +84,23 @@ TEST_P(Examples, ModernCChangesNothingHere) {
   EXPECT_EQ(drawings[0], example_file(e, ".nas"));
 }
 
+// With -g the same drawing, byte for byte, and beside it the picture as
+// checked in.
+TEST_P(Examples, CheckedInPictureIsWhatTheProgramWrites) {
+  const Example& e = GetParam();
+  const std::string source = std::string(e.name) + ".c";
+  Sandbox box;
+  box.write(source, example_file(e, ".c"));
+  std::vector<std::string> args = e.options;
+  args.push_back("-g");
+  args.push_back(source);
+  RunResult r = box.run(args);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.read(std::string(e.name) + ".nas"), example_file(e, ".nas"));
+  EXPECT_EQ(box.read(std::string(e.name) + ".svg"), example_file(e, ".svg"))
+      << "after a deliberate change, redraw it with ./build/" << command(e) << " -g";
+}
+
 TEST_P(Examples, ReadmeGivesTheCommandLine) {
   const std::string quoted = std::string("`").append(command(GetParam())).append("`");
   EXPECT_NE(read_file(kSourceDir / "README.md").find(quoted), std::string::npos);
@@ -121,6 +116,7 @@ TEST(Examples, EverySourceHasItsDrawingAndOptions) {
   for (const Example& e : kExamples) {
     expected.insert(std::string(e.name) + ".c");
     expected.insert(std::string(e.name) + ".nas");
+    expected.insert(std::string(e.name) + ".svg");
   }
   std::set<std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir / "examples")) {
@@ -147,6 +143,12 @@ TEST(Examples, ReadmeShowsTheDrawingAsTheProgramWritesIt) {
   EXPECT_NE(read_file(kSourceDir / "README.md").find("```text\n" + rows + "```\n"),
             std::string::npos)
       << "the README should show " << kShownInReadme << ".nas as\n" << rows;
+}
+
+TEST(Examples, ReadmeShowsThePicture) {
+  const std::string image = std::string("](examples/") + kShownInReadme + ".svg)";
+  EXPECT_NE(read_file(kSourceDir / "README.md").find(image), std::string::npos)
+      << "the README should show the picture " << image;
 }
 
 }  // namespace

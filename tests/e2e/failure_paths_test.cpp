@@ -129,6 +129,10 @@ const FailureCase kFailures[] = {
     {"OutputLineWriteFails", {}, nullptr, [] { limit_written(400); },
      kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 400)},
+    // with -g the run ends the same way and leaves no unfinished picture
+    {"OutputLineWriteFailsWithPicture", {"-g"}, nullptr, [] { limit_written(400); },
+     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
+     drawing(loop_rows(162)).substr(0, 400)},
     {"OutputEndControlWriteFails", {}, nullptr, [] { limit_written(811); },
      kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 811)},
@@ -280,6 +284,24 @@ TEST(FailurePaths, WorkfileOnAFullFilesystem) {
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(box.files(), (std::vector<std::string>{"full", "prog.c"}));
   EXPECT_EQ(box.read("prog.c"), kLoop);
+}
+
+// -f and -l keep the functions found in a temporary file of the system's
+// directory for them: where none can be created, under a read-only one, the
+// run ends as on any failed file access, and the workfile stays.
+TEST(FailurePaths, FunctionIndexInAReadOnlyTemporaryDirectory) {
+  Sandbox box;
+  box.write("prog.c", "int f(void)\n{\n  x;\n}\n");
+  RunResult r = box.run_prepared({"-ff", "prog.c"}, [] {
+    private_mounts();
+    // the sandbox under it stays the working directory
+    if (::mount("kelt-ro", "/tmp", "tmpfs", MS_RDONLY, nullptr) != 0) std::_Exit(kCannotPrepare);
+  });
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only /tmp here";
+  EXPECT_EQ(r.out, kStart + "'tmpfile' error 30\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.wrk"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "e2e/picture.h"
 
 namespace kelt::test {
 namespace {
@@ -136,6 +137,23 @@ TEST(Limits, SourceOf100MiB) {
   EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
 }
 
+// The same source with -g: the picture is written as the drawing goes, in
+// the same small memory, and the drawing stays as it is.
+TEST(Limits, SourceOf100MiBWithPicture) {
+  if (!slow_runs_wanted()) GTEST_SKIP() << "slow: set KELT_LIMITS=1 to run it";
+  const std::string pad(1000, ' ');
+  const std::string loop = pad + "while (a) {\n" + pad + "x = 1;\n" + pad + "}\n";
+  const int64_t loops = 34711;
+  Sandbox box;
+  SourceFile(box.path("prog.c")).put(loop, loops);
+  RunResult r = box.run({"-v", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  expect_same_bytes(read_whole(box.path("prog.nas")), loops_drawing(loops));
+  EXPECT_EQ(picture_fault(read_xml(read_whole(box.path("prog.svg")))), "");
+}
+
 // One line of 10 MB: the same loops, with runs of blanks between their
 // tokens and no line end but the last. The line is read in pieces of 1999
 // characters, each a line of its own; a loop takes three pieces exactly,
@@ -171,6 +189,54 @@ TEST(Limits, HundredThousandNestedBlocks) {
                                       "  | x;                              |",
                                       "  +---------------------------------+",
                                   }, false));
+}
+
+// Workfile records as decode_workfile shows them, with the text records of
+// a row joined into one: the writer cuts a long text into records of its
+// buffer's size.
+std::vector<std::string> joined_records(const std::string& bytes) {
+  std::vector<std::string> joined;
+  const std::string text = "text '";
+  for (const std::string& r : decode_workfile(bytes)) {
+    bool is_text = r.compare(0, text.size(), text) == 0;
+    if (is_text && !joined.empty() && joined.back().compare(0, text.size(), text) == 0) {
+      joined.back().pop_back();
+      joined.back() += r.substr(text.size());
+    } else {
+      joined.push_back(r);
+    }
+  }
+  return joined;
+}
+
+// With -m, #if groups are counted past 16 bits, read and skipped: 65,536
+// nested groups around an #else, and as many nested in its skipped branch
+// around an open brace, all end at their #endif lines, so that the block
+// behind them is the only structure. Memory does not grow with the depth.
+TEST(Limits, DeepConditionalGroups) {
+  const int64_t depth = 65536;
+  Sandbox box;
+  SourceFile(box.path("prog.c"))
+      .put("#if A\n", depth)
+      .put("#else\n")
+      .put("#if B\n", depth)
+      .put("while (a) {\n")
+      .put("#endif\n", 2 * depth)
+      .put("{ x; }\n");
+  RunResult r = box.run({"-v", "-w", "-m", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_small_memory(r);
+  // the text of the directives is not compared: where the writer cuts it, a
+  // line end that would begin a record is dropped
+  std::vector<std::string> records = joined_records(box.read("prog.wrk"));
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[0], "struct root link=-1 i=0 b=1 e=0");
+  EXPECT_EQ(records[1].substr(0, 18), "text '#if A\\n#if A");
+  EXPECT_EQ(records[1].substr(records[1].size() - 17), "#endif\\n#endif\\n'");
+  EXPECT_EQ(std::vector<std::string>(records.begin() + 2, records.end()),
+            std::vector<std::string>({"struct block_beg link=0 i=0 b=1 e=0", "text 'x; '",
+                                      "element 2 block_beg block_end", "end"}));
 }
 
 struct WideCase {

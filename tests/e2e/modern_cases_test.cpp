@@ -217,20 +217,115 @@ TEST(ModernCases, Directives) {
   for (const ModernCase& c : kDirectives) run_both(c);
 }
 
-// What -m leaves as it is: a brace that a loop without braces takes as its
-// own end, and the branches of an #if that open a structure each.
 const Outcome kBlockOpen = {{"1 : '{ (Begin)' structure not completed"}, {}};
+// Without -m, the sources below that open an if in each branch of an #if
+// group, the first in line 3 (6), leave it open with the block of line 1.
+const Outcome kIfOpen3 = {{"3 : ') (Then)' structure not completed",
+                           "3 : 'if' structure not completed",
+                           "1 : '{ (Begin)' structure not completed"},
+                          {}};
+const Outcome kIfOpen6 = {{"6 : ') (Then)' structure not completed",
+                           "6 : 'if' structure not completed",
+                           "1 : '{ (Begin)' structure not completed"},
+                          {}};
 
-const ModernCase kStillOpen[] = {
-    {"a loop without braces ends at the brace of its block", "{ for (;;) if (a) x; }\n", {},
-     kBlockOpen, kBlockOpen},
-    {"two branches of an #if open a loop each",
+// A block that holds text, then an if without else around a block that
+// holds the second text.
+std::vector<std::string> block_if_block(const std::string& before, const std::string& inner) {
+  return {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1",
+          "text '" + before + "'", "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'",
+          "struct then_form link=0 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+          "text '" + inner + "'", "element 2 block_beg block_end", "element 2 kw_if fi_end_3",
+          "element 2 block_beg block_end", "end"};
+}
+
+// A block that holds text, then a loop (its begin node given) with a braced
+// body that holds the second text.
+std::vector<std::string> block_loop(const std::string& loop, const std::string& before,
+                                    const std::string& head, const std::string& inner) {
+  return {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+          "text '" + before + "'", "struct " + loop + " link=0 i=1 b=1 e=0",
+          "text '" + head + "'", "element 3 " + loop + " loop_body",
+          "struct block_beg link=0 i=0 b=1 e=0", "text '" + inner + "'",
+          "element 2 block_beg block_end", "element 2 " + loop + " loop_end_brace",
+          "element 2 block_beg block_end", "end"};
+}
+
+// With -m only the first branch of an #if group is code; its other
+// branches are read as directive lines.
+const ModernCase kConditionalGroups[] = {
+    {"only the first branch of a group is read",
+     "{\n#ifdef X\nif (a) {\n#else\nif (b) {\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
+     {{}, block_if_block("#ifdef X\\n", "#else\\nif (b) {\\n#endif\\nx;\\n")}},
+    {"the branches of an #if that open a loop each",
      "{\n#ifdef A\nfor (;;) {\n#else\nwhile (b) {\n#endif\nx;\n}\n}\n", {}, kBlockOpen,
-     kBlockOpen},
+     {{}, block_loop("kw_for", "#ifdef A\\n", "(;;)", "#else\\nwhile (b) {\\n#endif\\nx;\\n")}},
+    {"groups nested in a skipped branch are counted",
+     "{\n#if A\nx;\n#else\n#ifdef B\ny;\n#else\nz;\n#endif\nwhile (b) {\n#endif\nw;\n}\n", {},
+     kBlockOpen,
+     {{},
+      block_text("#if A\\nx;\\n#else\\n#ifdef B\\ny;\\n#else\\nz;\\n#endif\\nwhile (b) {\\n"
+                 "#endif\\nw;\\n")}},
+    {"blanks and tabs behind the '#', #elifdef and #elifndef",
+     "{\n#  ifdef A\nwhile (a) {\n# elifdef B\nwhile (b) {\n#\telifndef C\nfor (;;) {\n"
+     "#  endif\nx;\n}\n}\n",
+     {},
+     {{"3 : '{ (Begin)' structure not completed", "3 : 'while' structure not completed",
+       "1 : '{ (Begin)' structure not completed"},
+      {}},
+     {{},
+      block_loop("loop_beg", "# ifdef A\\n", "(a)",
+                 "# elifdef B\\nwhile (b) {\\n#elifndef C\\nfor (;;) {\\n# endif\\nx;\\n")}},
+    {"a stray #endif, #elif or #else is an ordinary directive",
+     "{\n#endif\n#if A\n#elif B\n#else\nwhile (b) {\n#endif\n#else\nwhile (a) {\nx;\n}\n}\n",
+     {}, kBlockOpen,
+     {{},
+      block_loop("loop_beg", "#endif\\n#if A\\n#elif B\\n#else\\nwhile (b) {\\n#endif\\n#else\\n",
+                 "(a)", "x;\\n")}},
+    {"a stray #elif opens no skipped lines", "{\n#elif A\nwhile (a) {\nx;\n}\n}\n", {},
+     {{}, block_loop("loop_beg", "#elif A\\n", "(a)", "x;\\n")},
+     {{}, block_loop("loop_beg", "#elif A\\n", "(a)", "x;\\n")}},
+    {"a skipped line that ends in a backslash continues nothing",
+     "{\n#if A\nif (a) {\n#else\nif (b) { \\\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
+     {{}, block_if_block("#if A\\n", R"(#else\nif (b) { \\\n#endif\nx;\n)")}},
+    {"a directive in a block comment or a literal is none",
+     "{\n#if A\n/*\n#else\n*/\nif (a) {\n#else\ns = \"\n#endif\n\";\nif (b) {\n#endif\nx;\n}\n}\n",
+     {}, kIfOpen6,
+     {{},
+      block_if_block("#if A\\n*\\n#else\\n\\n",
+                     "#else\\ns = \"\\n#endif\\n\";\\nif (b) {\\n#endif\\nx;\\n")}},
+    {"structure tokens in skipped lines have no effect",
+     "{\nwhile (a) {\n#ifdef X\nx; }\n#else\ny; } } else\n#endif\nz;\n}\n", {},
+     {{"6 : '}  (unrel)' structure not allowed here", "6 : 'else' structure not allowed here",
+       "9 : '}  (unrel)' structure not allowed here"},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct loop_beg link=0 i=1 b=1 e=0", "text '(a)'", "element 3 loop_beg loop_body",
+       "struct block_beg link=0 i=0 b=1 e=0", "text '#ifdef X\\nx; '",
+       "element 2 block_beg block_end", "element 2 loop_beg loop_end_brace",
+       "text '#else\\ny; '", "element 2 block_beg block_end", "text '#endif\\nz;\\n'", "end"}},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct loop_beg link=0 i=1 b=1 e=0", "text '(a)'", "element 3 loop_beg loop_body",
+       "struct block_beg link=0 i=0 b=1 e=0", "text '#ifdef X\\nx; '",
+       "element 2 block_beg block_end", "element 2 loop_beg loop_end_brace",
+       "text '#else\\ny; } } else\\n#endif\\nz;\\n'", "element 2 block_beg block_end", "end"}}},
+    {"an if waiting for its else waits over a skipped branch",
+     "{\nif (a)\nx;\n#ifdef B\n#else\ny;\n#endif\nelse\nz;\n}\n", {},
+     {{"8 : 'else' structure not allowed here"},
+      {"struct root link=-1 i=0 b=1 e=1", "struct block_beg link=0 i=0 b=1 e=1",
+       "struct kw_if link=0 i=0 b=1 e=1", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+       "text 'x;\\n'", "element 2 kw_if fi_end_semi_2",
+       "text '#ifdef B\\n#else\\ny;\\n#endif\\nz;\\n'", "element 2 block_beg block_end",
+       "end"}},
+     {{},
+      {"struct root link=-1 i=0 b=2 e=0", "struct block_beg link=0 i=0 b=2 e=0",
+       "struct kw_if link=0 i=0 b=2 e=0", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+       "text 'x;\\n#ifdef B\\n#else\\ny;\\n#endif\\n'", "struct kw_else link=0 i=0 b=1 e=0",
+       "text 'z'", "element 2 kw_if fi_end_semi", "element 2 block_beg block_end", "end"}}},
 };
 
-TEST(ModernCases, StillOpen) {
-  for (const ModernCase& c : kStillOpen) run_both(c);
+TEST(ModernCases, ConditionalGroups) {
+  for (const ModernCase& c : kConditionalGroups) run_both(c);
 }
 
 // Drawings with -m at a page width of 40 with -x: each row is an output
@@ -259,6 +354,31 @@ const SourceDrawing kDrawings[] = {
         "  | if  (a)                         |",
         "  +-T--------------+-F--------------+",
         "  | x;             | y              |",
+        "  +----------------+----------------+",
+    }},
+    {"#if 0 reads its first branch and skips the second",
+     "#if 0\nwhile (a) {\n#else\nfor (;;) {\n#endif\nx;\n}\n", {
+        "  +---------------------------------+",
+        "  | #if 0                           |",
+        "  +---------------------------------+",
+        "  | while  (a)                      |",
+        "  |  +------------------------------+",
+        "  |  | #else                        |",
+        "  |  | for (;;) {                   |",
+        "  |  | #endif                       |",
+        "  |  | x;                           |",
+        "  +--+------------------------------+",
+    }},
+    {"a skipped branch between an if and its else",
+     "if (a) x;\n#ifdef B\n#else\ny;\n#endif\nelse z;\n", {
+        "  +---------------------------------+",
+        "  | if  (a)                         |",
+        "  +-T--------------+-F--------------+",
+        "  | x;             | z              |",
+        "  | #ifdef B       |                |",
+        "  | #else          |                |",
+        "  | y;             |                |",
+        "  | #endif         |                |",
         "  +----------------+----------------+",
     }},
 };

@@ -11,6 +11,7 @@
 
 #include "e2e/harness.h"
 #include "generate/canvas.h"
+#include "generate/placement.h"
 #include "generate/column_stack.h"
 #include "generate/gen_harness.h"
 #include "generate/generate.h"

@@ -1,0 +1,14 @@
+// Conditional compilation with -m: of each #if group only the lines up to its
+// first #elif or #else are read as code; the lines of its later branches, up
+// to the group's #endif, are read like directive lines.
+#pragma once
+
+namespace kelt {
+
+// Applies the directive whose name follows at text (the characters behind
+// its '#') to the open groups; true when the lines after it are skipped.
+bool cond_directive(const char* text);
+// Whether the line being read lies in a skipped branch.
+bool cond_skipping();
+
+}  // namespace kelt

@@ -1,0 +1,159 @@
+#include "generate/functions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "generate/placement.h"
+#include "generate/generate.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "workfile/function_index.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+// The console lines of -f and -l: a listed function (name, line of the
+// header, width in columns, pages), a name that no function has, no
+// function at all.
+constexpr const char* kListLine = "%s %lld %lld %lld";
+constexpr const char* kNotFound = "function '%s' not found";
+constexpr const char* kNoFunction = "No function found";
+
+struct Chosen {
+  std::string name;
+  bool found = false;
+};
+
+std::vector<Chosen> chosen;
+bool listing = false;
+int64_t widest = 0;  // of the chosen functions
+// the chosen function that the generation is at or before
+bool at_valid = false;
+FunctionEntry at_entry;
+
+// Names count by their first kFunctionNameMax characters, as the index keeps them.
+bool same_name(const std::string& given, const char* kept) {
+  return given.compare(0, kFunctionNameMax, kept) == 0;
+}
+
+// Marks the names the entry has; true when it is to be drawn or listed.
+bool choose(const FunctionEntry& e) {
+  bool taken = chosen.empty();
+  for (Chosen& c : chosen) {
+    if (same_name(c.name, e.name)) c.found = taken = true;
+  }
+  return taken;
+}
+
+bool next_chosen(FunctionEntry& e) {
+  while (fidx_next(e)) {
+    if (choose(e)) return true;
+  }
+  return false;
+}
+
+// The header's text, from the records it stands in, is placed in pieces cut
+// as the writer cuts the text of a file that begins with the header: at most
+// kTextMax characters, none beginning with a line feed.
+constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
+char header_text[kTextMax];
+int64_t header_len = 0;
+
+void header_flush() {
+  if (header_len == 0) return;
+  ctx.put_text = header_text;
+  ctx.text_len = header_len;
+  put_text_box();
+  header_len = 0;
+}
+
+void header_put(const char* text, int64_t n) {
+  for (const char* p = text; p < text + n; ++p) {
+    if (header_len == kTextMax) header_flush();
+    if (header_len == 0 && *p == '\n') continue;
+    header_text[header_len++] = *p;
+  }
+}
+
+void print_entry(const FunctionEntry& e) {
+  int64_t width = width_of(e.n_indent, e.n_block, e.n_empty);
+  print_fmt(kListLine, e.name, static_cast<long long>(e.line), static_cast<long long>(width),
+            static_cast<long long>(pages_for(width)));
+}
+
+}  // namespace
+
+bool fn_choose(const char* list) {
+  if (*list == '=') ++list;
+  std::vector<Chosen> names;
+  for (const char* p = list;; ++p) {
+    const char* from = p;
+    if (!is_name_start(*p)) return false;
+    while (is_name_char(*p)) ++p;
+    names.push_back({std::string(from, p), false});
+    if (*p == '\0') break;
+    if (*p != ',') return false;
+  }
+  chosen.insert(chosen.end(), names.begin(), names.end());
+  return true;
+}
+
+void fn_list_only() { listing = true; }
+bool fn_wanted() { return listing || !chosen.empty(); }
+bool fn_listing() { return listing; }
+
+int64_t fn_prepare() {
+  fidx_rewind();
+  int64_t count = 0;
+  FunctionEntry e;
+  while (next_chosen(e)) {
+    ++count;
+    if (listing) print_entry(e);
+    widest = std::max(widest, width_of(e.n_indent, e.n_block, e.n_empty));
+  }
+  for (const Chosen& c : chosen) {
+    if (!c.found) print_fmt(kNotFound, c.name.c_str());
+  }
+  if (count == 0 && chosen.empty()) print_line(kNoFunction);
+  fidx_rewind();
+  at_valid = next_chosen(at_entry);
+  return count;
+}
+
+void fn_drawing_width(int64_t& width) {
+  if (!chosen.empty()) width = widest;
+}
+
+bool fn_take_record(int64_t at) {
+  if (chosen.empty()) return true;
+  int64_t record = at - kHeaderSize;
+  while (at_valid && record >= at_entry.end_pos) at_valid = next_chosen(at_entry);
+  if (!at_valid) return false;
+  if (record >= at_entry.begin_pos) {
+    header_flush();
+    return true;
+  }
+  if (ctx.rec_type == kRecText && at + ctx.rec_len > at_entry.header_pos) {
+    int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
+    // a line feed dropped at the start of this record belongs to the header
+    if (at == at_entry.dropped_pos) header_put("\n", 1);
+    header_put(ctx.line_buf + cut, ctx.rec_len - cut);
+  }
+  return false;
+}
+
+void fn_reset() {
+  chosen.clear();
+  listing = false;
+  widest = 0;
+  at_valid = false;
+  header_len = 0;
+}
+
+}  // namespace kelt

@@ -1,0 +1,16 @@
+// Rules, text and labels placed into the innermost box: where each line
+// goes and where text is cut, handed to the writers as drawing steps.
+#pragma once
+
+namespace kelt {
+
+// Draws a rule across the innermost box and closes the vertical lines inside it.
+void put_rule();
+// Places text_len characters from put_text into the innermost box, breaking
+// lines at its text width and at line feeds.
+void put_text_box();
+// Writes the text of label_node as the innermost box's label and, when a text
+// record follows, that text beside it and below.
+void put_label();
+
+}  // namespace kelt

@@ -1,0 +1,13 @@
+// The picture of the drawing: with -g the drawing steps also go to
+// <base>.svg, a scalable SVG picture written as the generation goes.
+#pragma once
+
+namespace kelt {
+
+// Creates the picture file and starts the picture when -g asked for one;
+// a file that cannot be created is reported and the run goes on without it.
+void picture_begin();
+// Ends the picture below the last line of the drawing and closes its file.
+void picture_end();
+
+}  // namespace kelt

@@ -1,0 +1,45 @@
+// The functions the analysis found, one fixed record each, in an unnamed
+// temporary file: its size follows the source, the memory of a run does not.
+#pragma once
+
+#include <cstdint>
+
+namespace kelt {
+
+// Longest function name kept; longer names count by their first characters,
+// as C counts the significant characters of an identifier.
+inline constexpr int kFunctionNameMax = 63;
+
+// The characters of a function name: a letter or '_' first, then also digits.
+inline bool is_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+inline bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
+struct FunctionEntry {
+  char name[kFunctionNameMax + 1] = {};
+  int64_t line = 0;        // source line of the header's first character
+  int64_t header_pos = 0;  // workfile offset of the header's first character
+  // payload offset of a text record inside the header at whose start the
+  // writer dropped a line feed (the last one), or -1
+  int64_t dropped_pos = -1;
+  int64_t begin_pos = 0;   // offset of the body's structure-begin record
+  int64_t end_pos = 0;     // offset just behind the body's last record
+  uint16_t n_indent = 0;   // the body's width counts
+  uint16_t n_block = 0;
+  uint16_t n_empty = 0;
+};
+
+// Creates the empty index; a failure ends the process ("tmpfile").
+void fidx_open();
+bool fidx_is_open();
+// Appends an entry; a failed write ends the process.
+void fidx_put(const FunctionEntry& e);
+// Goes back to the first entry.
+void fidx_rewind();
+// Reads the next entry; false at the end of the index.
+bool fidx_next(FunctionEntry& e);
+// Closes and so removes the index.
+void fidx_close();
+
+}  // namespace kelt
