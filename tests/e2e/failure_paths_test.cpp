@@ -190,16 +190,22 @@ bool lose_permission_override() {
          ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
 }
 
+// Runs on prog.c where permission bits hold: root gives up what passes over
+// them first, and ends with kCannotPrepare if it cannot.
+RunResult run_without_permission_override(Sandbox& box) {
+  bool root = ::geteuid() == 0;
+  return box.run_prepared({"prog.c"}, [root] {
+    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
+  });
+}
+
 // A source without read permission. Root reads it all the same, so as root
 // the run gives up the capabilities that let it.
 TEST(FailurePaths, SourceWithoutReadPermission) {
   Sandbox box;
   box.write("prog.c", kLoop);
   ASSERT_EQ(::chmod(box.path("prog.c").c_str(), 0), 0);
-  bool root = ::geteuid() == 0;
-  RunResult r = box.run_prepared({"prog.c"}, [root] {
-    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
-  });
+  RunResult r = run_without_permission_override(box);
   if (r.exit_code == kCannotPrepare)
     GTEST_SKIP() << "cannot give up the capabilities that read any file here";
   EXPECT_EQ(r.out, kStart + "'fopen' error 13\nSource file could not be opened\n" + kAbnormal);
@@ -217,10 +223,7 @@ TEST(FailurePaths, WorkfileWithoutReadPermission) {
   box.write("prog.c", kLoop);
   box.write("prog.wrk", "old records");
   ASSERT_EQ(::chmod(box.path("prog.wrk").c_str(), 0200), 0);
-  bool root = ::geteuid() == 0;
-  RunResult r = box.run_prepared({"prog.c"}, [root] {
-    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
-  });
+  RunResult r = run_without_permission_override(box);
   if (r.exit_code == kCannotPrepare)
     GTEST_SKIP() << "cannot give up the capabilities that read any file here";
   EXPECT_EQ(r.out, kStart + "'open' error 13\n" + kNoWorkfile + kAbnormal);
