@@ -242,6 +242,14 @@ void private_mounts() {
     std::_Exit(kCannotPrepare);
 }
 
+// Mounts the directory at path over itself, read-only: what is in it stays
+// in view, and nothing can be created in it through that path.
+void bind_read_only(const std::string& path) {
+  if (::mount(path.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    std::_Exit(kCannotPrepare);
+}
+
 // The source in a directory mounted read-only: the workfile beside it
 // cannot be created.
 TEST(FailurePaths, WorkfileInAReadOnlyDirectory) {
@@ -250,10 +258,7 @@ TEST(FailurePaths, WorkfileInAReadOnlyDirectory) {
   box.write("ro/prog.c", kLoop);
   RunResult r = box.run_prepared({"ro/prog.c"}, [&box] {
     private_mounts();
-    std::string ro = box.path("ro");
-    if (::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-      std::_Exit(kCannotPrepare);
+    bind_read_only(box.path("ro"));
   });
   if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
   EXPECT_EQ(r.out, kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal);
@@ -297,8 +302,9 @@ TEST(FailurePaths, FunctionIndexInAReadOnlyTemporaryDirectory) {
   box.write("prog.c", "int f(void)\n{\n  x;\n}\n");
   RunResult r = box.run_prepared({"-ff", "prog.c"}, [] {
     private_mounts();
-    // the sandbox under it stays the working directory
-    if (::mount("kelt-ro", "/tmp", "tmpfs", MS_RDONLY, nullptr) != 0) std::_Exit(kCannotPrepare);
+    // the working directory, the sandbox, stays on the writable mount below;
+    // the program, wherever it was built, stays in view
+    bind_read_only("/tmp");
   });
   if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only /tmp here";
   EXPECT_EQ(r.out, kStart + "'tmpfile' error 30\n");
