@@ -3,6 +3,7 @@
 #include "analysis/function_scan.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
+#include "analysis/plain_run.h"
 #include "analysis/reader.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -180,25 +181,19 @@ void copy_statement_token() {
   mark_text();
 }
 
-// Whether copy_text copies a token of node n by itself, without reading on:
-// statement text, or a tab, which it drops.
-bool plain_id(uint8_t id) {
-  switch (id) {
-    case kIdComment:
-    case kIdLineComment:
-    case kIdCharQuote:
-    case kIdStringQuote:
-      return false;
-    default:
-      return true;
-  }
-}
+// Whether the line text and the source go on at src_pos.
+bool text_goes_on() { return *ctx.src_pos != '\0' && !ctx.src_eof; }
 
-// Whether the main loop, given a token of node n, would only copy it by
-// itself: a text node of that kind without a post-action.
-bool copied_plain(const SynNode* n) {
-  return n != nullptr && n->group == kGroupText && !(n->act_flags & kPostAction) &&
-         plain_id(n->id);
+// The run of tokens at src_pos that go out just as they stand, in one piece;
+// the node of its last token becomes the current node, as there.
+void copy_run() {
+  char* from = ctx.src_pos;
+  char* end = plain_run_end(from, ctx.cur_node);
+  if (end == from) return;
+  wrk_put_text(from, end - from);
+  ctx.src_pos = end;
+  ctx.text_state = kStateText;
+  mark_text();
 }
 
 void copy_plain_token(uint8_t id) {
@@ -217,8 +212,10 @@ void copy_plain() {
   if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
   SynNode* const* sure = syn_sure_nodes();
   if (sure == nullptr) return;
-  for (char c = *ctx.src_pos; c != '\0' && !ctx.src_eof; c = *ctx.src_pos) {
-    SynNode* n = sure[static_cast<unsigned char>(c)];
+  for (;;) {
+    if (!fscan_on && text_goes_on()) copy_run();
+    if (!text_goes_on()) return;
+    SynNode* n = sure[static_cast<unsigned char>(*ctx.src_pos)];
     if (!copied_plain(n)) return;
     ctx.cur_node = copy_node = n;
     copy_plain_token(n->id);
