@@ -35,8 +35,8 @@ bool copied_as_is(const SynNode* n) { return copied_plain(n) && n->id != kIdTab;
 
 // How a run goes on at a byte, as bits: a token of that one byte or the word
 // it begins; kAsk: the node is not known from the byte alone, and the matcher
-// is asked at the text; kBlank1: a blank that joins two tokens. None: the
-// run ends there.
+// is asked at the text; kBlank1: a blank that may stand before a token.
+// None: the run ends there.
 enum Step : uint8_t { kChar = 0x01, kWord = 0x02, kAsk = 0x04, kBlank1 = 0x08 };
 
 // The steps of one successor list, by byte, made from its sure nodes.
@@ -48,8 +48,8 @@ struct StepTable {
 // Room for a table per successor list that the matcher has sure nodes for.
 std::array<StepTable, kSureLists> tables;
 
-// A blank is part of a run only as one blank between two tokens, which is
-// copied as it stands; a line end or the terminator ends the run.
+// A blank is part of a run only as one blank before a token, which is copied
+// as it stands; a line end or the terminator ends the run.
 uint8_t step_of(SynNode* sure, char c) {
   if (c == '\n' || c == '\0') return 0;
   if (is_blank(c)) return copied_as_is(sure) ? kBlank1 : 0;
@@ -110,12 +110,15 @@ bool copied_plain(const SynNode* n) {
 char* plain_run_end(char* from, SynNode*& last) {
   const StepTable* t = step_table();
   if (t == nullptr) return from;
+  // a blank goes out as one blank once something of the line has gone out
+  bool blank_kept = ctx.text_state != kStateLineStart;
   char* end = from;
-  for (char* p = from;;) {
+  for (char* p = from;; p = end) {
+    if (blank_kept && (t->step[static_cast<unsigned char>(*p)] & kBlank1)) ++p;
     char* next = token_end(*t, p, last);
     if (next == p) return end;
     end = next;
-    p = t->step[static_cast<unsigned char>(*next)] & kBlank1 ? next + 1 : next;
+    blank_kept = true;
   }
 }
 

@@ -11,8 +11,9 @@ struct SynNode;
 bool copied_plain(const SynNode* n);
 // The end of the run of tokens at from, on the current successor list, that
 // copy_text would copy one after another just as they stand: words and other
-// characters, and single blanks between two of them; from itself when there
-// is none. A run is at the most the rest of the line text, and when there is
+// characters, each behind a single blank or none (none while nothing of the
+// line has gone out, as a blank there is dropped); from itself when there is
+// none. A run is at the most the rest of the line text, and when there is
 // one, last is set to the node its last token matches.
 char* plain_run_end(char* from, SynNode*& last);
 

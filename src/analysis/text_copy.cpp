@@ -33,15 +33,29 @@ void emit(char c, int16_t state) {
 
 void mark_text() { ctx.line_marks |= kMarkText; }
 
+bool at_line_end(char c) { return c == '\n' || c == '\0'; }
+
+// Whether the blank at p, in text whose blank runs are squeezed, goes out as
+// it stands: it is alone, more of the line follows, and something of the
+// line has gone out before it (line_begun).
+bool blank_as_is(const char* p, bool line_begun) {
+  return *p == ' ' && line_begun && !is_blank(p[1]) && !at_line_end(p[1]);
+}
+
 // The characters at src_pos that are copied just as they stand, up to a
 // blank, a line end or the first character of the pattern that ends the
-// text (none, when that pattern is empty): they go out in one piece.
-void put_plain_run(bool kept) {
+// text (none, when that pattern is empty): they go out in one piece. With
+// squeezed, a blank that goes out as it stands is copied with them.
+void put_plain_run(bool kept, bool squeezed) {
   const char first = ctx.end_node->text[0];
   if (first == '\0') return;
   const char* from = ctx.src_pos;
   const char* p = from;
-  while (*p != first && !is_blank(*p) && *p != '\n' && *p != '\0') ++p;
+  for (;; ++p) {
+    while (*p != first && !is_blank(*p) && !at_line_end(*p)) ++p;
+    bool line_begun = p != from || ctx.text_state != kStateLineStart;
+    if (!squeezed || *p == first || !blank_as_is(p, line_begun)) break;
+  }
   if (p == from) return;
   if (kept) {
     wrk_put_text(from, p - from);
@@ -100,15 +114,14 @@ bool next_line(bool write_end) {
   return !ctx.src_eof;
 }
 
-bool at_line_end(char c) { return c == '\n' || c == '\0'; }
-
 void copy_comment() {
   ctx.end_node = copy_node->target;
   bool kept = begin_comment();
+  bool squeezed = kept && (ctx.text_flags & kSqueezeComments);
   for (;;) {
-    put_plain_run(kept);
+    put_plain_run(kept, squeezed);
     char c = *ctx.src_pos;
-    if (is_blank(c) && kept && (ctx.text_flags & kSqueezeComments)) {
+    if (is_blank(c) && squeezed) {
       squeeze_blanks();
       if (ctx.src_eof) return;
     } else if (at_line_end(c)) {
@@ -140,10 +153,11 @@ void copy_line_comment() {
 // quote of the same kind that is not escaped; the closing quote is written.
 void copy_literal() {
   ctx.end_node = ctx.cur_node;
+  bool squeezed = ctx.text_flags & kSqueezeLiterals;
   for (;;) {
-    put_plain_run(true);
+    put_plain_run(true, squeezed);
     char c = *ctx.src_pos;
-    if (is_blank(c) && (ctx.text_flags & kSqueezeLiterals)) {
+    if (is_blank(c) && squeezed) {
       squeeze_blanks();
       if (ctx.src_eof) break;
     } else if (at_line_end(c)) {

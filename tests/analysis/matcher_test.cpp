@@ -161,7 +161,10 @@ TEST_F(MatcherTest, IsSureOfATextWhereNoPatternFits) {
       {"\tx", 0, &node(kTab)},
   };
   const SureTextCase directive[] = {
-      {"x y", 0, &node(kBlank)}, {" y", 0, nullptr}, {"/* c", 0, nullptr}, {"/ 2", 0, &node(kBlank)},
+      {"x y", 0, &node(kBlank)},
+      {" y", 0, nullptr},
+      {"/* c", 0, nullptr},
+      {"/ 2", 0, &node(kBlank)},
   };
   auto expect = [this](SynNode* const* list, const auto& table) {
     run_ctx.succ_list = list;
