@@ -218,9 +218,11 @@ void copy_plain_token(uint8_t id) {
 // The token of copy_node, then as many tokens in a row as are sure to be
 // copied by themselves, with nothing for the main loop to do between them:
 // no watch is on, copy_node has no post-action, and the matcher knows the
-// node of each next token from its first character. Copying such a token
-// here gives what the main loop would; the node it would have matched
-// becomes the current node, as there.
+// node of each next token from its first character, or, inside a run that
+// goes out as it stands, from its text without a predicate to run. Copying
+// such a token here gives what the main loop would; the node it would have
+// matched becomes the current node, as there. The function scan sees
+// statement tokens one by one, so while it runs there are no runs.
 void copy_plain() {
   copy_plain_token(copy_node->id);
   if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
