@@ -67,7 +67,7 @@ constexpr int kIndexedMax = 32;
 // Room for every successor list of the program. The lists are constant data
 // that live as long as the program, so an index, built once on a list's
 // first use, stays right.
-std::array<ListIndex, 4> indexes;
+std::array<ListIndex, kSureLists> indexes;
 
 // The node a match on n stands for.
 SynNode* resolved(SynNode* n) { return (n->match_flags & kRedirect) && n->target ? n->target : n; }
@@ -163,6 +163,30 @@ void syn_match() {
 SynNode* const* syn_sure_nodes() {
   const ListIndex* x = index_of(ctx.succ_list);
   return x != nullptr ? x->sure.data() : nullptr;
+}
+
+SynNode* syn_sure_match(char* at) {
+  const ListIndex* x = index_of(ctx.succ_list);
+  if (x == nullptr) return nullptr;
+  auto b = static_cast<unsigned char>(*at);
+  if (x->sure[b] != nullptr) return x->sure[b];
+  char* end = at;
+  for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1)
+    if (pattern_fits(*x->list[std::countr_zero(m)], at, end, after_escape)) return nullptr;
+  return resolved(x->last);
+}
+
+bool syn_sure_possible(char c) {
+  const ListIndex* x = index_of(ctx.succ_list);
+  if (x == nullptr) return false;
+  auto b = static_cast<unsigned char>(c);
+  if (x->sure[b] != nullptr) return true;
+  for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1) {
+    const SynNode& n = *x->list[std::countr_zero(m)];
+    bool tested = n.match_flags & (kBounded | kNotAfterEscape);
+    if (!tested && (n.text[0] == '\0' || n.text[1] == '\0')) return false;
+  }
+  return true;
 }
 
 void syn_match_close() {

@@ -16,5 +16,16 @@ void syn_match_close();
 // when the match needs more than c; for the current successor list, or
 // null when that list has no such table.
 SynNode* const* syn_sure_nodes();
+// The node syn_match is sure to set for the text at at, on the current
+// successor list, when no predicate has to run for it: the node of
+// syn_sure_nodes, or else the last entry's when no entry's pattern fits
+// with its tests; null when one does or the list has no such table.
+SynNode* syn_sure_match(char* at);
+// Whether syn_sure_match can give a node for a text that begins with c on the
+// current successor list: false when the list has no such table, or when c
+// alone does not tell and an entry fits at every such text.
+bool syn_sure_possible(char c);
+// How many successor lists have the tables of syn_sure_nodes.
+inline constexpr int kSureLists = 4;
 
 }  // namespace kelt

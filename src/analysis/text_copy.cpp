@@ -3,6 +3,7 @@
 #include "analysis/function_scan.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
+#include "analysis/plain_run.h"
 #include "analysis/reader.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -32,15 +33,29 @@ void emit(char c, int16_t state) {
 
 void mark_text() { ctx.line_marks |= kMarkText; }
 
+bool at_line_end(char c) { return c == '\n' || c == '\0'; }
+
+// Whether the blank at p, in text whose blank runs are squeezed, goes out as
+// it stands: it is alone, more of the line follows, and something of the
+// line has gone out before it (line_begun).
+bool blank_as_is(const char* p, bool line_begun) {
+  return *p == ' ' && line_begun && !is_blank(p[1]) && !at_line_end(p[1]);
+}
+
 // The characters at src_pos that are copied just as they stand, up to a
 // blank, a line end or the first character of the pattern that ends the
-// text (none, when that pattern is empty): they go out in one piece.
-void put_plain_run(bool kept) {
+// text (none, when that pattern is empty): they go out in one piece. With
+// squeezed, a blank that goes out as it stands is copied with them.
+void put_plain_run(bool kept, bool squeezed) {
   const char first = ctx.end_node->text[0];
   if (first == '\0') return;
   const char* from = ctx.src_pos;
   const char* p = from;
-  while (*p != first && !is_blank(*p) && *p != '\n' && *p != '\0') ++p;
+  for (;; ++p) {
+    while (*p != first && !is_blank(*p) && !at_line_end(*p)) ++p;
+    bool line_begun = p != from || ctx.text_state != kStateLineStart;
+    if (!squeezed || *p == first || !blank_as_is(p, line_begun)) break;
+  }
   if (p == from) return;
   if (kept) {
     wrk_put_text(from, p - from);
@@ -99,15 +114,14 @@ bool next_line(bool write_end) {
   return !ctx.src_eof;
 }
 
-bool at_line_end(char c) { return c == '\n' || c == '\0'; }
-
 void copy_comment() {
   ctx.end_node = copy_node->target;
   bool kept = begin_comment();
+  bool squeezed = kept && (ctx.text_flags & kSqueezeComments);
   for (;;) {
-    put_plain_run(kept);
+    put_plain_run(kept, squeezed);
     char c = *ctx.src_pos;
-    if (is_blank(c) && kept && (ctx.text_flags & kSqueezeComments)) {
+    if (is_blank(c) && squeezed) {
       squeeze_blanks();
       if (ctx.src_eof) return;
     } else if (at_line_end(c)) {
@@ -139,10 +153,11 @@ void copy_line_comment() {
 // quote of the same kind that is not escaped; the closing quote is written.
 void copy_literal() {
   ctx.end_node = ctx.cur_node;
+  bool squeezed = ctx.text_flags & kSqueezeLiterals;
   for (;;) {
-    put_plain_run(true);
+    put_plain_run(true, squeezed);
     char c = *ctx.src_pos;
-    if (is_blank(c) && (ctx.text_flags & kSqueezeLiterals)) {
+    if (is_blank(c) && squeezed) {
       squeeze_blanks();
       if (ctx.src_eof) break;
     } else if (at_line_end(c)) {
@@ -180,25 +195,19 @@ void copy_statement_token() {
   mark_text();
 }
 
-// Whether copy_text copies a token of node n by itself, without reading on:
-// statement text, or a tab, which it drops.
-bool plain_id(uint8_t id) {
-  switch (id) {
-    case kIdComment:
-    case kIdLineComment:
-    case kIdCharQuote:
-    case kIdStringQuote:
-      return false;
-    default:
-      return true;
-  }
-}
+// Whether the line text and the source go on at src_pos.
+bool text_goes_on() { return *ctx.src_pos != '\0' && !ctx.src_eof; }
 
-// Whether the main loop, given a token of node n, would only copy it by
-// itself: a text node of that kind without a post-action.
-bool copied_plain(const SynNode* n) {
-  return n != nullptr && n->group == kGroupText && !(n->act_flags & kPostAction) &&
-         plain_id(n->id);
+// The run of tokens at src_pos that go out just as they stand, in one piece;
+// the node of its last token becomes the current node, as there.
+void copy_run() {
+  char* from = ctx.src_pos;
+  char* end = plain_run_end(from, ctx.cur_node);
+  if (end == from) return;
+  wrk_put_text(from, end - from);
+  ctx.src_pos = end;
+  ctx.text_state = kStateText;
+  mark_text();
 }
 
 void copy_plain_token(uint8_t id) {
@@ -209,16 +218,20 @@ void copy_plain_token(uint8_t id) {
 // The token of copy_node, then as many tokens in a row as are sure to be
 // copied by themselves, with nothing for the main loop to do between them:
 // no watch is on, copy_node has no post-action, and the matcher knows the
-// node of each next token from its first character. Copying such a token
-// here gives what the main loop would; the node it would have matched
-// becomes the current node, as there.
+// node of each next token from its first character, or, inside a run that
+// goes out as it stands, from its text without a predicate to run. Copying
+// such a token here gives what the main loop would; the node it would have
+// matched becomes the current node, as there. The function scan sees
+// statement tokens one by one, so while it runs there are no runs.
 void copy_plain() {
   copy_plain_token(copy_node->id);
   if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
   SynNode* const* sure = syn_sure_nodes();
   if (sure == nullptr) return;
-  for (char c = *ctx.src_pos; c != '\0' && !ctx.src_eof; c = *ctx.src_pos) {
-    SynNode* n = sure[static_cast<unsigned char>(c)];
+  for (;;) {
+    if (!fscan_on && text_goes_on()) copy_run();
+    if (!text_goes_on()) return;
+    SynNode* n = sure[static_cast<unsigned char>(*ctx.src_pos)];
     if (!copied_plain(n)) return;
     ctx.cur_node = copy_node = n;
     copy_plain_token(n->id);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis_child.h"
+#include "run/context.h"
 
 namespace kelt::test {
 namespace {
@@ -77,6 +78,38 @@ TEST(Analyse, CommentAndLiteralRunsAreCutLikeAnyText) {
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
     AnalysisResult r = analyse_source(c.source);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.records, c.records);
+  }
+}
+
+// Blanks and tabs as the text of a statement, a comment and a literal
+// gives them: in statement text a run of them is one blank, none at the
+// start of a line and none before a line end, and a tab alone is dropped; in
+// a comment and a literal a run is one blank as well, unless the run is kept
+// as it stands (-kc, -ks), where a comment's tab becomes a blank. The comment
+// mark stands for "/*", and the closing "*/" is not written.
+TEST(Analyse, BlanksAndTabsGoOutByTheRulesOfTheirText) {
+  const SourceCase squeezed[] = {
+      {"statement blanks", "x  =  y ;\n", "", {kRoot, text_record("x = y ;\\n"), "end"}},
+      {"blanks at the start of a line", "  a b\n", "", {kRoot, text_record("a b\\n"), "end"}},
+      {"a tab alone, a blank and a tab", "a\tb \tc\n", "", {kRoot, text_record("ab c\\n"), "end"}},
+      {"a blank before the line end", "a \n  b\n", "", {kRoot, text_record("a\\nb\\n"), "end"}},
+      {"comment", "/* a  b\tc d */\n", "", {kRoot, text_record("* a b c d \\n"), "end"}},
+      {"comment over two lines", "/* a\n   b */\n", "", {kRoot, text_record("* a\\nb \\n"), "end"}},
+      {"literal", "s = \"a  b\tc \";\n", "", {kRoot, text_record("s = \"a b c \";\\n"), "end"}},
+  };
+  for (const SourceCase& c : squeezed) expect_analysis(c);
+
+  const SourceCase kept[] = {
+      {"comment", "/* a  b\tc */\n", "", {kRoot, text_record("* a  b c \\n"), "end"}},
+      {"literal", "s = \"a  b\tc\";\n", "", {kRoot, text_record("s = \"a  b\\tc\";\\n"), "end"}},
+  };
+  for (const SourceCase& c : kept) {
+    SCOPED_TRACE(c.name);
+    AnalysisResult r = analyse_source(c.source, [] {
+      run_ctx.text_flags &= static_cast<uint8_t>(~(kSqueezeComments | kSqueezeLiterals));
+    });
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.records, c.records);
   }

@@ -25,12 +25,18 @@ class MatcherTest : public testing::Test {
   void SetUp() override { saved_ = run_ctx; }
   void TearDown() override { run_ctx = saved_; }
 
-  void expect_match(SynNode* const* list, const MatchCase& c) {
-    SCOPED_TRACE(c.text);
-    std::strncpy(line_, c.text, sizeof line_ - 1);
+  // Makes text the line text, with the cursor at its start.
+  char* use_line(const char* text) {
+    std::strncpy(line_, text, sizeof line_ - 1);
     run_ctx.line_buf = line_;
     run_ctx.src_pos = line_;
     run_ctx.char_class = char_class.data();
+    return line_;
+  }
+
+  void expect_match(SynNode* const* list, const MatchCase& c) {
+    SCOPED_TRACE(c.text);
+    use_line(c.text);
     run_ctx.succ_list = list;
     syn_match();
     EXPECT_EQ(run_ctx.cur_node, &node(c.node));
@@ -124,6 +130,75 @@ TEST_F(MatcherTest, KnowsSomeNodesFromTheFirstCharacterAlone) {
   expect(kCaseList, cases);
   run_ctx.succ_list = kLongList.entries;
   EXPECT_EQ(syn_sure_nodes(), nullptr);
+}
+
+
+// What the matcher is sure of at a text without running a predicate: the
+// node the first character gives, or the last entry when no entry's pattern
+// fits with its tests there; nothing where one fits, since its predicate or
+// its own node would decide.
+struct SureTextCase {
+  const char* line;
+  int at;               // offset of the text in the line
+  const SynNode* node;  // null: not sure
+};
+
+TEST_F(MatcherTest, IsSureOfATextWhereNoPatternFits) {
+  const SureTextCase program[] = {
+      {"int x;", 0, &node(kBlank)},    // "if" does not stand there
+      {"iffy = 1;", 0, &node(kBlank)},  // "if" needs a delimiter behind it
+      {"if (a)", 0, nullptr},
+      {"a if", 2, nullptr},
+      {"xif", 1, &node(kBlank)},       // "if" needs a delimiter before it
+      {"else x", 0, nullptr},
+      {"elsewhere", 0, &node(kBlank)},
+      {"x / 2", 2, &node(kBlank)},     // no "/*"
+      {"x /* c", 2, nullptr},
+      {"= 1", 0, nullptr},             // '=' fits; its predicate decides
+      {"'a'", 0, nullptr},
+      {"\\'a'", 1, &node(kBlank)},    // the quote behind the escape character
+      {"x", 0, &node(kBlank)},
+      {"\tx", 0, &node(kTab)},
+  };
+  const SureTextCase directive[] = {
+      {"x y", 0, &node(kBlank)},
+      {" y", 0, nullptr},
+      {"/* c", 0, nullptr},
+      {"/ 2", 0, &node(kBlank)},
+  };
+  auto expect = [this](SynNode* const* list, const auto& table) {
+    run_ctx.succ_list = list;
+    for (const SureTextCase& c : table) {
+      char* line = use_line(c.line);
+      EXPECT_EQ(syn_sure_match(line + c.at), c.node) << c.line;
+    }
+  };
+  expect(succ_list, program);
+  expect(dir_list, directive);
+  run_ctx.succ_list = kLongList.entries;
+  EXPECT_EQ(syn_sure_match(use_line("x")), nullptr);
+}
+
+// Whether the matcher can ever be sure at a text that begins with a
+// character: always where the character alone tells, never where an entry
+// of that one character without a test fits at every such text.
+TEST_F(MatcherTest, KnowsWhereItCanNeverBeSure) {
+  struct PossibleCase {
+    char c;
+    bool possible;
+  };
+  const PossibleCase program[] = {
+      {'x', true},  {'i', true},  {'/', true},  {'\'', true}, {'\t', true}, {' ', true},
+      {'=', false}, {'(', false}, {';', false}, {'{', false},
+  };
+  run_ctx.succ_list = succ_list;
+  for (const PossibleCase& c : program) EXPECT_EQ(syn_sure_possible(c.c), c.possible) << c.c;
+  run_ctx.succ_list = dir_list;
+  EXPECT_FALSE(syn_sure_possible('\n'));
+  EXPECT_FALSE(syn_sure_possible(' '));  // the blank of a directive's end
+  EXPECT_TRUE(syn_sure_possible('x'));
+  run_ctx.succ_list = kLongList.entries;
+  EXPECT_FALSE(syn_sure_possible('x'));
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+#include "analysis/plain_run.h"
+
+#include <array>
+#include <cstdint>
+
+#include "analysis/matcher.h"
+#include "analysis/node_ids.h"
+#include "analysis/syntax_graph.h"
+#include "run/context.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
+
+// Whether copy_text copies a token of node n by itself, without reading on:
+// statement text, or a tab, which it drops.
+bool plain_id(uint8_t id) {
+  switch (id) {
+    case kIdComment:
+    case kIdLineComment:
+    case kIdCharQuote:
+    case kIdStringQuote:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Whether a token of node n goes out just as it stands: copied by itself,
+// and not a tab, which is dropped.
+bool copied_as_is(const SynNode* n) { return copied_plain(n) && n->id != kIdTab; }
+
+// How a run goes on at a byte, as bits: a token of that one byte or the word
+// it begins; kAsk: the node is not known from the byte alone, and the matcher
+// is asked at the text; kBlank1: a blank that may stand before a token.
+// None: the run ends there.
+enum Step : uint8_t { kChar = 0x01, kWord = 0x02, kAsk = 0x04, kBlank1 = 0x08 };
+
+// The steps of one successor list, by byte, made from its sure nodes.
+struct StepTable {
+  SynNode* const* sure = nullptr;
+  std::array<uint8_t, 256> step{};
+};
+
+// Room for a table per successor list that the matcher has sure nodes for.
+std::array<StepTable, kSureLists> tables;
+
+// A blank is part of a run only as one blank before a token, which is copied
+// as it stands; a line end or the terminator ends the run.
+uint8_t step_of(SynNode* sure, char c) {
+  if (c == '\n' || c == '\0') return 0;
+  if (is_blank(c)) return copied_as_is(sure) ? kBlank1 : 0;
+  uint8_t extent = is_word(c) ? kWord : kChar;
+  if (sure == nullptr) return syn_sure_possible(c) ? extent | kAsk : 0;
+  return copied_as_is(sure) ? extent : 0;
+}
+
+const StepTable* build_table(StepTable& t, SynNode* const* sure) {
+  t.sure = sure;
+  for (int b = 0; b < 256; ++b) t.step[b] = step_of(sure[b], static_cast<char>(b));
+  return &t;
+}
+
+// The step table of the current successor list, found or built; null when
+// the matcher has no sure nodes for the list or there is no room left.
+const StepTable* step_table() {
+  static const StepTable* last_found = nullptr;
+  SynNode* const* sure = syn_sure_nodes();
+  if (sure == nullptr) return nullptr;
+  if (last_found != nullptr && last_found->sure == sure) return last_found;
+  for (StepTable& t : tables) {
+    if (t.sure == sure) return last_found = &t;
+    if (t.sure == nullptr) return last_found = build_table(t, sure);
+  }
+  return nullptr;
+}
+
+char* word_end(char* p) {
+  while (is_word(*p)) ++p;
+  return p;
+}
+
+// The end of the token at p that goes out as it stands, with last set to its
+// node; p when the token at p is not one.
+char* token_end(const StepTable& t, char* p, SynNode*& last) {
+  auto b = static_cast<unsigned char>(*p);
+  uint8_t step = t.step[b];
+  if (step & kAsk) {
+    SynNode* n = syn_sure_match(p);
+    if (!copied_as_is(n)) return p;
+    last = n;
+  } else if (step & (kChar | kWord)) {
+    last = t.sure[b];
+  } else {
+    return p;
+  }
+  return step & kWord ? word_end(p + 1) : p + 1;
+}
+
+}  // namespace
+
+bool copied_plain(const SynNode* n) {
+  return n != nullptr && n->group == kGroupText && !(n->act_flags & kPostAction) &&
+         plain_id(n->id);
+}
+
+char* plain_run_end(char* from, SynNode*& last) {
+  const StepTable* t = step_table();
+  if (t == nullptr) return from;
+  // a blank goes out as one blank once something of the line has gone out
+  bool blank_kept = ctx.text_state != kStateLineStart;
+  char* end = from;
+  for (char* p = from;; p = end) {
+    if (blank_kept && (t->step[static_cast<unsigned char>(*p)] & kBlank1)) ++p;
+    char* next = token_end(*t, p, last);
+    if (next == p) return end;
+    end = next;
+    blank_kept = true;
+  }
+}
+
+}  // namespace kelt
