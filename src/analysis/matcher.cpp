@@ -165,6 +165,11 @@ SynNode* const* syn_sure_nodes() {
   return x != nullptr ? x->sure.data() : nullptr;
 }
 
+int syn_sure_slot() {
+  const ListIndex* x = index_of(ctx.succ_list);
+  return x != nullptr ? static_cast<int>(x - indexes.data()) : -1;
+}
+
 SynNode* syn_sure_match(char* at) {
   const ListIndex* x = index_of(ctx.succ_list);
   if (x == nullptr) return nullptr;

@@ -27,5 +27,8 @@ SynNode* syn_sure_match(char* at);
 bool syn_sure_possible(char c);
 // How many successor lists have the tables of syn_sure_nodes.
 inline constexpr int kSureLists = 4;
+// The slot of the current successor list among those kSureLists, the same
+// for as long as the program runs; -1 when the list has no such tables.
+int syn_sure_slot();
 
 }  // namespace kelt

@@ -6,6 +6,7 @@
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
+#include "analysis/text_copy.h"
 #include "run/context.h"
 
 namespace kelt {
@@ -14,20 +15,6 @@ namespace {
 RunCtx& ctx = run_ctx;
 
 bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
-
-// Whether copy_text copies a token of node n by itself, without reading on:
-// statement text, or a tab, which it drops.
-bool plain_id(uint8_t id) {
-  switch (id) {
-    case kIdComment:
-    case kIdLineComment:
-    case kIdCharQuote:
-    case kIdStringQuote:
-      return false;
-    default:
-      return true;
-  }
-}
 
 // Whether a token of node n goes out just as it stands: copied by itself,
 // and not a tab, which is dropped.
@@ -45,7 +32,8 @@ struct StepTable {
   std::array<uint8_t, 256> step{};
 };
 
-// Room for a table per successor list that the matcher has sure nodes for.
+// A table per successor list that the matcher has sure nodes for, in the
+// matcher's slot of the list.
 std::array<StepTable, kSureLists> tables;
 
 // A blank is part of a run only as one blank before a token, which is copied
@@ -58,24 +46,17 @@ uint8_t step_of(SynNode* sure, char c) {
   return copied_as_is(sure) ? extent : 0;
 }
 
-const StepTable* build_table(StepTable& t, SynNode* const* sure) {
-  t.sure = sure;
-  for (int b = 0; b < 256; ++b) t.step[b] = step_of(sure[b], static_cast<char>(b));
-  return &t;
-}
-
-// The step table of the current successor list, found or built; null when
-// the matcher has no sure nodes for the list or there is no room left.
+// The step table of the current successor list, built on its first use;
+// null when the matcher has no sure nodes for the list.
 const StepTable* step_table() {
-  static const StepTable* last_found = nullptr;
-  SynNode* const* sure = syn_sure_nodes();
-  if (sure == nullptr) return nullptr;
-  if (last_found != nullptr && last_found->sure == sure) return last_found;
-  for (StepTable& t : tables) {
-    if (t.sure == sure) return last_found = &t;
-    if (t.sure == nullptr) return last_found = build_table(t, sure);
+  int slot = syn_sure_slot();
+  if (slot < 0) return nullptr;
+  StepTable& t = tables[static_cast<size_t>(slot)];
+  if (t.sure == nullptr) {
+    t.sure = syn_sure_nodes();
+    for (int b = 0; b < 256; ++b) t.step[b] = step_of(t.sure[b], static_cast<char>(b));
   }
-  return nullptr;
+  return &t;
 }
 
 char* word_end(char* p) {
@@ -101,11 +82,6 @@ char* token_end(const StepTable& t, char* p, SynNode*& last) {
 }
 
 }  // namespace
-
-bool copied_plain(const SynNode* n) {
-  return n != nullptr && n->group == kGroupText && !(n->act_flags & kPostAction) &&
-         plain_id(n->id);
-}
 
 char* plain_run_end(char* from, SynNode*& last) {
   const StepTable* t = step_table();

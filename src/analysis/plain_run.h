@@ -6,9 +6,6 @@ namespace kelt {
 
 struct SynNode;
 
-// Whether the main loop, given a token of node n, would only copy it by
-// itself: a text node of that kind without a post-action.
-bool copied_plain(const SynNode* n);
 // The end of the run of tokens at from, on the current successor list, that
 // copy_text would copy one after another just as they stand: words and other
 // characters, each behind a single blank or none (none while nothing of the

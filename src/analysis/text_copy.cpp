@@ -238,28 +238,44 @@ void copy_plain() {
   }
 }
 
+// The opening quote of a literal, then the literal.
+void copy_quoted() {
+  if (fscan_on) fscan_token(ctx.src_pos, 1);
+  emit(*ctx.src_pos, kStateText);
+  mark_text();
+  ++ctx.src_pos;
+  copy_literal();
+}
+
+// The text nodes with a copier of their own, which reads on past the token;
+// every other text node is copied by copy_plain.
+struct Copier {
+  uint8_t id;
+  void (*copy)();
+};
+constexpr Copier kCopiers[] = {
+    {kIdComment, copy_comment},
+    {kIdLineComment, copy_line_comment},
+    {kIdCharQuote, copy_quoted},
+    {kIdStringQuote, copy_quoted},
+};
+
+void (*copier_of(uint8_t id))() {
+  for (const Copier& c : kCopiers)
+    if (c.id == id) return c.copy;
+  return copy_plain;
+}
+
 }  // namespace
+
+bool copied_plain(const SynNode* n) {
+  return n != nullptr && n->group == kGroupText && !(n->act_flags & kPostAction) &&
+         copier_of(n->id) == copy_plain;
+}
 
 void copy_text() {
   copy_node = ctx.cur_node;
-  switch (ctx.cur_node->id) {
-    case kIdComment:
-      copy_comment();
-      break;
-    case kIdLineComment:
-      copy_line_comment();
-      break;
-    case kIdCharQuote:
-    case kIdStringQuote:
-      if (fscan_on) fscan_token(ctx.src_pos, 1);
-      emit(*ctx.src_pos, kStateText);
-      mark_text();
-      ++ctx.src_pos;
-      copy_literal();
-      break;
-    default:
-      copy_plain();
-  }
+  copier_of(copy_node->id)();
 }
 
 }  // namespace kelt

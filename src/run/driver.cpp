@@ -85,7 +85,7 @@ void close_workfile(bool remove) {
 
 }  // namespace
 
-int run_driver() {
+int open_run_files() {
   ctx_init();
   if (ctx.run_status != 0) return 1;
 
@@ -101,6 +101,11 @@ int run_driver() {
   ctx.wrk_handle = create_and_open(ctx.wrk_name, {ctx.wrk_access, ctx.create_mode, kErrWorkfile},
                                    same_file(ctx.wrk_name, ctx.src_name));
   if (ctx.wrk_handle < 0) return kExitNoFile;
+  return 0;
+}
+
+int run_driver() {
+  if (int code = open_run_files(); code != 0) return code;
 
   // the analysis's console lines come after the records it wrote before them
   if (fn_wanted()) fscan_start();

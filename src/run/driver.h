@@ -9,5 +9,8 @@ namespace kelt {
 int run_command(int argc, char** argv);
 // One run from context set-up to the result line; returns the exit code.
 int run_driver();
+// The start of a run: the context set up, the source opened and the
+// workfile created; returns 0, or the exit code of a run that ends there.
+int open_run_files();
 
 }  // namespace kelt

@@ -132,7 +132,6 @@ TEST_F(MatcherTest, KnowsSomeNodesFromTheFirstCharacterAlone) {
   EXPECT_EQ(syn_sure_nodes(), nullptr);
 }
 
-
 // What the matcher is sure of at a text without running a predicate: the
 // node the first character gives, or the last entry when no entry's pattern
 // fits with its tests there; nothing where one fits, since its predicate or
