@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "generate/box_entry.h"
+#include "generate/cells.h"
 #include "generate/column_stack.h"
+#include "generate/display_width.h"
 #include "generate/drawing.h"
 #include "generate/generate.h"
 #include "run/context.h"
@@ -156,16 +158,70 @@ void rule(int64_t, const BoxEntry& b) {
   put_line();
 }
 
+// The file offset of column col of the output line drawn next.
+int64_t cell_offset(int64_t col) { return ctx.out_line * ctx.line_len + col + ctx.out_base; }
+
+// The column of the last character put on the line being drawn: the
+// zero-width characters behind it stand on it.
+int64_t last_col = -1;
+
+// A zero-width character goes with the character before it, which is kept
+// aside from now on if it was not yet.
+void put_zero_width(const char* p, int64_t n) {
+  if (last_col < 0 || last_col >= drawable_end()) return;
+  if (cell_open() != cell_offset(last_col)) {
+    cell_begin(cell_offset(last_col), ctx.work_line + last_col, 1);
+    ctx.work_line[last_col] = kCellChar;
+  }
+  cell_add(p, n);
+}
+
+// Puts the characters of n bytes into work_line from col on; returns the
+// column behind them. One byte of one column goes in as it is; a control
+// character as a blank; a character of more bytes is kept aside behind its
+// markers, or drawn as blanks where its columns do not all fit.
+int64_t put_chars(int64_t col, const char* text, int64_t n) {
+  if (is_plain(text, n)) {
+    int64_t from = std::max<int64_t>(col, 0);
+    int64_t to = std::min(col + n, drawable_end());
+    if (from < to) std::memcpy(ctx.work_line + from, text + (from - col), static_cast<size_t>(to - from));
+    if (n > 0) last_col = col + n - 1;
+    return col + n;
+  }
+  for (int64_t i = 0; i < n;) {
+    TextChar c = text_char(text + i, n - i);
+    if (c.width == 0) {
+      put_zero_width(text + i, c.len);
+    } else if (c.blank || (c.len > 1 && (col < 0 || col + c.width > drawable_end()))) {
+      for (int k = 0; k < c.width; ++k) put_at(ctx.work_line, col + k, ' ');
+    } else if (c.len == 1) {
+      put_at(ctx.work_line, col, text[i]);
+    } else {
+      cell_begin(cell_offset(col), text + i, c.len);
+      ctx.work_line[col] = kCellChar;
+      if (c.width == 2) ctx.work_line[col + 1] = kCellMore;
+    }
+    if (c.width > 0) last_col = col;
+    col += c.width;
+    i += c.len;
+  }
+  return col;
+}
+
 // Only the characters that fall into the drawable part of the line are
-// stored.
-void text(int64_t, int64_t col, const char* text, int64_t n, bool lead_blank) {
-  copy_frame();
-  set_segment(lead_blank ? col - 1 : col);
-  if (lead_blank) put_at(ctx.work_line, col - 1, ' ');
-  int64_t from = std::max<int64_t>(col, 0);
-  int64_t to = std::min(col + n, drawable_end());
-  if (from < to) std::memcpy(ctx.work_line + from, text + (from - col), static_cast<size_t>(to - from));
-  end_segment(col + n);
+// stored. A piece for the line drawn last goes on behind what it holds.
+void text(int64_t line, int64_t col, const char* text, int64_t n, bool lead_blank) {
+  bool more = line == ctx.out_line;
+  if (more) {
+    --ctx.out_line;
+  } else {
+    copy_frame();
+    set_segment(lead_blank ? col - 1 : col);
+    last_col = col - 1;
+    if (lead_blank) put_at(ctx.work_line, col - 1, ' ');
+  }
+  int64_t end = put_chars(col, text, n);
+  end_segment(more ? std::max(end, column_of(ctx.seg_end)) : end);
   put_line();
 }
 

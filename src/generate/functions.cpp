@@ -58,27 +58,19 @@ bool next_chosen(FunctionEntry& e) {
   return false;
 }
 
-// The header's text, from the records it stands in, is placed in pieces cut
-// as the writer cuts the text of a file that begins with the header: at most
-// kTextMax characters, none beginning with a line feed.
-constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
-char header_text[kTextMax];
-int64_t header_len = 0;
+// The header's text, from the records it stands in, is placed as one text,
+// as the text of a file that begins with the header would be.
+bool header_open = false;
 
 void header_flush() {
-  if (header_len == 0) return;
-  ctx.put_text = header_text;
-  ctx.text_len = header_len;
-  put_text_box();
-  header_len = 0;
+  if (header_open) text_end();
+  header_open = false;
 }
 
 void header_put(const char* text, int64_t n) {
-  for (const char* p = text; p < text + n; ++p) {
-    if (header_len == kTextMax) header_flush();
-    if (header_len == 0 && *p == '\n') continue;
-    header_text[header_len++] = *p;
-  }
+  if (!header_open) text_begin();
+  header_open = true;
+  text_put(text, n);
 }
 
 void print_entry(const FunctionEntry& e) {
@@ -139,7 +131,8 @@ bool fn_take_record(int64_t at) {
     header_flush();
     return true;
   }
-  if (ctx.rec_type == kRecText && at + ctx.rec_len > at_entry.header_pos) {
+  bool text = ctx.rec_type == kRecText || ctx.rec_type == kRecTextMore;
+  if (text && at + ctx.rec_len > at_entry.header_pos) {
     int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
     // a line feed dropped at the start of this record belongs to the header
     if (at == at_entry.dropped_pos) header_put("\n", 1);
@@ -153,7 +146,7 @@ void fn_reset() {
   listing = false;
   widest = 0;
   at_valid = false;
-  header_len = 0;
+  header_open = false;
 }
 
 }  // namespace kelt

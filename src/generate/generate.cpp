@@ -6,6 +6,7 @@
 
 #include "analysis/syntax_graph.h"
 #include "generate/canvas.h"
+#include "generate/cells.h"
 #include "generate/placement.h"
 #include "generate/svg_writer.h"
 #include "generate/column_stack.h"
@@ -51,11 +52,7 @@ constexpr ElementAction kElementActions[] = {
     {kElemDoWhile, close_loop_frame},
 };
 
-void place_text() {
-  ctx.put_text = ctx.line_buf;
-  ctx.text_len = ctx.rec_len;
-  put_text_box();
-}
+void place_text() { put_text_records(0); }
 
 // The handler of each record type.
 struct RecordAction {
@@ -65,6 +62,7 @@ struct RecordAction {
 
 constexpr RecordAction kRecordActions[] = {
     {kRecText, place_text},
+    {kRecTextMore, place_text},
     {kRecStruct, gen_struct},
     {kRecElement, gen_element},
 };
@@ -169,6 +167,7 @@ int16_t gen_run() {
   gen_setup();
   if (ctx.run_status != 0) return 1;
   picture_begin();
+  cells_start();
   ctx.ctl_put = ctx.ctl_start;
   ctx.ctl_pos = 0;
   put_control();
@@ -182,6 +181,7 @@ int16_t gen_run() {
     ctx.ctl_put = ctx.ctl_end;
     ctx.ctl_pos = -1;
     put_control();
+    cells_finish(ctx.nas_handle, ctx.nas_name.c_str());
   }
   picture_end();
   return 0;

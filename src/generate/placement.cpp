@@ -5,6 +5,7 @@
 
 #include "analysis/syntax_graph.h"
 #include "generate/box_entry.h"
+#include "generate/display_width.h"
 #include "generate/drawing.h"
 #include "run/context.h"
 #include "run/settings.h"
@@ -15,48 +16,174 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-// The characters of the text that go on one line: up to room of them,
-// stopping at a line feed.
-int64_t run_length(const char* p, int64_t n, int64_t room) {
-  int64_t len = std::min(n, room);
-  if (len <= 0) return 0;
-  if (const void* lf = std::memchr(p, '\n', static_cast<size_t>(len)))
-    len = static_cast<const char*>(lf) - p;
-  return len;
-}
+// A text being placed into a box. Only the state of the current line is
+// kept between two pieces, so a text of any length takes the same memory.
+struct Flow {
+  BoxEntry* box = nullptr;
+  int64_t used = 0;       // columns of the current line taken, its leading blank included
+  bool lead = false;      // the current line begins with a blank
+  bool drawn = false;     // part of the current line is drawn; more goes on behind it
+  bool skipping = false;  // behind a cut the blanks are passed over
+  bool first_only = false;  // beside a label: the text ends with its first line
+  bool label_line = false;  // that first line goes onto the label's line
+  bool done = false;        // first_only, and the first line has ended
+};
+Flow flow;
 
 void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
   b.text_col = col;
   b.text_width = width;
 }
 
+void begin_flow(bool first_only) {
+  BoxEntry& b = *ctx.box_top;
+  if (b.flags & BoxEntry::RULE_DUE) {
+    if (b.flags & BoxEntry::RULED)
+      b.flags &= static_cast<uint8_t>(~BoxEntry::RULE_DUE);
+    else
+      put_rule();
+  }
+  flow = Flow{&b};
+  flow.first_only = first_only;
+}
+
+void new_line(bool lead) {
+  flow.used = lead ? 1 : 0;
+  flow.lead = lead;
+  flow.drawn = false;
+}
+
+// Draws n bytes at the end of the current line: the first piece of a line
+// goes onto the next output line, a later one onto the line drawn last.
+void draw_piece(const char* p, int64_t n, int64_t width) {
+  BoxEntry& b = *flow.box;
+  if (flow.drawn) {
+    draw(&Drawing::text, ctx.out_line, b.text_col + flow.used - width, p, n, false);
+  } else {
+    if (flow.label_line) --ctx.out_line;
+    flow.label_line = false;
+    draw(&Drawing::text, ctx.out_line + 1, b.text_col + (flow.lead ? 1 : 0), p, n, flow.lead);
+  }
+  flow.drawn = true;
+  b.flags &= static_cast<uint8_t>(~BoxEntry::RULED);
+}
+
+// Takes the characters at p that fit on the current line, up to a line feed,
+// and draws them; returns behind the last one taken.
+const char* take_run(const char* p, const char* end) {
+  int64_t room = flow.box->text_width - flow.used;
+  // a zero-width character that would begin a line stands on a blank
+  if (flow.used == 0 && text_char(p, end - p).width == 0) {
+    new_line(true);
+    --room;
+  }
+  int64_t width = 0;
+  const char* q = p;
+  while (q < end && *q != '\n') {
+    TextChar c = text_char(q, end - q);
+    if (c.width > room) break;
+    room -= c.width;
+    width += c.width;
+    q += c.len;
+  }
+  flow.used += width;
+  if (q > p) draw_piece(p, q - p, width);
+  return q;
+}
+
+// The line ends: a line cut just before holds at least its blank.
+void end_line() {
+  if (flow.lead && !flow.drawn) draw_piece("", 0, 0);
+  new_line(false);
+}
+
+// The character at p does not fit on the current line. On a line that
+// holds nothing else it goes without the leading blank, or, wider than the
+// box, is left out; otherwise the line is cut before it.
+const char* cut_before(const char* p, const char* end) {
+  if (flow.used == (flow.lead ? 1 : 0) && !flow.drawn) {
+    if (flow.lead) {
+      new_line(false);
+      return p;
+    }
+    return p + text_char(p, end - p).len;
+  }
+  new_line(false);
+  if (*p == ' ') {
+    flow.skipping = true;
+    return p;
+  }
+  // in a text width of 1 the blank would fill every line: none is put back
+  new_line(flow.box->text_width > 1);
+  return p;
+}
+
+// Places n bytes; returns how many were taken, all of them unless the text
+// ended with its first line.
+int64_t put_piece(const char* text, int64_t n) {
+  if (flow.box->text_width <= 0) return flow.first_only ? 0 : n;
+  const char* p = text;
+  const char* end = text + n;
+  while (p < end && !flow.done) {
+    if (flow.skipping) {
+      while (p < end && *p == ' ') ++p;
+      if (p == end) break;
+      flow.skipping = false;
+      new_line(flow.box->text_width > 1);
+    }
+    if (*p != '\n') p = take_run(p, end);
+    if (p == end) break;
+    flow.done = flow.first_only;
+    if (flow.done) break;
+    if (*p == '\n') {
+      end_line();
+      ++p;
+    } else {
+      p = cut_before(p, end);
+    }
+  }
+  return p - text;
+}
+
+// A text that ends behind a cut, in its blanks, ends with a line of the one
+// blank that a cut line begins with.
+void end_flow() {
+  if (flow.skipping) new_line(flow.box->text_width > 1);
+  end_line();
+  flow.skipping = false;
+}
+
+// Feeds the current record from byte from on, then the records that
+// continue it, until the text ends or, beside a label, its first line has.
+// Returns the bytes of the current record taken.
+int64_t feed_records(int64_t from) {
+  int64_t taken = from + put_piece(ctx.line_buf + from, ctx.rec_len - from);
+  while (!flow.done && ctx.next_type == kRecTextMore) {
+    wrk_read_next();
+    taken = put_piece(ctx.line_buf, ctx.rec_len);
+  }
+  return taken;
+}
+
 // Places the condition (or expression) text that follows a label: its first
-// part on the label's line, the rest below it in the continuation area.
+// line on the label's line, the rest below it in the continuation area.
 void place_label_text(BoxEntry& b, int64_t label_len) {
   const Settings& s = settings;
-  int64_t room = b.width - label_len - s.cont_indent - s.text_gap;
   if (b.max_line < ctx.out_line) b.max_line = ctx.out_line;
-  if (ctx.next_len < room) room = ctx.next_len;
   wrk_read_next();
-  int64_t k = 0;
-  while (k < room && ctx.line_buf[k] != '\n') ++k;
+  int64_t col = b.text_col;
+  int64_t width = b.text_width;
+  set_text_area_to(b, col + s.text_indent + label_len, width - s.text_indent - label_len);
+  begin_flow(true);
   // With no room beside the label nothing goes back onto its line, so the
   // text below cannot overwrite the label.
-  if (k > 0) {
-    --ctx.out_line;
-    set_text_area_to(b, b.text_col + s.text_indent + label_len,
-                     b.text_width - s.text_indent - label_len);
-    ctx.put_text = ctx.line_buf;
-    ctx.text_len = k;
-    put_text_box();
-  }
+  flow.label_line = true;
+  int64_t taken = feed_records(0);
   set_text_area_to(b, b.left + s.text_indent + s.cont_indent,
                    b.width - s.text_indent - s.cont_indent - s.text_gap);
-  if (ctx.rec_len - k > 0) {
-    ctx.put_text = ctx.line_buf + k;
-    ctx.text_len = ctx.rec_len - k;
-    put_text_box();
-  }
+  begin_flow(false);
+  feed_records(taken);
+  end_flow();
 }
 
 }  // namespace
@@ -68,42 +195,20 @@ void put_rule() {
 }
 
 void put_text_box() {
-  BoxEntry& b = *ctx.box_top;
-  if (b.flags & BoxEntry::RULE_DUE) {
-    if (b.flags & BoxEntry::RULED)
-      b.flags &= static_cast<uint8_t>(~BoxEntry::RULE_DUE);
-    else
-      put_rule();
-  }
-  // no character fits a box without text width: the text is dropped
-  if (b.text_width <= 0) return;
-  const char* p = ctx.put_text;
-  int64_t n = ctx.text_len;
-  bool blank_first = false;  // a cut line goes on with one blank
-  while (n > 0 || blank_first) {
-    int64_t lead = blank_first ? 1 : 0;
-    int64_t len = run_length(p, n, b.text_width - lead);
-    if (len > 0 || blank_first) {
-      draw(&Drawing::text, ctx.out_line + 1, b.text_col + lead, p, len, blank_first);
-      b.flags &= static_cast<uint8_t>(~BoxEntry::RULED);
-    }
-    blank_first = false;
-    p += len;
-    n -= len;
-    if (n == 0) break;
-    if (*p == '\n') {
-      ++p;
-      --n;
-      continue;
-    }
-    while (n > 0 && *p == ' ') {
-      ++p;
-      --n;
-    }
-    // in a text width of 1 the blank would fill every line: none is put back
-    blank_first = b.text_width > 1;
-  }
+  text_begin();
+  text_put(ctx.put_text, ctx.text_len);
+  text_end();
 }
+
+void put_text_records(int64_t from) {
+  begin_flow(false);
+  feed_records(from);
+  end_flow();
+}
+
+void text_begin() { begin_flow(false); }
+void text_put(const char* text, int64_t n) { put_piece(text, n); }
+void text_end() { end_flow(); }
 
 void put_label() {
   BoxEntry& b = *ctx.box_top;

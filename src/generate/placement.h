@@ -2,6 +2,8 @@
 // goes and where text is cut, handed to the writers as drawing steps.
 #pragma once
 
+#include <cstdint>
+
 namespace kelt {
 
 // Draws a rule across the innermost box and closes the vertical lines inside it.
@@ -9,6 +11,14 @@ void put_rule();
 // Places text_len characters from put_text into the innermost box, breaking
 // lines at its text width and at line feeds.
 void put_text_box();
+// Places the text of the current workfile record from byte from on, and
+// the records that continue it, as one text.
+void put_text_records(int64_t from);
+// A text placed as it comes, in pieces of any length: begun, put piece by
+// piece, and ended; it is drawn as if it had come in one piece.
+void text_begin();
+void text_put(const char* text, int64_t n);
+void text_end();
 // Writes the text of label_node as the innermost box's label and, when a text
 // record follows, that text beside it and below.
 void put_label();

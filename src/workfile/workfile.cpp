@@ -57,6 +57,8 @@ int64_t file_end = 0;
 // The payload offset of the text record at whose start the last line feed
 // was dropped.
 int64_t dropped_at = -1;
+// A text goes on in the next record when it fills this one.
+bool continued = false;
 
 WriteBehind& writer() {
   if (records.handle() != ctx.wrk_handle) {
@@ -65,6 +67,7 @@ WriteBehind& writer() {
     if (end < 0) fatal_sys_error("lseek", kFatal);
     file_end = end;
     dropped_at = -1;
+    continued = false;
   }
   return records;
 }
@@ -125,6 +128,44 @@ void read_exact(char* into, int64_t n) {
   ahead.pos += n;
 }
 
+// The next record goes to the end of the workfile.
+void seek_to_end() {
+  writer();
+  ctx.wrk_pos = file_end;
+}
+
+// Writes the first n bytes of the buffered text as a record of its own.
+void write_text(int n) {
+  WorkBuffer& b = ctx.wbuf;
+  put_header(b.base, n + kHeaderSize, continued ? kRecTextMore : kRecText);
+  write_record(b.base, n + kHeaderSize);
+}
+
+// The bytes at the end of the n text bytes at p that begin a UTF-8 sequence
+// still incomplete there.
+int open_sequence(const char* p, int n) {
+  for (int k = 1; k <= 3 && k <= n; ++k) {
+    auto c = static_cast<unsigned char>(p[n - k]);
+    if ((c & 0xC0) == 0x80) continue;
+    int need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return need > k ? k : 0;
+  }
+  return 0;
+}
+
+// A full buffer goes out as a record that the next one continues; a
+// character whose bytes it would split goes into the next record whole.
+void flush_full() {
+  WorkBuffer& b = ctx.wbuf;
+  seek_to_end();
+  int n = static_cast<int>(b.put - b.text);
+  int keep = open_sequence(b.text, n);
+  write_text(n - keep);
+  std::memmove(b.text, b.put - keep, static_cast<size_t>(keep));
+  b.put = b.text + keep;
+  continued = true;
+}
+
 }  // namespace
 
 StructPayload decode_struct(const char* payload) {
@@ -138,9 +179,9 @@ ElementPayload decode_element(const char* payload) {
 
 void wrk_put_char(char c) {
   WorkBuffer& b = ctx.wbuf;
-  if (b.put == b.end) wrk_flush();
-  // no text record begins with a line end
-  if (b.put == b.text && c == '\n') {
+  if (b.put == b.end) flush_full();
+  // no text begins with a line end
+  if (b.put == b.text && c == '\n' && !continued) {
     dropped_at = file_end + kHeaderSize;
     return;
   }
@@ -150,7 +191,7 @@ void wrk_put_char(char c) {
 void wrk_put_text(const char* text, int64_t n) {
   WorkBuffer& b = ctx.wbuf;
   while (n > 0) {
-    if (b.put == b.end) wrk_flush();
+    if (b.put == b.end) flush_full();
     int64_t k = std::min<int64_t>(n, b.end - b.put);
     std::memcpy(b.put, text, static_cast<size_t>(k));
     b.put += k;
@@ -160,14 +201,12 @@ void wrk_put_text(const char* text, int64_t n) {
 }
 
 void wrk_flush() {
-  writer();
-  ctx.wrk_pos = file_end;
+  seek_to_end();
   WorkBuffer& b = ctx.wbuf;
   if (b.put == b.text) return;
-  int n = static_cast<int>(b.put - b.text);
-  put_header(b.base, n + kHeaderSize, kRecText);
-  write_record(b.base, n + kHeaderSize);
+  write_text(static_cast<int>(b.put - b.text));
   b.put = b.text;
+  continued = false;
 }
 
 void wrk_put_struct() {

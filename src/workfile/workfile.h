@@ -11,6 +11,10 @@ enum RecordType : uint8_t {
   kRecText = 1,
   kRecStruct = 2,
   kRecElement = 3,
+  // the text of the record before goes on: a text longer than one record
+  // comes as a text record and records of this type, which may begin with a
+  // line feed
+  kRecTextMore = 4,
 };
 
 inline constexpr int kHeaderSize = 3;

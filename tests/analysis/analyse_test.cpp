@@ -57,12 +57,14 @@ TEST(Analyse, EmptySourceGivesTheOutermostRecordAndTheEndRecord) {
 }
 
 std::string text_record(const std::string& text) { return "text '" + text + "'"; }
+// a record that goes on with the text of the record before
+std::string more_record(const std::string& text) { return "text+ '" + text + "'"; }
 
 TEST(Analyse, TextRecordsHoldAtMost1997Characters) {
   std::string full(1997, 'a');
   EXPECT_EQ(analyse_source(full).records, (std::vector<std::string>{kRoot, text_record(full), "end"}));
   EXPECT_EQ(analyse_source(full + "a").records,
-            (std::vector<std::string>{kRoot, text_record(full), text_record("a"), "end"}));
+            (std::vector<std::string>{kRoot, text_record(full), more_record("a"), "end"}));
 }
 
 // Runs of a comment and of a literal go into the record buffer in pieces;
@@ -70,10 +72,10 @@ TEST(Analyse, TextRecordsHoldAtMost1997Characters) {
 TEST(Analyse, CommentAndLiteralRunsAreCutLikeAnyText) {
   const SourceCase cases[] = {
       {"comment", "/*" + std::string(2000, 'a') + " */", "",
-       {kRoot, text_record("*" + std::string(1996, 'a')), text_record("aaaa "), "end"}},
+       {kRoot, text_record("*" + std::string(1996, 'a')), more_record("aaaa "), "end"}},
       {"literal", "s = \"" + std::string(2000, 'b') + "\";", "",
        {kRoot, text_record("s = \"" + std::string(1992, 'b')),
-        text_record(std::string(8, 'b') + "\";"), "end"}},
+        more_record(std::string(8, 'b') + "\";"), "end"}},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +123,7 @@ TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
   AnalysisResult r = analyse_source(exact + "\n}\n");
   EXPECT_EQ(r.out, "3 : '}  (unrel)' structure not allowed here\n");
   EXPECT_EQ(r.records, (std::vector<std::string>{kRoot, text_record(std::string(1997, 'a')),
-                                                 text_record("aa\\n"), "end"}));
+                                                 more_record("aa\\n"), "end"}));
 
   std::string mega(1000000, 'x');
   r = analyse_source(mega + "\n}\n");
@@ -129,8 +131,9 @@ TEST(Analyse, LongLinesComeInPiecesThatCountAsLines) {
   EXPECT_EQ(r.status, 0);
   size_t text_bytes = 0;
   for (size_t i = 1; i + 1 < r.records.size(); ++i) {
-    ASSERT_EQ(r.records[i].rfind("text '", 0), 0u) << r.records[i];
-    text_bytes += r.records[i].size() - 7;
+    bool first = i == 1;
+    ASSERT_EQ(r.records[i].rfind(first ? "text '" : "text+ '", 0), 0u) << r.records[i];
+    text_bytes += r.records[i].size() - (first ? 7 : 8);
   }
   EXPECT_EQ(text_bytes, mega.size() + 2);  // the line end shows as two characters
 }

@@ -93,8 +93,8 @@ std::string decode_record(const std::string& b, size_t at, unsigned len) {
   std::ostringstream s;
   if (type == 0 && len == 3) {
     s << "end";
-  } else if (type == 1 && len >= 4) {
-    s << "text '" << escaped(b.substr(at + 3, len - 3)) << "'";
+  } else if ((type == 1 || type == 4) && len >= 4) {
+    s << (type == 1 ? "text '" : "text+ '") << escaped(b.substr(at + 3, len - 3)) << "'";
   } else if (type == 2 && len == 15) {
     s << "struct " << node_name(u16(b, at + 3)) << " link=" << s32(b, at + 5)
       << " i=" << u16(b, at + 9) << " b=" << u16(b, at + 11) << " e=" << u16(b, at + 13);

@@ -191,17 +191,16 @@ TEST(Limits, HundredThousandNestedBlocks) {
                                   }, false));
 }
 
-// Workfile records as decode_workfile shows them, with the text records of
-// a row joined into one: the writer cuts a long text into records of its
-// buffer's size.
+// Workfile records as decode_workfile shows them, with the records that
+// continue a text joined to it: the writer cuts a long text into records of
+// its buffer's size.
 std::vector<std::string> joined_records(const std::string& bytes) {
   std::vector<std::string> joined;
-  const std::string text = "text '";
+  const std::string more = "text+ '";
   for (const std::string& r : decode_workfile(bytes)) {
-    bool is_text = r.compare(0, text.size(), text) == 0;
-    if (is_text && !joined.empty() && joined.back().compare(0, text.size(), text) == 0) {
+    if (r.compare(0, more.size(), more) == 0 && !joined.empty()) {
       joined.back().pop_back();
-      joined.back() += r.substr(text.size());
+      joined.back() += r.substr(more.size());
     } else {
       joined.push_back(r);
     }
@@ -227,8 +226,6 @@ TEST(Limits, DeepConditionalGroups) {
   EXPECT_EQ(r.out, kGenerated);
   EXPECT_EQ(r.exit_code, 0);
   expect_small_memory(r);
-  // the text of the directives is not compared: where the writer cuts it, a
-  // line end that would begin a record is dropped
   std::vector<std::string> records = joined_records(box.read("prog.wrk"));
   ASSERT_EQ(records.size(), 6u);
   EXPECT_EQ(records[0], "struct root link=-1 i=0 b=1 e=0");

@@ -87,7 +87,7 @@ TEST(Generation, OutputThatCannotSeekIsFatal) {
 
 TEST(Generation, UnknownRecordTypeIsSkipped) {
   WorkfileBuilder w;
-  w.root(0, 1, 0).text("x;").record(4, "??").text("y;").end();
+  w.root(0, 1, 0).text("x;").record(9, "??").text("y;").end();
   Sandbox sandbox;
   RunResult r = run_generation(sandbox, w.bytes(), GenOptions{});
   // the internal line has no line feed of its own

@@ -1,0 +1,30 @@
+// Characters of more than one byte on the text canvas. The canvas keeps one
+// byte per column, so that every line has the same length and is found by
+// its number; such a character stands there as a marker byte in each of its
+// columns, and its bytes, with the zero-width characters that stand on it,
+// wait in a file aside. When the drawing is done it is written once more,
+// with the characters in place of their markers. A drawing without such
+// characters is left as it is.
+#pragma once
+
+#include <cstdint>
+
+namespace kelt {
+
+// the first column of a character kept aside, and a further column of it
+inline constexpr char kCellChar = '\x01';
+inline constexpr char kCellMore = '\x02';
+
+// A new drawing: nothing is kept aside.
+void cells_start();
+// A character of n bytes whose first column is at offset of the drawing;
+// zero-width characters added later go with it.
+void cell_begin(int64_t offset, const char* bytes, int64_t n);
+// The offset of the character that zero-width characters go with now, or -1.
+int64_t cell_open();
+void cell_add(const char* bytes, int64_t n);
+// Puts the characters kept aside into the drawing in the file handle (open
+// for writing only), which is read by its name.
+void cells_finish(int handle, const char* name);
+
+}  // namespace kelt
