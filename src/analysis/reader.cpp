@@ -45,6 +45,12 @@ char take_cr() {
   return '\r';
 }
 
+// A zero byte is read as a blank: it would end the line text where it stands.
+void blank_zero_bytes(char* p, int64_t n) {
+  char* end = p + n;
+  while ((p = static_cast<char*>(std::memchr(p, '\0', static_cast<size_t>(end - p)))) != nullptr) *p++ = ' ';
+}
+
 // Copies the characters before the next CR or LF, at most room of them, into
 // line; returns how many.
 int64_t copy_run(char* line, int64_t room) {
@@ -56,6 +62,7 @@ int64_t copy_run(char* line, int64_t room) {
   auto* cr = static_cast<const char*>(std::memchr(from, '\r', len));
   const char* p = cr != nullptr ? cr : from + len;
   std::memcpy(line, from, static_cast<size_t>(p - from));
+  blank_zero_bytes(line, p - from);
   block.pos = p;
   return p - from;
 }
@@ -64,8 +71,7 @@ int64_t copy_run(char* line, int64_t room) {
 
 void src_reader_start() { block.pos = block.end = block.bytes; }
 
-// A piece ends after a line feed or after 1999 characters. A zero byte is
-// stored like any other and so ends the line text where it stands.
+// A piece ends after a line feed or after 1999 characters.
 void src_read_line() {
   if (!block.fill()) {
     ctx.src_eof = 1;

@@ -68,6 +68,15 @@ void draw_piece(const char* p, int64_t n, int64_t width) {
   b.flags &= static_cast<uint8_t>(~BoxEntry::RULED);
 }
 
+// A wide character in column col whose second column begins a page of a
+// drawing that is split into pages would be cut in two by the split.
+bool splits_wide(int64_t col, int width) {
+  return width == 2 && ctx.page_count >= 2 && ctx.page_count <= 10 && (col + 1) % ctx.page_width == 0;
+}
+
+// Whether a character of the given width fits into room columns from col on.
+bool fits(int64_t col, int width, int64_t room) { return width <= room && !splits_wide(col, width); }
+
 // Takes the characters at p that fit on the current line, up to a line feed,
 // and draws them; returns behind the last one taken.
 const char* take_run(const char* p, const char* end) {
@@ -81,7 +90,7 @@ const char* take_run(const char* p, const char* end) {
   const char* q = p;
   while (q < end && *q != '\n') {
     TextChar c = text_char(q, end - q);
-    if (c.width > room) break;
+    if (!fits(flow.box->text_col + flow.used + width, c.width, room)) break;
     room -= c.width;
     width += c.width;
     q += c.len;
@@ -98,12 +107,14 @@ void end_line() {
 }
 
 // The character at p does not fit on the current line. On a line that
-// holds nothing else it goes without the leading blank, or, wider than the
-// box, is left out; otherwise the line is cut before it.
+// holds nothing else it goes without the leading blank, or with one where a
+// page split would cut it, or, wider than the box, is left out; otherwise
+// the line is cut before it.
 const char* cut_before(const char* p, const char* end) {
   if (flow.used == (flow.lead ? 1 : 0) && !flow.drawn) {
-    if (flow.lead) {
-      new_line(false);
+    int width = text_char(p, end - p).width;
+    if (flow.lead || (splits_wide(flow.box->text_col, width) && flow.box->text_width > width)) {
+      new_line(!flow.lead);
       return p;
     }
     return p + text_char(p, end - p).len;

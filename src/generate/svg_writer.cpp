@@ -13,6 +13,7 @@
 #include <string>
 
 #include "generate/column_stack.h"
+#include "generate/display_width.h"
 #include "generate/drawing.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -69,34 +70,26 @@ void put_attr(std::string& out, const char* name, int64_t v) {
 
 // The length of the UTF-8 sequence at p (at most n bytes) that XML takes as
 // one character, or 0 when the bytes there are no such sequence.
-int utf8_length(const unsigned char* p, int64_t n) {
-  auto cont = [&](int i) { return i < n && (p[i] & 0xC0) == 0x80; };
-  unsigned char c = p[0];
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (n < 3 || !cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-    if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;  // U+FFFE, U+FFFF
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (n < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
-    if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) return 0;
-    return 4;
-  }
-  return 0;
+int xml_utf8_length(const unsigned char* p, int64_t n) {
+  int len = utf8_length(p, n);
+  if (len == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;  // U+FFFE, U+FFFF
+  return len;
 }
 
 // Source text as XML character data: markup characters escaped, UTF-8
 // sequences kept, any other byte above 127 taken as Latin-1, and control
-// characters, which XML does not allow, shown as U+FFFD.
+// characters, drawn as blanks, written as such.
 void put_escaped(std::string& out, const char* text, int64_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   for (int64_t i = 0; i < n;) {
     unsigned char c = p[i];
+    if (TextChar t = text_char(text + i, n - i); t.blank) {
+      out += ' ';
+      i += t.len;
+      continue;
+    }
     if (c >= 0x80) {
-      if (int len = utf8_length(p + i, n - i); len > 0) {
+      if (int len = xml_utf8_length(p + i, n - i); len > 0) {
         out.append(text + i, static_cast<size_t>(len));
         i += len;
         continue;
@@ -111,8 +104,6 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
       out += "&amp;";
     } else if (c == '\t') {
       out += ' ';
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\xEF\xBF\xBD";
     } else {
       out += static_cast<char>(c);
     }
@@ -203,16 +194,19 @@ class SvgWriter {
 
   void text(int64_t line, int64_t col, const char* text, int64_t n, bool) {
     // the text drawing cuts text at the box; here it also stays inside the drawing
-    int64_t from = std::max(col, box_root.left + 1);
-    int64_t to = std::min(col + n, right_border());
-    while (to > from && text[to - 1 - col] == ' ') --to;  // blanks at the end show nothing
-    if (from >= to) return;
+    int64_t skip = bytes_within(text, n, std::max<int64_t>(box_root.left + 1 - col, 0));
+    int64_t from = col + display_width(text, skip);
+    text += skip;
+    n = bytes_within(text, n - skip, right_border() - from);
+    while (n > 0 && text[n - 1] == ' ') --n;  // blanks at the end show nothing
+    int64_t cells = display_width(text, n);
+    if (cells <= 0) return;
     std::string& out = holding_ ? held_ : buf_;
     if (holding_) {
       if (top_ < 0) top_ = line - 1;
-      blank_ground(out, line, from, to - from);
+      blank_ground(out, line, from, cells);
     }
-    text_element(out, line, from, text + (from - col), to - from);
+    text_element(out, line, from, text, n);
     spill();
   }
 
@@ -286,7 +280,7 @@ class SvgWriter {
     out += "<text";
     put_attr(out, "x", col * kCell);
     put_attr(out, "y", (line - 1) * kLine + kBaseline);
-    put_attr(out, "textLength", n * kCell);
+    put_attr(out, "textLength", display_width(text, n) * kCell);
     out += '>';
     put_escaped(out, text, n);
     out += "</text>\n";

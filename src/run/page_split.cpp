@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generate/display_width.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
@@ -244,8 +245,9 @@ void guard_slice_name(const std::string& name) {
   }
 }
 
-// Cuts one output line into its page slices; a line no longer than a page
-// goes into none (the end control string behind the last line end).
+// Cuts one output line into its page slices, each a page of columns wide; a
+// line no longer than a page goes into none (the end control string behind
+// the last line end).
 void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
   int64_t width = ctx.page_width;
   if (static_cast<int64_t>(line.size()) <= width) return;
@@ -256,7 +258,8 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
       slice.put_line("  ");
       continue;
     }
-    std::string_view part = line.substr(0, static_cast<size_t>(width));
+    int64_t bytes = bytes_within(line.data(), static_cast<int64_t>(line.size()), width);
+    std::string_view part = line.substr(0, static_cast<size_t>(bytes));
     slice.put_line(part);
     line.remove_prefix(part.size());
   }

@@ -43,8 +43,9 @@ TEST(Analyse, SourcesWithoutStructures) {
       {"a case outside a switch", "x;\ncase 1: y;\n", "2 : 'case' structure not allowed here\n",
        {kRoot, "text 'x;\\n1: y;\\n'", "end"}},
       {"no final line end", "x = 1;", "", {kRoot, "text 'x = 1;'", "end"}},
-      {"a zero byte ends the line text", std::string("a\0}\n}\n", 6),
-       "2 : '}  (unrel)' structure not allowed here\n", {kRoot, "text 'a'", "end"}},
+      {"a zero byte is read as a blank", std::string("a\0}\n}\n", 6),
+       "1 : '}  (unrel)' structure not allowed here\n2 : '}  (unrel)' structure not allowed here\n",
+       {kRoot, "text 'a '", "end"}},
   };
   for (const SourceCase& c : cases) expect_analysis(c);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "e2e/picture.h"
+#include "generate/display_width.h"
 
 namespace kelt::test {
 namespace {
@@ -194,20 +195,45 @@ void check_picture(const RunFacts& f, std::vector<std::string>& bad) {
 
 bool is_rule_char(char c) { return c == '-' || c == '+'; }
 
+int64_t width_of(const std::string& line) { return display_width(line.data(), static_cast<int64_t>(line.size())); }
+
+// Whether the bytes are valid UTF-8 throughout.
+bool is_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto n = static_cast<int64_t>(bytes.size());
+  for (int64_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    int len = utf8_length(p + i, n - i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 // One line of the generation's drawing: margin, left border, the boxes, the
-// right border, a blank, CR and LF; a rule has '+' for its borders.
-void check_line(const std::string& line, size_t len, size_t number, std::vector<std::string>& bad) {
+// right border, a blank, CR and LF, width columns in all; a rule has '+' for
+// its borders. A character that breaks a printed page never stands in it.
+void check_line(const std::string& line, int64_t width, size_t number, std::vector<std::string>& bad) {
   const std::string at = "line " + std::to_string(number) + ": ";
-  if (line.size() != len) {
-    bad.push_back(at + "length " + std::to_string(line.size()) + " instead of " + std::to_string(len));
+  if (width_of(line) != width) {
+    bad.push_back(at + "width " + std::to_string(width_of(line)) + " instead of " + std::to_string(width));
     return;
   }
+  size_t len = line.size();
   char left = line[2];
   char right = line[len - 4];
   if (line.compare(0, 2, "  ") != 0 || (left != '|' && left != '+')) bad.push_back(at + "no left border");
   if ((right != '|' && right != '+') || line.compare(len - 3, 3, " \r\n") != 0)
     bad.push_back(at + "no right border and line end");
-  if (line.find('\n') != len - 1) bad.push_back(at + "line feed inside the line");
+  for (size_t c = 0; c + 2 < len; ++c) {
+    if (text_char(line.data() + c, static_cast<int64_t>(len - c)).blank) {
+      bad.push_back(at + "control character " + std::to_string(static_cast<unsigned char>(line[c])));
+      break;
+    }
+  }
 }
 
 bool is_full_rule(const std::string& line) {
@@ -225,21 +251,33 @@ void check_drawing(const RunFacts& f, const Console& c, std::vector<std::string>
     bad.push_back("drawing: " + why);
     return;
   }
-  size_t len = lines.front().size();
-  int64_t pages = static_cast<int64_t>(len) / f.page_width;
-  if (static_cast<int64_t>(len) % f.page_width != 0)
-    bad.push_back("line length " + std::to_string(len) + " is no multiple of the page width");
+  int64_t width = width_of(lines.front());
+  int64_t pages = width / f.page_width;
+  if (width % f.page_width != 0)
+    bad.push_back("line width " + std::to_string(width) + " is no multiple of the page width");
   if (c.pages_line != (pages >= 2 && pages <= 10))
     bad.push_back("message 5 does not match " + std::to_string(pages) + " pages");
-  for (size_t i = 0; i < lines.size(); ++i) check_line(lines[i], len, i + 1, bad);
+  for (size_t i = 0; i < lines.size(); ++i) check_line(lines[i], width, i + 1, bad);
   if (f.listed_pages != 0 && pages != f.listed_pages)
     bad.push_back("drawn on " + std::to_string(pages) + " pages, listed with " +
                   std::to_string(f.listed_pages));
   if (!is_full_rule(lines.front())) bad.push_back("first line is no rule");
   if (!is_full_rule(lines.back())) bad.push_back("last line is no rule");
+  if (is_utf8(f.source) && !is_utf8(f.output)) bad.push_back("the drawing of a UTF-8 source is no UTF-8");
 }
 
-// The unsplit output: the start control, lines of one length, the end control.
+// The lines of body, each ending with CR LF; false when the last does not.
+bool cut_lines(std::string_view body, std::vector<std::string>& lines) {
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find("\r\n", at);
+    if (end == std::string_view::npos) return false;
+    lines.emplace_back(body.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  return true;
+}
+
+// The unsplit output: the start control, lines, the end control.
 std::vector<std::string> whole_lines(const RunFacts& f, std::string& why) {
   std::string_view body(f.output);
   if (f.controls) {
@@ -249,24 +287,17 @@ std::vector<std::string> whole_lines(const RunFacts& f, std::string& why) {
     }
     body = body.substr(1, body.size() - 2);
   }
-  size_t first_end = body.find("\r\n");
-  if (first_end == std::string_view::npos) {
+  std::vector<std::string> lines;
+  if (body.empty() || !cut_lines(body, lines)) {
     why = "no line end";
     return {};
   }
-  size_t len = first_end + 2;
-  if (body.size() % len != 0) {
-    why = "size " + std::to_string(body.size()) + " is no multiple of the line length";
-    return {};
-  }
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < body.size(); at += len) lines.emplace_back(body.substr(at, len));
   return lines;
 }
 
 // The split output: per page a form feed and one slice of every line, each
-// slice page_width characters and CR LF, the last page's two characters
-// shorter; the end control string at the very end. Joined back into lines.
+// slice page_width columns and CR LF, the last page's two columns narrower;
+// the end control string at the very end. Joined back into lines.
 std::vector<std::string> joined_lines(const RunFacts& f, int64_t pages, std::string& why) {
   std::string_view body(f.output);
   if (f.controls) {
@@ -276,33 +307,31 @@ std::vector<std::string> joined_lines(const RunFacts& f, int64_t pages, std::str
     }
     body.remove_suffix(1);
   }
-  size_t pw = static_cast<size_t>(f.page_width);
-  size_t per_line = (pages - 1) * (pw + 2) + pw;  // one line's slices over all pages
-  size_t content = body.size() - static_cast<size_t>(pages);
-  if (body.size() < static_cast<size_t>(pages) || content % per_line != 0) {
-    why = "split output of size " + std::to_string(body.size()) + " does not fit " +
-          std::to_string(pages) + " pages";
-    return {};
-  }
-  size_t count = content / per_line;
-  std::vector<std::string> lines(count);
-  size_t at = 0;
+  std::vector<std::string> lines;
   for (int64_t p = 0; p < pages; ++p) {
-    if (body[at++] != kFf) {
+    size_t next = p + 1 < pages ? body.find(kFf, 1) : body.size();
+    if (body.empty() || body[0] != kFf || next == std::string_view::npos) {
       why = "page " + std::to_string(p + 1) + " does not start with a form feed";
       return {};
     }
-    size_t slice = p + 1 < pages ? pw : pw - 2;
-    for (size_t i = 0; i < count; ++i, at += slice + 2) {
-      if (body.substr(at + slice, 2) != "\r\n") {
-        why = "slice " + std::to_string(i + 1) + " of page " + std::to_string(p + 1) +
-              " has no line end";
+    std::vector<std::string> slices;
+    if (!cut_lines(body.substr(1, next - 1), slices) || (p > 0 && slices.size() != lines.size())) {
+      why = "page " + std::to_string(p + 1) + " does not hold a slice of every line";
+      return {};
+    }
+    int64_t width = p + 1 < pages ? f.page_width + 2 : f.page_width;  // with CR LF, counted as 2
+    lines.resize(slices.size());
+    for (size_t i = 0; i < slices.size(); ++i) {
+      if (width_of(slices[i]) != width) {
+        why = "slice " + std::to_string(i + 1) + " of page " + std::to_string(p + 1) + " is " +
+              std::to_string(width_of(slices[i])) + " columns wide";
         return {};
       }
-      lines[i] += body.substr(at, slice);
+      if (p + 1 < pages) slices[i].resize(slices[i].size() - 2);
+      lines[i] += slices[i];
     }
+    body.remove_prefix(next);
   }
-  for (std::string& line : lines) line += "\r\n";
   return lines;
 }
 

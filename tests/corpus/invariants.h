@@ -22,6 +22,7 @@ struct RunFacts {
   bool picture = false;        // -g
   bool list = false;           // -l
   std::vector<std::string> functions;  // the names given with -f
+  std::string source;
   int64_t listed_pages = 0;  // with -f, when known: the pages that -l gave the widest of them
   // left behind
   std::string console;

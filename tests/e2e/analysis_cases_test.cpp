@@ -491,8 +491,7 @@ TEST(AnalysisCases, Traces) {
 const AnalysisCase kOddBytes[] = {
     {"bytes above 0x7F and DEL are text", "{ \x80\xff\x7f }\n", {}, {},
      block_text("\\x80\\xFF\\x7F ")},
-    {"a zero byte hides the rest of its line", std::string("{ x; \0 }\n", 9), {},
-     {"1 : '{ (Begin)' structure not completed"}, {}},
+    {"a zero byte is read as a blank", std::string("{ x;\0\0}\n", 8), {}, {}, block_text("x; ")},
     {"control characters are text", "{ \x01\x1b; }\n", {}, {}, block_text("\\x01\\x1B; ")},
 };
 

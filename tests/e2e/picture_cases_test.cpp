@@ -174,8 +174,8 @@ TEST(PictureText, EveryByteGivesWellFormedText) {
     if (e.name == "text") texts.push_back(e.text);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "s = \"<&>\\\"\";"), texts.end());
   // the UTF-8 e acute stays, the Latin-1 one becomes UTF-8, the control
-  // byte U+FFFD
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "t = \"\xC3\xA9\xC3\xA9\xEF\xBF\xBD\""),
+  // byte a blank, as in the drawing
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "t = \"\xC3\xA9\xC3\xA9 \""),
             texts.end());
 }
 
