@@ -2,8 +2,10 @@
 """Writes the fuzz seed corpus fuzz/seeds/ from the sources of the
 end-to-end case tables (tests/e2e/*_test.cpp): every string literal there
 that reads like a C source (it ends in a line feed and holds a brace, a
-semicolon or a keyword). Each source gives two seeds: one with the default
-options and one with a header that picks some options (see fuzz_run.cpp)."""
+semicolon or a keyword), and texts longer than a workfile record, some of
+them UTF-8 or holding control bytes where the writer cuts them. Each source
+gives two seeds: one with the default options and one with a header that
+picks some options (see fuzz_run.cpp)."""
 import hashlib
 import pathlib
 import re
@@ -49,6 +51,19 @@ def sources():
     return found
 
 
+def long_texts():
+    """Texts of about 2000 bytes, with a line end, UTF-8 or control bytes
+    around the 1997th, in statements, comments, literals, conditions and a
+    function header."""
+    wide = '\u6f22'.encode()
+    texts = [b'{' + b'a' * k + b'\n' + b'b;}\n' for k in range(1995, 1999)]
+    texts += [b'{/*' + b'x' * k + '\u00e4\u00f6'.encode() * 4 + b' */}\n' for k in range(1990, 1994)]
+    texts += [b'{ s = "' + wide * 700 + b'"; }\n', b'while (' + b'e' * 2100 + b') x;\n',
+              b'{ /* a\x0cb\x1b\x7f\x00 */ ' + b'c\x0c' * 1000 + b' }\n',
+              b'int g(void)\n{ y; }\nint f(' + b'p' * 1990 + b',\n' + b'q' * 100 + b')\n{ x; }\n']
+    return texts
+
+
 def main():
     out = ROOT / 'fuzz' / 'seeds'
     out.mkdir(exist_ok=True)
@@ -58,7 +73,7 @@ def main():
     headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18]),
                bytes([0x02, 0x80, 0, 0, 0]), bytes([0, 0, 0, 0x40, 0]),
                bytes([0x02, 0, 0, 0x61, 0])]
-    for n, text in enumerate(sources()):
+    for n, text in enumerate(sources() + long_texts()):
         for header in (headers[0], headers[1 + n % 5]):
             seed = header + text
             name = hashlib.sha1(seed).hexdigest()[:16]

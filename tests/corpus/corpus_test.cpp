@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "corpus/invariants.h"
+#include "corpus/resplit.h"
 #include "e2e/harness.h"
+#include "generate/gen_harness.h"
 
 namespace kelt::test {
 namespace {
@@ -31,16 +34,20 @@ constexpr size_t kFaultsShown = 10;    // of one file's faults
 // narrow and wide pages, split drawings, kept blanks, the trace, modern C and
 // the picture; with one_function the file is listed with -l, and one function
 // of the list is drawn with -f.
+// With resplit, the workfile is kept, and a file whose workfile holds a
+// text of several records is drawn again afterwards from the workfile with
+// those records cut elsewhere: the drawing must be the same.
 struct OptionSet {
   std::vector<std::string> args;
   int page_width;
   bool controls;
   bool trace;
   bool one_function = false;
+  bool resplit = false;
 };
 
 const OptionSet kOptionSets[] = {
-    {{}, 162, true, false},
+    {{"-w"}, 162, true, false, false, true},
     {{"-x", "-p80"}, 80, false, false},
     {{"-p999", "-k", "-c"}, 999, true, false},
     {{"-b99", "-e2", "-p40", "-g"}, 40, true, false},
@@ -71,6 +78,7 @@ std::string read_file(const std::string& path) {
 struct RunOutcome {
   int exit_code;
   std::vector<std::string> bad;
+  bool long_text = false;  // the workfile holds a text of several records
 };
 
 // One run with the option set and the further arguments more; f holds
@@ -89,7 +97,9 @@ RunOutcome run_checked(const std::string& path, const OptionSet& set,
   for (const std::string& a : set.args) {
     f.quiet = f.quiet || a == "-v";
     f.picture = f.picture || a == "-g";
+    f.keep_workfile = f.keep_workfile || a == "-w";
   }
+  f.source = read_file(path);
   console = r.out;
   f.console = r.out;
   f.exit_code = r.exit_code;
@@ -102,8 +112,34 @@ RunOutcome run_checked(const std::string& path, const OptionSet& set,
       f.other_files.push_back(name);
   std::vector<std::string> bad = check_run(f);
   if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
-  if (box.read("src.c") != read_file(path)) bad.push_back("source changed");
-  return {r.exit_code, bad};
+  if (box.read("src.c") != f.source) bad.push_back("source changed");
+  bool long_text = set.resplit && r.exit_code == 0 && box.exists(f.wrk_name) &&
+                   resplit_texts(box.read(f.wrk_name)).has_value();
+  return {r.exit_code, bad, long_text};
+}
+
+// The file drawn again from its workfile with the records of its long texts
+// cut elsewhere, at the default page width: the faults found, if any.
+std::vector<std::string> check_resplit(const std::string& path) {
+  Sandbox box;
+  box.write("src.c", read_file(path));
+  box.run({"-w", "src.c"});
+  std::optional<std::string> moved = resplit_texts(box.read("src.wrk"));
+  if (!moved) return {"no text of several records"};
+  std::string output = box.read("src.nas");
+  Sandbox again;
+  GenOptions options;
+  options.page_width = 162;
+  options.controls = true;
+  RunResult probe = run_generation(again, *moved, options);
+  std::string pages = probe.out.substr(probe.out.find("pages=") + 6);
+  int64_t count = std::atoll(pages.c_str());
+  if (count >= 2 && count <= 10) {
+    options.split = true;
+    probe = run_generation(again, *moved, options);
+  }
+  if (again.read("prog.nas") == output) return {};
+  return {"a long text is drawn otherwise when its records are cut elsewhere"};
 }
 
 // The function of the middle of the list, with the pages of the widest
@@ -146,6 +182,7 @@ struct Tally {
   std::atomic<size_t> no_structure{0};
   std::atomic<size_t> left_open{0};
   std::atomic<size_t> other{0};
+  std::atomic<size_t> long_texts{0};  // drawn again from a workfile cut elsewhere
 
   void count(const RunOutcome& o) {
     switch (o.exit_code) {
@@ -171,11 +208,16 @@ size_t run_all(const std::vector<std::string>& files, unsigned workers, Tally& t
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   std::mutex report;
+  std::vector<std::string> long_texts;
   auto work = [&] {
     for (size_t i; (i = next++) < files.size();) {
       const OptionSet& set = kOptionSets[i % std::size(kOptionSets)];
       RunOutcome outcome = run_one(files[i], set);
       tally.count(outcome);
+      if (outcome.long_text) {
+        std::lock_guard<std::mutex> lock(report);
+        long_texts.push_back(files[i]);
+      }
       const std::vector<std::string>& bad = outcome.bad;
       if (bad.empty()) continue;
       if (failed++ >= kReported) continue;
@@ -191,6 +233,13 @@ size_t run_all(const std::vector<std::string>& files, unsigned workers, Tally& t
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
+  // one thread from here on: the generation runs in children forked from it
+  for (const std::string& path : long_texts) {
+    std::vector<std::string> bad = check_resplit(path);
+    if (bad.empty()) continue;
+    if (failed++ < kReported) ADD_FAILURE() << path << " (-w): " << bad[0];
+  }
+  tally.long_texts += long_texts.size();
   return failed.load();
 }
 
@@ -203,9 +252,11 @@ TEST(Corpus, EveryFileKeepsTheRunInvariants) {
   size_t failed = run_all(files, worker_count(), tally);
   EXPECT_EQ(failed, 0u) << "of " << files.size() << " files";
   std::printf("corpus: %zu files, %zu with broken invariants; drawn %zu, structure left open %zu, "
-              "no structure statement %zu, file not opened or created %zu, other exit codes %zu\n",
+              "no structure statement %zu, file not opened or created %zu, other exit codes %zu; "
+              "%zu drawn again with their long texts cut elsewhere\n",
               files.size(), failed, tally.drawn.load(), tally.left_open.load(),
-              tally.no_structure.load(), tally.no_file.load(), tally.other.load());
+              tally.no_structure.load(), tally.no_file.load(), tally.other.load(),
+              tally.long_texts.load());
 }
 
 // The bundled examples, each under every option set, on many threads at
