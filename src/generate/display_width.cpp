@@ -1,6 +1,7 @@
 #include "generate/display_width.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "generate/width_table.h"
 
@@ -22,6 +23,18 @@ uint32_t decode(const unsigned char* p, int len) {
   uint32_t c = p[0] & kLeadBits[len];
   for (int i = 1; i < len; ++i) c = c << 6 | (p[i] & 0x3F);
   return c;
+}
+
+// The end of the run of bytes below 0x80 from i on, before end; eight bytes
+// are tested at a time.
+int64_t ascii_run_end(const char* p, int64_t i, int64_t end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  for (uint64_t word; i + 8 <= end; i += 8) {
+    std::memcpy(&word, p + i, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (i < end && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
 }
 
 }  // namespace
@@ -54,12 +67,9 @@ TextChar text_char(const char* p, int64_t n) {
 }
 
 bool is_plain(const char* p, int64_t n) {
-  unsigned char bad = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(p[i]);
-    bad |= static_cast<unsigned char>((c < 0x20 && c != '\t') | (c >= 0x7F));
-  }
-  return bad == 0;
+  bool plain = true;
+  for (int64_t i = 0; i < n; ++i) plain &= is_plain_byte(p[i]);
+  return plain;
 }
 
 int64_t display_width(const char* p, int64_t n) {
@@ -80,6 +90,12 @@ int64_t display_width(const char* p, int64_t n) {
 int64_t bytes_within(const char* p, int64_t n, int64_t cols) {
   int64_t i = 0;
   while (i < n) {
+    // bytes below 0x80 take one column each
+    int64_t ascii_end = std::min(n, i + cols);
+    int64_t start = i;
+    i = ascii_run_end(p, i, ascii_end);
+    cols -= i - start;
+    if (i == n || static_cast<unsigned char>(p[i]) < 0x80) break;
     TextChar c = text_char(p + i, n - i);
     if (c.width > cols) break;
     cols -= c.width;

@@ -25,8 +25,14 @@ TextChar text_char(const char* p, int64_t n);
 // n bytes), or 0.
 int utf8_length(const unsigned char* p, int64_t n);
 
-// Whether each of n bytes of text is a character of one byte and one
-// column drawn as itself: printable ASCII or a tab.
+// Whether a byte is a character of one byte and one column drawn as itself:
+// printable ASCII or a tab.
+inline bool is_plain_byte(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= 0x20 && u < 0x7F) || u == '\t';
+}
+
+// Whether each of n bytes of text is such a character.
 bool is_plain(const char* p, int64_t n);
 
 // The columns of n bytes of text.

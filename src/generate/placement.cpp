@@ -89,6 +89,14 @@ const char* take_run(const char* p, const char* end) {
   int64_t width = 0;
   const char* q = p;
   while (q < end && *q != '\n') {
+    // a run of characters of one byte and one column
+    const char* run_end = q + std::min<int64_t>(room, end - q);
+    const char* r = q;
+    while (r < run_end && is_plain_byte(*r)) ++r;
+    room -= r - q;
+    width += r - q;
+    q = r;
+    if (q == end || *q == '\n' || is_plain_byte(*q)) break;
     TextChar c = text_char(q, end - q);
     if (!fits(flow.box->text_col + flow.used + width, c.width, room)) break;
     room -= c.width;
