@@ -87,6 +87,7 @@ struct Window {
 };
 
 struct Aside {
+  bool kept = false;
   std::FILE* slots = nullptr;
   Appender log;
   int64_t open_at = -1;  // drawing offset of the character zero-width ones go with
@@ -163,6 +164,7 @@ void copy_back(int handle) {
 
 void cells_start() {
   close_files();
+  aside.kept = false;
   aside.log.len = aside.log.end = 0;
   aside.open_at = -1;
 }
@@ -171,6 +173,7 @@ void cell_begin(int64_t offset, const char* bytes, int64_t n) {
   if (aside.slots == nullptr) {
     aside.slots = temp_file();
     aside.log.file = temp_file();
+    aside.kept = true;
   }
   close_character();
   aside.open_at = offset;
@@ -179,6 +182,8 @@ void cell_begin(int64_t offset, const char* bytes, int64_t n) {
 }
 
 int64_t cell_open() { return aside.open_at; }
+
+bool cells_kept() { return aside.kept; }
 
 void cell_add(const char* bytes, int64_t n) { aside.log.put(bytes, n); }
 

@@ -23,6 +23,9 @@ void cell_begin(int64_t offset, const char* bytes, int64_t n);
 // The offset of the character that zero-width characters go with now, or -1.
 int64_t cell_open();
 void cell_add(const char* bytes, int64_t n);
+// Whether the last drawing holds characters that were kept aside: without
+// them, every byte of a line is one column.
+bool cells_kept();
 // Puts the characters kept aside into the drawing in the file handle (open
 // for writing only), which is read by its name.
 void cells_finish(int handle, const char* name);

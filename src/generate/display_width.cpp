@@ -25,10 +25,18 @@ uint32_t decode(const unsigned char* p, int len) {
   return c;
 }
 
-// The end of the run of bytes below 0x80 from i on, before end; eight bytes
-// are tested at a time.
+}  // namespace
+
+// Blocks of 64 bytes first, whose bytes are or-ed together, then words of
+// eight, then single bytes.
 int64_t ascii_run_end(const char* p, int64_t i, int64_t end) {
   constexpr uint64_t kHighBits = 0x8080808080808080u;
+  constexpr int kBlock = 64;
+  for (; i + kBlock <= end; i += kBlock) {
+    unsigned char any = 0;
+    for (int k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(p[i + k]);
+    if (any & 0x80) break;
+  }
   for (uint64_t word; i + 8 <= end; i += 8) {
     std::memcpy(&word, p + i, sizeof word);
     if (word & kHighBits) break;
@@ -36,8 +44,6 @@ int64_t ascii_run_end(const char* p, int64_t i, int64_t end) {
   while (i < end && static_cast<unsigned char>(p[i]) < 0x80) ++i;
   return i;
 }
-
-}  // namespace
 
 int utf8_length(const unsigned char* p, int64_t n) {
   auto cont = [&](int i) { return i < n && (p[i] & 0xC0) == 0x80; };
@@ -66,10 +72,21 @@ TextChar text_char(const char* p, int64_t n) {
   return {len, is_control(c) ? 1 : width_of(c), is_control(c)};
 }
 
+// Eight bytes at a time while none has its high bit set, is below a blank
+// or is DEL; the bytes from there on, a tab among them, one by one.
 bool is_plain(const char* p, int64_t n) {
-  bool plain = true;
-  for (int64_t i = 0; i < n; ++i) plain &= is_plain_byte(p[i]);
-  return plain;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  auto has_zero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighBits) != 0; };
+  int64_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, sizeof w);
+    bool below_blank = ((w - kOnes * 0x20) & ~w & kHighBits) != 0;
+    if ((w & kHighBits) != 0 || below_blank || has_zero(w ^ (kOnes * 0x7F))) break;
+  }
+  for (; i < n; ++i)
+    if (!is_plain_byte(p[i])) return false;
+  return true;
 }
 
 int64_t display_width(const char* p, int64_t n) {

@@ -34,6 +34,9 @@ inline bool is_plain_byte(char c) {
 
 // Whether each of n bytes of text is such a character.
 bool is_plain(const char* p, int64_t n);
+// The end of the run of bytes below 0x80, each one column, at p from i on,
+// before end.
+int64_t ascii_run_end(const char* p, int64_t i, int64_t end);
 
 // The columns of n bytes of text.
 int64_t display_width(const char* p, int64_t n);

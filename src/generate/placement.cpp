@@ -82,21 +82,21 @@ bool fits(int64_t col, int width, int64_t room) { return width <= room && !split
 const char* take_run(const char* p, const char* end) {
   int64_t room = flow.box->text_width - flow.used;
   // a zero-width character that would begin a line stands on a blank
-  if (flow.used == 0 && text_char(p, end - p).width == 0) {
+  if (flow.used == 0 && static_cast<unsigned char>(*p) >= 0x80 && text_char(p, end - p).width == 0) {
     new_line(true);
     --room;
   }
   int64_t width = 0;
   const char* q = p;
   while (q < end && *q != '\n') {
-    // a run of characters of one byte and one column
-    const char* run_end = q + std::min<int64_t>(room, end - q);
-    const char* r = q;
-    while (r < run_end && is_plain_byte(*r)) ++r;
+    // a run of characters of one byte and one column, up to a line feed
+    auto len = static_cast<size_t>(std::min<int64_t>(room, end - q));
+    if (const void* lf = std::memchr(q, '\n', len)) len = static_cast<size_t>(static_cast<const char*>(lf) - q);
+    const char* r = q + ascii_run_end(q, 0, static_cast<int64_t>(len));
     room -= r - q;
     width += r - q;
     q = r;
-    if (q == end || *q == '\n' || is_plain_byte(*q)) break;
+    if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
     TextChar c = text_char(q, end - q);
     if (!fits(flow.box->text_col + flow.used + width, c.width, room)) break;
     room -= c.width;

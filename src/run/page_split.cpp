@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generate/cells.h"
 #include "generate/display_width.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -258,7 +260,8 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
       slice.put_line("  ");
       continue;
     }
-    int64_t bytes = bytes_within(line.data(), static_cast<int64_t>(line.size()), width);
+    auto n = static_cast<int64_t>(line.size());
+    int64_t bytes = cells_kept() ? bytes_within(line.data(), n, width) : std::min(n, width);
     std::string_view part = line.substr(0, static_cast<size_t>(bytes));
     slice.put_line(part);
     line.remove_prefix(part.size());
