@@ -247,10 +247,10 @@ void guard_slice_name(const std::string& name) {
   }
 }
 
-// Cuts one output line into its page slices, each a page of columns wide; a
-// line no longer than a page goes into none (the end control string behind
-// the last line end).
-void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
+// Cuts one output line into its page slices, each a page of columns wide
+// (counted by_columns, else by bytes); a line no longer than a page goes
+// into none (the end control string behind the last line end).
+void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_columns) {
   int64_t width = ctx.page_width;
   if (static_cast<int64_t>(line.size()) <= width) return;
   if (ctx.ctl_start[0] != '\0' && line[0] == ctx.ctl_start[0]) line.remove_prefix(1);
@@ -261,7 +261,7 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices) {
       continue;
     }
     auto n = static_cast<int64_t>(line.size());
-    int64_t bytes = cells_kept() ? bytes_within(line.data(), n, width) : std::min(n, width);
+    int64_t bytes = by_columns ? bytes_within(line.data(), n, width) : std::min(n, width);
     std::string_view part = line.substr(0, static_cast<size_t>(bytes));
     slice.put_line(part);
     line.remove_prefix(part.size());
@@ -278,7 +278,9 @@ void write_slices(const std::vector<std::string>& names) {
   }
   LineReader reader(in.get());
   std::string_view line;
-  while (reader.next(line)) slice_line(line, slices);
+  // without characters of more bytes, every byte of a line is one column
+  bool by_columns = cells_kept();
+  while (reader.next(line)) slice_line(line, slices, by_columns);
   for (TextWriter& slice : slices) slice.close();
 }
 
