@@ -205,6 +205,7 @@ int64_t put_chars(int64_t col, const char* text, int64_t n) {
     col += c.width;
     i += c.len;
   }
+  cells_piece_end();
   return col;
 }
 

@@ -86,12 +86,47 @@ struct Window {
   }
 };
 
+// The slots of the characters of one piece of text wait here and go out
+// together, as one stretch of the slot file: the columns between them hold
+// the piece's own one-byte characters, whose slots no one reads.
+struct SlotRun {
+  static constexpr int64_t kSlots = 4096;
+  std::FILE* file = nullptr;
+  Slot slots[kSlots];
+  int64_t first = -1;  // the drawing offset of slots[0]
+  int64_t count = 0;
+
+  void put(int64_t offset, Slot s) {
+    if (first < 0 || offset < first + count - 1 || offset >= first + kSlots) {
+      flush();
+      first = offset;
+    }
+    for (int64_t i = count; i < offset - first; ++i) slots[i] = Slot{0, 0};
+    slots[offset - first] = s;
+    count = std::max(count, offset - first + 1);
+  }
+  void flush() {
+    if (count > 0) write_slots(first, slots, count);
+    first = -1;
+    count = 0;
+  }
+  void write_slots(int64_t offset, const Slot* from, int64_t n) const {
+    auto bytes = static_cast<size_t>(n) * sizeof(Slot);
+    if (::pwrite(fileno(file), from, bytes, offset * int64_t{sizeof(Slot)}) != static_cast<ssize_t>(bytes))
+      fatal_sys_error("write", kFatal);
+  }
+};
+
 struct Aside {
   bool kept = false;
-  std::FILE* slots = nullptr;
+  SlotRun slots;
   Appender log;
   int64_t open_at = -1;  // drawing offset of the character zero-width ones go with
   int64_t open_from = 0;
+  // the open character began in an earlier piece, whose end wrote its slot
+  // with this length
+  bool open_written = false;
+  int64_t open_len = 0;
 };
 Aside aside;
 // while the drawing is written again: windows over the slots and the log,
@@ -103,15 +138,18 @@ Appender out;
 void close_character() {
   if (aside.open_at < 0) return;
   Slot s{aside.open_from, aside.log.end - aside.open_from};
-  if (::pwrite(fileno(aside.slots), &s, sizeof s, aside.open_at * int64_t{sizeof s}) != sizeof s)
-    fatal_sys_error("write", kFatal);
+  if (!aside.open_written)
+    aside.slots.put(aside.open_at, s);
+  else if (s.len != aside.open_len)
+    aside.slots.write_slots(aside.open_at, &s, 1);
   aside.open_at = -1;
+  aside.open_written = false;
 }
 
 void close_files() {
-  for (std::FILE* f : {aside.slots, aside.log.file, out.file})
+  for (std::FILE* f : {aside.slots.file, aside.log.file, out.file})
     if (f != nullptr) std::fclose(f);
-  aside.slots = aside.log.file = out.file = nullptr;
+  aside.slots.file = aside.log.file = out.file = nullptr;
 }
 
 // The bytes of the character kept for the column at offset.
@@ -127,7 +165,7 @@ void put_character(int64_t offset) {
 
 // Copies the drawing into out, each marker replaced.
 void write_again(int in) {
-  slot_window.use(fileno(aside.slots));
+  slot_window.use(fileno(aside.slots.file));
   log_window.use(fileno(aside.log.file));
   static char block[kBlock];
   int64_t offset = 0;
@@ -167,11 +205,14 @@ void cells_start() {
   aside.kept = false;
   aside.log.len = aside.log.end = 0;
   aside.open_at = -1;
+  aside.open_written = false;
+  aside.slots.first = -1;
+  aside.slots.count = 0;
 }
 
 void cell_begin(int64_t offset, const char* bytes, int64_t n) {
-  if (aside.slots == nullptr) {
-    aside.slots = temp_file();
+  if (aside.slots.file == nullptr) {
+    aside.slots.file = temp_file();
     aside.log.file = temp_file();
     aside.kept = true;
   }
@@ -183,13 +224,23 @@ void cell_begin(int64_t offset, const char* bytes, int64_t n) {
 
 int64_t cell_open() { return aside.open_at; }
 
+void cells_piece_end() {
+  if (aside.open_at >= 0 && !aside.open_written) {
+    aside.open_len = aside.log.end - aside.open_from;
+    aside.slots.put(aside.open_at, Slot{aside.open_from, aside.open_len});
+    aside.open_written = true;
+  }
+  aside.slots.flush();
+}
+
 bool cells_kept() { return aside.kept; }
 
 void cell_add(const char* bytes, int64_t n) { aside.log.put(bytes, n); }
 
 void cells_finish(int handle, const char* name) {
-  if (aside.slots == nullptr) return;
+  if (aside.slots.file == nullptr) return;
   close_character();
+  cells_piece_end();
   aside.log.flush();
   int in = ::open(name, O_RDONLY);
   if (in < 0) fatal_sys_error("open", kFatal);

@@ -23,6 +23,9 @@ void cell_begin(int64_t offset, const char* bytes, int64_t n);
 // The offset of the character that zero-width characters go with now, or -1.
 int64_t cell_open();
 void cell_add(const char* bytes, int64_t n);
+// The piece of text that the characters since the last call belong to is
+// drawn: the next ones belong to another.
+void cells_piece_end();
 // Whether the last drawing holds characters that were kept aside: without
 // them, every byte of a line is one column.
 bool cells_kept();
