@@ -421,9 +421,9 @@ class SvgWriter {
     return at;
   }
 
-  // The title names the source, and the functions drawn with -f.
+  // The title names the source file, and the functions drawn with -f.
   void put_title() {
-    std::string title = ctx.src_name;
+    std::string title = ctx.src_name.substr(ctx.src_name.rfind('/') + 1);
     std::string names = fn_names();
     if (!names.empty()) title += ": " + names;
     buf_ += "<title>";
