@@ -26,6 +26,7 @@ struct HeaderFacts {
   const char* box;
   double left, right, top, apex_x;
   std::vector<std::string> labels;  // the branch or case labels, left to right
+  long long line = 3;  // of the header's rule in the text drawing
 };
 
 struct PictureCase {
@@ -86,6 +87,34 @@ const PictureCase kCases[] = {
         "  +---------------------------------+",
      },
      {"nsd-do", "nsd-header", "nsd-block", "nsd-text", "nsd-header"}, {}},
+    // a condition as wide as the box: the diagonals must run steep past it
+    {"LongConditionInATallHeader",
+     "if (alpha_beta_gamma && delta_epsilon_zeta || eta_theta_iota) x = 1;\nz = 3;\n", {
+        "  +---------------------------------+",
+        "  | if  (alpha_beta_gamma && delta_ |",
+        "  |     epsilon_zeta || eta_theta_i |",
+        "  |      ota)                       |",
+        "  +-T-------------------+-F---------+",
+        "  | x = 1;              |           |",
+        "  +---------------------+-----------+",
+        "  | z = 3;                          |",
+        "  +---------------------------------+",
+     },
+     {"nsd-if", "nsd-header", "nsd-block", "nsd-text", "nsd-text"},
+     // the empty else column has its F too
+     {{"nsd-if", 20, 292, 8, 196, {"T", "F"}, 5}}},
+    // a value wider than its column: the column is headed by its number
+    {"CaseValueTooWideIsNumbered", "switch (e) {\ncase LONG_NAME_OF_A_CASE:\n  x = 1;\ncase 2:\n  y = 2;\n}\n", {
+        "  +---------------------------------+",
+        "  | switch  (e)                     |",
+        "  +-1--------------+-2--------------+",
+        "  | LONG_NAME_OF_A | 2:             |",
+        "  |  _CASE:        | y = 2;         |",
+        "  | x = 1;         |                |",
+        "  +----------------+----------------+",
+     },
+     {"nsd-switch", "nsd-header", "nsd-block", "nsd-text", "nsd-block", "nsd-text"},
+     {{"nsd-switch", 20, 292, 8, 156, {"1", "2"}}}},
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
@@ -154,8 +183,8 @@ TEST_P(PictureCases, BoxesAreDrawnInTheirStandardForm) {
     EXPECT_EQ(std::vector<double>({got.left, got.right, got.top, got.apex_x}),
               std::vector<double>({want.left, want.right, want.top, want.apex_x}));
     EXPECT_EQ(got.labels, want.labels);
-    // the text drawing's header ends on the rule of line 3
-    growth = header_bottom(p.headers[i]) - (3 * 16 - 8);
+    // the text drawing's header ends on the rule through its line
+    growth = header_bottom(p.headers[i]) - static_cast<double>(want.line * 16 - 8);
     EXPECT_GE(growth, 0);
   }
   // 38 columns (the line without CR and LF) of 8 units, lines of 16 units
@@ -170,6 +199,18 @@ INSTANTIATE_TEST_SUITE_P(Drawn, PictureCases, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PictureCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// With -f the title names the function beside the file.
+TEST(PictureText, TitleNamesTheSourceAndTheFunctions) {
+  Sandbox box;
+  box.write("prog.c", "int f(int a)\n{\n  if (a) a = 2;\n  return a;\n}\n");
+  RunResult r = box.run({"-v", "-x", "-p40", "-g", "-ff", "prog.c"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.title, "prog.c: f");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+}
 
 const std::string kIfSource = kCases[0].source;
 
