@@ -1,6 +1,7 @@
 #include "e2e/picture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -180,11 +181,14 @@ std::string as_picture_text(const std::string& bytes) {
   return out;
 }
 
-// A rule of an inner box across a line of text: from its left border on, a
-// '-', and on to its right border, with the branch or case labels on it.
-// Text of the same form is left out on both sides.
+// A rule across a line or a part of it: from a border on, a '-', and on
+// with '-', '+', '|' and the branch or case labels on it. Text of the same
+// form is left out on both sides.
 bool rule_like(const std::string& w) {
-  return w.size() >= 3 && w[0] == '+' && w[1] == '-' && (w.back() == '+' || w.back() == '|');
+  if (w.size() < 2 || w[0] != '+' || w[1] != '-') return false;
+  return std::all_of(w.begin(), w.end(), [](char c) {
+    return c == '-' || c == '+' || c == '|' || std::isalnum(static_cast<unsigned char>(c));
+  });
 }
 
 void add_words(const std::string& text, std::vector<std::string>& words) {
@@ -294,8 +298,7 @@ std::vector<std::string> geometry_faults(const Picture& p) {
 
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
   std::vector<std::string> drawn, pictured;
-  for (const std::string& row : rows)
-    if (row.size() > 2 && row[2] == '|') add_words(as_picture_text(row), drawn);
+  for (const std::string& row : rows) add_words(as_picture_text(row), drawn);
   for (const PictureText& t : p.texts)
     if (t.cls != "nsd-case") add_words(t.text, pictured);
   std::sort(drawn.begin(), drawn.end());

@@ -71,9 +71,9 @@ std::string picture_fault(const XmlDocument& doc);
 std::vector<std::string> geometry_faults(const Picture& p);
 
 // The texts of the drawing's rows (as drawing_rows gives them) that the
-// picture does not have, or has over: the words of the rows that hold text,
-// against the words of the picture's texts apart from the branch and case
-// labels and the inner rules. Empty when both hold the same words.
+// picture does not have, or has over: the words of the rows apart from the
+// rules with their labels, against the words of the picture's texts apart
+// from the branch and case labels. Empty when both hold the same words.
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows);
 
 // The rows of a text drawing written with -x, without their last three bytes.
