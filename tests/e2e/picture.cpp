@@ -181,14 +181,23 @@ std::string as_picture_text(const std::string& bytes) {
   return out;
 }
 
-// A rule across a line or a part of it: from a border on, a '-', and on
-// with '-', '+', '|' and the branch or case labels on it. Text of the same
-// form is left out on both sides.
-bool rule_like(const std::string& w) {
-  if (w.size() < 2 || w[0] != '+' || w[1] != '-') return false;
-  return std::all_of(w.begin(), w.end(), [](char c) {
-    return c == '-' || c == '+' || c == '|' || std::isalnum(static_cast<unsigned char>(c));
-  });
+// The characters of a rule across a line or a part of it, with the branch
+// and case labels on it.
+bool rule_char(char c) {
+  return c == '-' || c == '+' || c == '|' || c == 'T' || c == 'F' || std::isdigit(static_cast<unsigned char>(c));
+}
+
+// A word without the rule it begins with: from a border on, a '-', and on
+// over rule characters to the last border; a header label of a narrow
+// column may run up to the text of the column beside it. Text of the same
+// form is cut the same way on both sides.
+std::string without_rule(const std::string& w) {
+  if (w.size() < 2 || w[0] != '+' || w[1] != '-') return w;
+  size_t end = 0;
+  while (end < w.size() && rule_char(w[end])) ++end;
+  if (end == w.size()) return "";
+  size_t border = w.find_last_of("+|", end - 1);
+  return w.substr(border + 1);
 }
 
 void add_words(const std::string& text, std::vector<std::string>& words) {
@@ -196,8 +205,8 @@ void add_words(const std::string& text, std::vector<std::string>& words) {
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    std::string w = text.substr(start, end - start);
-    if (!w.empty() && w != "|" && !rule_like(w)) words.push_back(w);
+    std::string w = without_rule(text.substr(start, end - start));
+    if (!w.empty() && w != "|") words.push_back(w);
     start = end + 1;
   }
 }
