@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +37,10 @@ constexpr int64_t kBaseline = 12;  // of a text line, below the line's top
 // behind it up to this width.
 constexpr int kHeightField = 16;
 constexpr size_t kBufferSize = 64 * 1024;
-// label and condition text held back until the header they belong to is drawn
-constexpr size_t kHeldBackMax = 64 * 1024;
+// Label and condition text held back until the header they belong to is
+// drawn: a condition is one record of at most 64 KiB, so only a damaged
+// workfile holds back more.
+constexpr size_t kHeldBackMax = 1024 * 1024;
 constexpr int64_t kPendingBar = INT64_MIN;  // a bar that begins at the bottom of the coming header
 
 constexpr char kHead[] =
@@ -391,7 +392,7 @@ class SvgWriter {
     int64_t bottom = s.top + s.height;
     for (size_t c = 1; c + 1 < cells_.size(); ++c) {
       int64_t x = cells_[c].left;
-      line_element(x, bottom, x, std::llround(left_line_y(s, double(x))));
+      line_element(x, bottom, x, rounded(left_line_y(s, double(x))));
     }
     if (cells_.size() > 1) line_element(s.apex_x, bottom, s.apex_x, bottom - s.apex_rise);
     put_held(cond);
