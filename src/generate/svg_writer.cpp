@@ -68,19 +68,34 @@ int64_t right_border() { return box_root.left + box_root.width; }
 // textLength says and the headers are fitted to.
 int64_t text_units(const char*, int64_t n) { return n * kCell; }
 
-void put_int(std::string& out, int64_t v) {
-  char digits[24];
-  char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  out.append(digits, end);
-}
+// The start of an element, built in a small buffer and appended in one
+// piece: names and numbers of a known bound.
+class Tag {
+ public:
+  template <size_t N>
+  Tag& lit(const char (&s)[N]) {
+    std::memcpy(end_, s, N - 1);
+    end_ += N - 1;
+    return *this;
+  }
+  Tag& name(const char* s) {
+    size_t n = std::min(std::strlen(s), kNameMax);
+    std::memcpy(end_, s, n);
+    end_ += n;
+    return *this;
+  }
+  Tag& num(int64_t v) {
+    end_ = std::to_chars(end_, end_ + kDigits, v).ptr;
+    return *this;
+  }
+  void to(std::string& out) const { out.append(bytes_, static_cast<size_t>(end_ - bytes_)); }
 
-void put_attr(std::string& out, const char* name, int64_t v) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  put_int(out, v);
-  out += '"';
-}
+ private:
+  static constexpr size_t kNameMax = 16;
+  static constexpr int kDigits = 20;
+  char bytes_[192];
+  char* end_ = bytes_;
+};
 
 // The length of the UTF-8 sequence at p (at most n bytes) that XML takes as
 // one character, or 0 when the bytes there are no such sequence.
@@ -195,12 +210,9 @@ class SvgWriter {
     pending_group_ = nullptr;
     int64_t width = (ctx.line_len - 2) * kCell;
     buf_ += kHead;
-    put_attr(buf_, "width", width);
-    buf_ += " height=\"";
+    Tag().lit(" width=\"").num(width).lit("\" height=\"").to(buf_);
     height_at_[0] = reserve_height();
-    buf_ += " viewBox=\"0 0 ";
-    put_int(buf_, width);
-    buf_ += ' ';
+    Tag().lit(" viewBox=\"0 0 ").num(width).lit(" ").to(buf_);
     height_at_[1] = reserve_height();
     buf_ += ">\n";
     put_title();
@@ -448,12 +460,8 @@ class SvgWriter {
 
   void line_element(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     open_pending_group();
-    buf_ += "<line";
-    put_attr(buf_, "x1", x1);
-    put_attr(buf_, "y1", y1);
-    put_attr(buf_, "x2", x2);
-    put_attr(buf_, "y2", y2);
-    buf_ += "/>\n";
+    Tag().lit("<line x1=\"").num(x1).lit("\" y1=\"").num(y1).lit("\" x2=\"").num(x2).lit("\" y2=\"").num(y2)
+        .lit("\"/>\n").to(buf_);
     max_y_ = std::max({max_y_, y1, y2});
   }
 
@@ -464,16 +472,10 @@ class SvgWriter {
   // One line of text at x with its baseline at y; its length is set to its
   // cells, so that it never runs over them, whatever the font.
   void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls) {
-    out += "<text";
-    if (cls != nullptr) {
-      out += " class=\"";
-      out += cls;
-      out += '"';
-    }
-    put_attr(out, "x", x);
-    put_attr(out, "y", y);
-    put_attr(out, "textLength", text_units(text, n));
-    out += '>';
+    Tag tag;
+    tag.lit("<text");
+    if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
+    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\">").to(out);
     put_escaped(out, text, n);
     out += "</text>\n";
     max_y_ = std::max(max_y_, y + kLine / 2);
