@@ -1,12 +1,7 @@
 #include "generate/svg_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,13 +11,10 @@
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
 #include "generate/functions.h"
+#include "generate/svg_file.h"
 #include "generate/svg_geometry.h"
 #include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/same_file.h"
 #include "run/settings.h"
-#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
@@ -33,10 +25,6 @@ RunCtx& ctx = run_ctx;
 // with '-', '|' and '+'; a header of an if or switch may make the picture
 // taller than the text drawing there, widths are those of the text drawing.
 constexpr int64_t kBaseline = 12;  // of a text line, below the line's top
-// The picture's height, written at the end when it is known, with blanks
-// behind it up to this width.
-constexpr int kHeightField = 16;
-constexpr size_t kBufferSize = 64 * 1024;
 // Label and condition text held back until the header they belong to is
 // drawn: a condition is one record of at most 64 KiB, so only a damaged
 // workfile holds back more.
@@ -188,19 +176,7 @@ std::string header_label_text(const char* label) {
 class SvgWriter {
  public:
   bool start() {
-    make_name(name_, settings.name_table[kExtSvg]);
-    bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
-                 same_file(name_, ctx.nas_name);
-    if (clash) errno = EEXIST;
-    // created like the drawing
-    handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
-    if (handle_ < 0) {
-      print_sys_error("creat");
-      print_err(kErrPicture);
-      return false;
-    }
-    buf_.clear();
-    written_ = 0;
+    if (!file_.create()) return false;
     bars_.clear();
     levels_.assign(1, Level{&box_root});
     holding_ = false;
@@ -211,9 +187,9 @@ class SvgWriter {
     int64_t width = (ctx.line_len - 2) * kCell;
     buf_ += kHead;
     Tag().lit(" width=\"").num(width).lit("\" height=\"").to(buf_);
-    height_at_[0] = reserve_height();
+    file_.keep_height_place();
     Tag().lit(" viewBox=\"0 0 ").num(width).lit(" ").to(buf_);
-    height_at_[1] = reserve_height();
+    file_.keep_height_place();
     buf_ += ">\n";
     put_title();
     buf_ += kStyle;
@@ -224,15 +200,10 @@ class SvgWriter {
   }
 
   // A run that ends from inside a phase leaves no unfinished picture.
-  void remove_unfinished() {
-    if (handle_ < 0) return;
-    ::close(handle_);
-    handle_ = -1;
-    ::unlink(name_.c_str());
-  }
+  void remove_unfinished() { file_.remove(); }
 
   // Ends every line still open on the last line, and writes the height.
-  bool finish(int64_t last_line) {
+  void finish(int64_t last_line) {
     release_held();
     for (const auto& [col, first] : bars_) vertical(col, first, mid_of(last_line));
     bars_.clear();
@@ -240,17 +211,7 @@ class SvgWriter {
     int64_t height = std::max(levels_.back().top_of(last_line + 1), max_y_ + kLine / 2);
     levels_.resize(1);
     buf_ += "</svg>\n";
-    if (!flush()) return false;
-    char field[kHeightField + 24];
-    std::snprintf(field, sizeof field, "%lld\"%*s", static_cast<long long>(height),
-                  kHeightField, "");
-    for (int64_t at : height_at_) {
-      if (::pwrite(handle_, field, kHeightField, at) != kHeightField) return fail();
-    }
-    int handle = handle_;
-    handle_ = -1;
-    if (::close(handle) != 0) return fail_closed("close");
-    return true;
+    file_.finish(height);
   }
 
   void rule(int64_t line, const BoxEntry& b) {
@@ -423,17 +384,8 @@ class SvgWriter {
   }
 
  private:
-  int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
   static int64_t clip(int64_t col) { return std::clamp(col, box_root.left, right_border()); }
   int64_t mid_of(int64_t line) const { return levels_.back().mid_of(line); }
-
-  // The place of a height value, with room behind it for any height.
-  int64_t reserve_height() {
-    int64_t at = offset();
-    buf_ += "0\"";
-    buf_.append(kHeightField - 2, ' ');
-    return at;
-  }
 
   // The title names the source file, and the functions drawn with -f.
   void put_title() {
@@ -583,39 +535,14 @@ class SvgWriter {
     owner.bottom = std::max(owner.bottom, c.mid_of(last + 1));
   }
 
-  // Writes the buffer out when it is full.
+  // Writes the buffer out when it is full; a failed write ends the picture
+  // (the drawing goes on).
   void spill() {
-    if (buf_.size() >= kBufferSize) flush();
+    if (!file_.spill()) writers()[1] = nullptr;
   }
 
-  bool flush() {
-    if (handle_ < 0) return false;
-    if (!write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size()))) return fail();
-    written_ += static_cast<int64_t>(buf_.size());
-    buf_.clear();
-    return true;
-  }
-
-  // A failed write ends the picture: the file is removed, the drawing goes on.
-  bool fail() { return fail_closed("write"); }
-
-  bool fail_closed(const char* call) {
-    print_sys_error(call);
-    print_err(kErrPicture);
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = -1;
-    ::unlink(name_.c_str());
-    writers()[1] = nullptr;
-    buf_.clear();
-    held_.clear();
-    return false;
-  }
-
-  std::string name_;
-  int handle_ = -1;
-  std::string buf_;
-  int64_t written_ = 0;
-  int64_t height_at_[2] = {0, 0};
+  SvgFile file_;
+  std::string& buf_ = file_.buffer();
   int64_t max_y_ = 0;  // the lowest point drawn
   std::map<int64_t, int64_t> bars_;  // open vertical lines: column, first y
   std::vector<Level> levels_;        // the open boxes, as deep as the nesting
@@ -672,7 +599,8 @@ void picture_begin() {
 
 void picture_end() {
   if (writers()[1] != &kSvgDrawing) return;
-  if (picture.finish(ctx.file_lines)) writers()[1] = nullptr;
+  picture.finish(ctx.file_lines);
+  writers()[1] = nullptr;
 }
 
 }  // namespace kelt
