@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/drawing.h"
 #include "generate/placement.h"
 #include "generate/generate.h"
 #include "run/context.h"
@@ -63,14 +64,19 @@ bool next_chosen(FunctionEntry& e) {
 bool header_open = false;
 
 void header_flush() {
-  if (header_open) text_end();
+  if (!header_open) return;
+  text_flow_end();
+  draw(&Drawing::text_end);
   header_open = false;
 }
 
 void header_put(const char* text, int64_t n) {
-  if (!header_open) text_begin();
+  if (!header_open) {
+    draw(&Drawing::text_begin);
+    text_flow_begin();
+  }
   header_open = true;
-  text_put(text, n);
+  text_flow_put(text, n);
 }
 
 void print_entry(const FunctionEntry& e) {
@@ -97,6 +103,12 @@ bool fn_choose(const char* list) {
 }
 
 void fn_list_only() { listing = true; }
+std::string fn_names() {
+  std::string names;
+  for (const Chosen& c : chosen) names += (names.empty() ? "" : ", ") + c.name;
+  return names;
+}
+
 bool fn_wanted() { return listing || !chosen.empty(); }
 bool fn_listing() { return listing; }
 

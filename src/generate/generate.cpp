@@ -34,7 +34,7 @@ constexpr StructLayout kStructLayouts[] = {
     {11, open_block},        {31, open_block},       // block_beg; block ends
     {12, open_branch_box},   {13, open_branch_box},  // kw_if, kw_switch
     {14, open_loop_box},     {15, open_loop_box},    // kw_for; kw_while, loop_beg
-    {16, open_loop_box},                             // doloop_beg
+    {16, open_do_box},                               // doloop_beg
     {21, open_then_column},                          // then_form
     {22, open_else_column},  {23, open_else_column},  // kw_else, kw_elsif
     {25, open_case_column},  {26, open_case_column},  // kw_case, kw_default
@@ -52,7 +52,11 @@ constexpr ElementAction kElementActions[] = {
     {kElemDoWhile, close_loop_frame},
 };
 
-void place_text() { put_text_records(0); }
+void place_text() {
+  draw(&Drawing::text_begin);
+  put_text_records(0);
+  draw(&Drawing::text_end);
+}
 
 // The handler of each record type.
 struct RecordAction {

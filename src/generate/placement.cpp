@@ -214,9 +214,9 @@ void put_rule() {
 }
 
 void put_text_box() {
-  text_begin();
-  text_put(ctx.put_text, ctx.text_len);
-  text_end();
+  text_flow_begin();
+  text_flow_put(ctx.put_text, ctx.text_len);
+  text_flow_end();
 }
 
 void put_text_records(int64_t from) {
@@ -225,9 +225,9 @@ void put_text_records(int64_t from) {
   end_flow();
 }
 
-void text_begin() { begin_flow(false); }
-void text_put(const char* text, int64_t n) { put_piece(text, n); }
-void text_end() { end_flow(); }
+void text_flow_begin() { begin_flow(false); }
+void text_flow_put(const char* text, int64_t n) { put_piece(text, n); }
+void text_flow_end() { end_flow(); }
 
 void put_label() {
   BoxEntry& b = *ctx.box_top;
@@ -236,6 +236,7 @@ void put_label() {
   std::memcpy(ctx.line_buf, label, static_cast<size_t>(len));
   ctx.put_text = ctx.line_buf;
   ctx.text_len = len;
+  draw(&Drawing::label_begin);
   put_text_box();
   if (ctx.next_type == kRecText) {
     place_label_text(b, len);
@@ -243,6 +244,7 @@ void put_label() {
     const Settings& s = settings;
     set_text_area_to(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
   }
+  draw(&Drawing::label_end);
 }
 
 }  // namespace kelt

@@ -16,9 +16,9 @@ void put_text_box();
 void put_text_records(int64_t from);
 // A text placed as it comes, in pieces of any length: begun, put piece by
 // piece, and ended; it is drawn as if it had come in one piece.
-void text_begin();
-void text_put(const char* text, int64_t n);
-void text_end();
+void text_flow_begin();
+void text_flow_put(const char* text, int64_t n);
+void text_flow_end();
 // Writes the text of label_node as the innermost box's label and, when a text
 // record follows, that text beside it and below.
 void put_label();
