@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "run/context.h"
+#include "workfile/line_map.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -82,6 +84,7 @@ void src_read_line() {
   }
   line[n] = '\0';
   ++ctx.line_no;
+  if (lmap_is_open()) lmap_note(wrk_text_pos(), ctx.line_no);
   ctx.src_pos = ctx.line_buf;
   ctx.text_state = kStateLineStart;
   ctx.line_marks = 0;

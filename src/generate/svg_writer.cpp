@@ -14,6 +14,7 @@
 
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
+#include "generate/source_lines.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
@@ -88,9 +89,8 @@ int utf8_length(const unsigned char* p, int64_t n) {
   return 0;
 }
 
-// Source text as XML character data: markup characters escaped, UTF-8
-// sequences kept, any other byte above 127 taken as Latin-1, and control
-// characters, which XML does not allow, shown as U+FFFD.
+}  // namespace
+
 void put_escaped(std::string& out, const char* text, int64_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   for (int64_t i = 0; i < n;) {
@@ -120,6 +120,8 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
   }
 }
 
+namespace {
+
 // The SVG picture. Lines and text are written as their steps come; a
 // vertical line is written when it ends, since only then its length is
 // known. The text of an if or switch label waits until its header is drawn,
@@ -127,7 +129,8 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
 class SvgWriter {
  public:
   bool start() {
-    make_name(name_, settings.name_table[kExtSvg]);
+    if (named_.empty()) make_name(name_, settings.name_table[kExtSvg]);
+    else name_ = named_;
     bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
                  same_file(name_, ctx.nas_name);
     if (clash) errno = EEXIST;
@@ -160,6 +163,8 @@ class SvgWriter {
     bars_[right_border()] = 1;
     return true;
   }
+
+  void name(const std::string& name) { named_ = name; }
 
   // A run that ends from inside a phase leaves no unfinished picture.
   void remove_unfinished() {
@@ -212,7 +217,9 @@ class SvgWriter {
       if (top_ < 0) top_ = line - 1;
       blank_ground(out, line, from, to - from);
     }
-    text_element(out, line, from, text + (from - col), to - from);
+    std::string lines;
+    put_source_lines(lines, text + (from - col), to - from);
+    text_element(out, line, from, text + (from - col), to - from, lines);
     spill();
   }
 
@@ -282,11 +289,12 @@ class SvgWriter {
   // One line of text in its cells; its length is set to the cells, so
   // that it never runs over them, whatever the font.
   static void text_element(std::string& out, int64_t line, int64_t col, const char* text,
-                           int64_t n) {
+                           int64_t n, const std::string& attrs = {}) {
     out += "<text";
     put_attr(out, "x", col * kCell);
     put_attr(out, "y", (line - 1) * kLine + kBaseline);
     put_attr(out, "textLength", n * kCell);
+    out += attrs;
     out += '>';
     put_escaped(out, text, n);
     out += "</text>\n";
@@ -379,6 +387,7 @@ class SvgWriter {
     return false;
   }
 
+  std::string named_;  // the file's name when it is not the one beside the drawing
   std::string name_;
   int handle_ = -1;
   std::string buf_;
@@ -424,6 +433,8 @@ void picture_begin() {
   (void)at_exit;
   if (picture.start()) writers()[1] = &kSvgDrawing;
 }
+
+void picture_to(const std::string& name) { picture.name(name); }
 
 void picture_end() {
   if (writers()[1] != &kSvgDrawing) return;

@@ -19,6 +19,9 @@
 #include "run/page_split.h"
 #include "run/same_file.h"
 #include "run/settings.h"
+#include "site/pictures.h"
+#include "site/site_run.h"
+#include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
@@ -108,7 +111,9 @@ int run_driver() {
   if (int code = open_run_files(); code != 0) return code;
 
   // the analysis's console lines come after the records it wrote before them
-  if (fn_wanted()) fscan_start();
+  // the site draws every function alone and marks the source lines of the texts
+  if (fn_wanted() || site_on()) fscan_start();
+  if (site_on()) lmap_open();
   set_console_sync(wrk_drain);
   src_analyse();
   set_console_sync(nullptr);
@@ -135,6 +140,7 @@ int run_driver() {
   if (ctx.nas_handle < 0) return kExitNoFile;
 
   gen_run();
+  site_pictures();
   close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
   ::close(ctx.nas_handle);
   ctx.nas_handle = -1;

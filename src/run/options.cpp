@@ -2,6 +2,9 @@
 // context, then hands over to the run driver.
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "analysis/syntax_graph.h"
 #include "generate/functions.h"
@@ -9,7 +12,9 @@
 #include "run/driver.h"
 #include "run/messages.h"
 #include "run/reset.h"
+#include "run/names.h"
 #include "run/settings.h"
+#include "site/site_run.h"
 
 namespace kelt {
 namespace {
@@ -84,6 +89,17 @@ void opt_no_controls(const char*) {
 
 void opt_list(const char*) { fn_list_only(); }
 
+void opt_site(const char*) {
+  site_enable();
+  ctx.out_flags |= kPicture;
+}
+
+bool opt_output_dir(const char* rest) {
+  if (*rest == '\0') return false;
+  set_output_dir(rest);
+  return true;
+}
+
 // An option applies what follows its letter; one with a take routine may
 // refuse it instead, and is then an invalid parameter.
 struct OptionRule {
@@ -95,7 +111,7 @@ struct OptionRule {
 const OptionRule kOptions[] = {
     {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
     {'f', nullptr, fn_choose},              {'g', opt_picture},       {'l', opt_list},
-    {'m', opt_modern},
+    {'m', opt_modern},         {'o', nullptr, opt_output_dir},           {'s', opt_site},
     {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
     {'x', opt_no_controls},
 };
@@ -113,12 +129,24 @@ bool apply_option(const char* arg) {
   return false;
 }
 
-// false for a second file name
-bool take_file_name(const char* arg, bool& seen) {
-  if (seen) return false;
-  ctx.src_name = arg;
+// The sources of a site; a call without -s takes one.
+std::vector<std::string> site_paths;
+std::vector<std::string> site_args;
+
+// false for a second file name, unless the call makes a site
+bool take_file_name(const char* arg, bool& seen, bool many) {
+  if (seen && !many) return false;
+  if (!seen) ctx.src_name = arg;
+  site_paths.emplace_back(arg);
   seen = true;
   return true;
+}
+
+bool makes_site(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-s") return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -126,6 +154,19 @@ bool take_file_name(const char* arg, bool& seen) {
 void reset_options() {
   quiet = false;
   fn_reset();
+  site_reset();
+  set_output_dir("");
+  site_paths.clear();
+  site_args.clear();
+}
+
+int run_one(void (*copy)(const char* line)) {
+  if (!quiet) print_msg(kMsgStart);
+  set_console_copy(copy);
+  int code = run_driver();
+  set_console_copy(nullptr);
+  if (!quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
+  return code;
 }
 
 int run_command(int argc, char** argv) {
@@ -136,17 +177,18 @@ int run_command(int argc, char** argv) {
     return kExitUsage;
   }
   bool name_seen = false;
+  bool many = makes_site(argc, argv);
   for (int i = 1; i < argc; ++i) {
-    bool taken = argv[i][0] == '-' ? apply_option(argv[i]) : take_file_name(argv[i], name_seen);
+    bool option = argv[i][0] == '-';
+    bool taken = option ? apply_option(argv[i]) : take_file_name(argv[i], name_seen, many);
     if (!taken) {
       print_fmt(err_text(kErrParameter), argv[i]);
       return kExitBadOption;
     }
+    if (option) site_args.emplace_back(argv[i]);
   }
-  if (!quiet) print_msg(kMsgStart);
-  int code = run_driver();
-  if (!quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
-  return code;
+  if (site_on()) return site_run(site_paths, site_args);
+  return run_one(nullptr);
 }
 
 void run_main(int argc, char** argv) {

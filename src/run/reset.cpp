@@ -14,6 +14,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "workfile/line_map.h"
 
 namespace kelt {
 namespace {
@@ -64,6 +65,7 @@ void run_reset() {
   ctx = RunCtx{};
   nest_root = NestEntry{};
   fscan_reset();
+  lmap_close();
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
