@@ -10,7 +10,18 @@ namespace kelt {
 // component, dots that begin that component not counted, so that the files
 // named from it go beside it (kernel/fork.c: kernel/fork; .hidden.c: .hidden).
 size_t base_length(const std::string& path);
+// -o: the directory that the derived files go under; empty (the start
+// state) puts them beside the source.
+void set_output_dir(const std::string& dir);
+// The base every derived name of the source src starts with: its own base,
+// or with -o that of its path under the directory, without a leading '/'
+// and without '.' and '..' components (../lib/x.c: <dir>/lib/x).
+std::string output_base(const std::string& src);
 // The base of src_name, then the extension, into field.
 void make_name(std::string& field, const char* extension);
+// With -o, creates the directories that the derived names of src_name
+// need (mode 0777 less the umask); false after printing the failed call's
+// line.
+bool make_output_dirs();
 
 }  // namespace kelt
