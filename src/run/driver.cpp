@@ -99,6 +99,10 @@ int open_run_files() {
     return kExitNoFile;
   }
 
+  if (!make_output_dirs()) {
+    print_err(kErrOutput);
+    return kExitNoFile;
+  }
   make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
   // a derived name that leads to a file of the run would truncate it
   ctx.wrk_handle = create_and_open(ctx.wrk_name, {ctx.wrk_access, ctx.create_mode, kErrWorkfile},

@@ -7,9 +7,6 @@ namespace kelt {
 [[noreturn]] void run_main(int argc, char** argv);
 // The same up to the process end: returns the exit code instead.
 int run_command(int argc, char** argv);
-// One source's run between its start and closing lines, with its console
-// lines also handed to copy (when not null); returns the exit code.
-int run_one(void (*copy)(const char* line));
 // One run from context set-up to the result line; returns the exit code.
 int run_driver();
 // The start of a run: the context set up, the source opened and the

@@ -10,14 +10,22 @@ namespace kelt {
 // component, dots that begin that component not counted, so that the files
 // named from it go beside it (kernel/fork.c: kernel/fork; .hidden.c: .hidden).
 size_t base_length(const std::string& path);
-// The base of src_name, then the extension, into field; with an output
-// directory, the base of the source's path below it (site_rel).
-void make_name(std::string& field, const char* extension);
-// The directory that derived files go to ("" for beside the source).
+// The components of path that name something below where it starts: no
+// leading '/', no '.' and '..' components (../lib/x.c: lib/x.c).
+std::string path_below(const std::string& path);
+// -o: the directory that the derived files go under; empty (the start
+// state) puts them beside the source.
 void set_output_dir(const std::string& dir);
-const std::string& output_dir();
-// The path of a source below an output directory: as given, without a
-// leading '/' and without '.' and '..' components (../lib/x.c: lib/x.c).
-std::string site_rel(const std::string& path);
+const std::string& output_directory();
+// The base every derived name of the source src starts with: its own base,
+// or with -o that of its path under the directory, without a leading '/'
+// and without '.' and '..' components (../lib/x.c: <dir>/lib/x).
+std::string output_base(const std::string& src);
+// The base of src_name, then the extension, into field.
+void make_name(std::string& field, const char* extension);
+// With -o, creates the directories that the derived names of src_name
+// need (mode 0777 less the umask); false after printing the failed call's
+// line.
+bool make_output_dirs();
 
 }  // namespace kelt

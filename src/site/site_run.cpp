@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -24,6 +24,8 @@
 #include "site/site_index.h"
 #include "site/site_paths.h"
 #include "site/source_page.h"
+#include "tree/source_list.h"
+#include "tree/tree_run.h"
 
 namespace kelt {
 namespace {
@@ -35,9 +37,7 @@ constexpr const char* kNeedsDir = "Option -s needs an output directory: -o<dir>"
 constexpr const char* kNotASite =
     "Site directory '%s' holds files that are not a site's: nothing written";
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
-constexpr const char* kSameRel = "Source '%s' has the place of '%s' in the site: not drawn";
 constexpr const char* kPageFailed = "Site page '%s' cannot be written";
-constexpr const char* kKilled = "Source '%s': the run ended by signal %d";
 constexpr const char* kWritten = "Site '%s' written: %zu sources, %zu drawn anew";
 
 constexpr int kExitUsage = 1;
@@ -48,60 +48,9 @@ constexpr int kExitFatal = 255;
 const std::string kOwnDir = "_kelt";
 const std::string kManifest = "_kelt/manifest.txt";
 
-struct Source {
-  std::string path;
-  std::string rel;
-};
-
 bool is_dir(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool ends_with(const std::string& s, const char* tail) {
-  std::string t = tail;
-  return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-// The .c files below dir, without following links to directories.
-void walk(const std::string& dir, std::vector<std::string>& files) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    print_sys_error("opendir");
-    return;
-  }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    std::string path = dir + (ends_with(dir, "/") ? "" : "/") + name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) walk(path, files);
-    else if (ends_with(name, ".c") && (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && !is_dir(path))))
-      files.push_back(path);
-  }
-}
-
-std::vector<Source> sources_of(const std::vector<std::string>& paths) {
-  std::vector<std::string> files;
-  for (const std::string& p : paths) {
-    if (is_dir(p)) walk(p, files);
-    else files.push_back(p);
-  }
-  std::vector<Source> sources;
-  std::map<std::string, std::string> taken;  // rel: the path that has it
-  for (const std::string& f : files) {
-    std::string rel = site_rel(f);
-    auto [it, fresh] = taken.emplace(rel, f);
-    if (fresh) sources.push_back({f, rel});
-    else print_fmt(kSameRel, f.c_str(), it->second.c_str());
-  }
-  return sources;
 }
 
 // The options that change what is drawn: all but -s, -o, -j and -v.
@@ -173,91 +122,103 @@ std::string anchor_for(const std::string& name, std::set<std::string>& taken) {
   return a;
 }
 
-// Draws the source, writes its page and returns its record.
-SourceRecord draw_source(const Source& s, const std::string& dir, const std::string& site_name) {
+// What the child of a source knows from its parent: the site, the draw of
+// a source and where its record goes.
+struct SiteRun {
+  std::string dir;
+  std::string name;
+  int (*draw)() = nullptr;
+  std::string records;  // a private temporary directory
+  std::map<std::string, size_t> index;  // of a source's path among the sources
+};
+
+SiteRun run;
+
+std::string record_file(const std::string& path) {
+  auto it = run.index.find(path);
+  return run.records + "/" + std::to_string(it == run.index.end() ? 0 : it->second);
+}
+
+// The start and closing lines of a run are not the source's own.
+bool own_line(const std::string& line) {
+  for (int n : {kMsgStart, kMsgNormalEnd, kMsgAbnormal}) {
+    if (line == msg_text(n)) return false;
+  }
+  return true;
+}
+
+void keep_functions(SourceRecord& r, PageInput& in) {
+  std::set<std::string> taken;
+  std::vector<DrawnFunction>& drawn = drawn_functions();
+  for (DrawnFunction& d : drawn) {
+    d.f.anchor = anchor_for(d.f.name, taken);
+    r.functions.push_back(d.f);
+  }
+  for (size_t i = 0; i < r.functions.size(); ++i)
+    in.functions.push_back({&r.functions[i], drawn[i].end_line, drawn[i].picture});
+}
+
+// In the child of a source: draws it, writes its page and leaves its record
+// for the parent.
+int draw_for_site() {
+  std::string path = run_ctx.src_name;
   SourceRecord r;
-  r.rel = s.rel;
-  hash_file(s.path, r.hash);
-  run_ctx.src_name = s.path;
-  make_dirs_for(dir, s.rel);
+  r.rel = path_below(path);
+  hash_file(path, r.hash);
+  make_dirs_for(run.dir, r.rel);
   captured = &r.console;
-  int code = run_one(capture);
+  set_console_copy(capture);
+  int code = run.draw();
+  set_console_copy(nullptr);
   captured = nullptr;
+  std::erase_if(r.console, [](const std::string& line) { return !own_line(line); });
   set_state(r, code);
   PageInput in;
   in.record = &r;
-  in.source = s.path;
-  in.site = site_name;
-  if (r.state == SourceState::kDrawn) {
-    std::set<std::string> taken;
-    for (DrawnFunction& d : drawn_functions()) {
-      d.f.anchor = anchor_for(d.f.name, taken);
-      r.functions.push_back(d.f);
-    }
-    for (size_t i = 0; i < r.functions.size(); ++i)
-      in.functions.push_back({&r.functions[i], drawn_functions()[i].end_line, drawn_functions()[i].picture});
-  }
-  std::string page = dir + '/' + page_of(s.rel);
+  in.source = path;
+  in.site = run.name;
+  if (r.state == SourceState::kDrawn) keep_functions(r, in);
+  std::string page = run.dir + '/' + page_of(r.rel);
   if (!write_source_page(page, in)) {
     print_sys_error("write");
     print_fmt(kPageFailed, page.c_str());
   }
   remove_pictures();
-  return r;
-}
-
-bool write_all_of(int fd, const std::string& bytes) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The source is drawn in a child process of its own: a run's state is the
-// process's, and a crash touches no other source.
-SourceRecord draw_in_child(const Source& s, const std::string& dir, const std::string& site_name) {
-  std::fflush(stdout);
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) fatal_sys_error("pipe", kExitFatal);
-  pid_t pid = ::fork();
-  if (pid < 0) fatal_sys_error("fork", kExitFatal);
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    SourceRecord r = draw_source(s, dir, site_name);
-    std::string text;
-    put_record(text, r);
-    std::fflush(stdout);
-    _exit(write_all_of(pipe_fds[1], text) ? r.exit_code : kExitFatal);
-  }
-  ::close(pipe_fds[1]);
   std::string text;
-  char buf[64 * 1024];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  put_record(text, r);
+  if (!write_page_file(record_file(path), text)) fatal_sys_error("write", kExitFatal);
+  return code;
+}
+
+// In the parent: the record the child left, or one made of what the run
+// printed when it left none (a source that could not be run, a crash).
+SourceRecord record_of(const Source& s, const JobResult& result) {
   SourceRecord r;
-  size_t at = 0;
-  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    read_record_line(r, std::string_view(text).substr(at, end - at));
-  if (r.rel != s.rel || !WIFEXITED(status)) {
-    r = SourceRecord{};
-    r.rel = s.rel;
-    hash_file(s.path, r.hash);
-    char line[512];
-    std::snprintf(line, sizeof line, kKilled, s.path.c_str(), WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    print_line(line);
-    r.console.emplace_back(line);
-    set_state(r, kExitFatal);
+  std::string file = record_file(s.path);
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) read_record_line(r, line);
+  ::unlink(file.c_str());
+  if (r.rel == path_below(s.path)) return r;
+  r = SourceRecord{};
+  r.rel = path_below(s.path);
+  hash_file(s.path, r.hash);
+  std::string out = result.out.text();
+  for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string text = out.substr(at, end - at);
+    if (own_line(text)) r.console.push_back(text);
   }
+  if (!result.note.empty()) r.console.push_back(result.note);
+  set_state(r, result.exit_code);
   return r;
+}
+
+bool make_records_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kelt-records-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  run.records = pattern;
+  return true;
 }
 
 // ---- the site around the pages
@@ -278,7 +239,7 @@ bool write_assets(const std::string& dir) {
 }
 
 std::string site_name_of(const std::string& dir) {
-  std::string rel = site_rel(dir);
+  std::string rel = path_below(dir);
   std::string leaf = leaf_of(rel);
   return leaf.empty() ? "site" : leaf;
 }
@@ -289,8 +250,9 @@ void site_enable() { site = true; }
 bool site_on() { return site; }
 void site_reset() { site = false; }
 
-int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args) {
-  std::string dir = output_dir();
+int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
+             int (*draw)()) {
+  std::string dir = output_directory();
   if (dir.empty()) {
     print_line(kNeedsDir);
     return kExitUsage;
@@ -302,21 +264,39 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   if (old.options == options) {
     for (const SourceRecord& r : old.records) before.emplace(r.rel, &r);
   }
-  std::string name = site_name_of(dir);
+  run.dir = dir;
+  run.name = site_name_of(dir);
+  run.draw = draw;
+  if (!make_records_dir()) fatal_sys_error("mkdtemp", kExitFatal);
   Manifest now;
   now.options = options;
   int exit_code = 0;
-  size_t drawn_anew = 0;
-  for (const Source& s : sources_of(paths)) {
-    auto it = before.find(s.rel);
+  // the sources that changed are drawn anew; the others keep their records
+  std::vector<Source> changed;
+  for (const Source& s : list_sources(paths)) {
+    auto it = before.find(path_below(s.path));
     uint64_t hash = 0;
     struct stat st;
-    bool same = it != before.end() && hash_file(s.path, hash) && hash == it->second->hash &&
-                ::stat((dir + '/' + page_of(s.rel)).c_str(), &st) == 0;
-    now.records.push_back(same ? *it->second : draw_in_child(s, dir, name));
-    drawn_anew += same ? 0 : 1;
-    exit_code = std::max(exit_code, now.records.back().exit_code);
+    bool same = s.dir_call == nullptr && !s.empty_dir && s.same_base_as == kNoSource &&
+                it != before.end() && hash_file(s.path, hash) && hash == it->second->hash &&
+                ::stat((dir + '/' + page_of(it->first)).c_str(), &st) == 0;
+    if (same) {
+      now.records.push_back(*it->second);
+      exit_code = std::max(exit_code, it->second->exit_code);
+    } else {
+      run.index.emplace(s.path, changed.size());
+      changed.push_back(s);
+    }
   }
+  std::vector<SourceRecord> drawn;
+  exit_code = std::max(exit_code, run_sources(changed, jobs, draw_for_site,
+                                              [&](const Source& s, const JobResult& result) {
+                                                // a source that names no file has no page
+                                                if (s.dir_call == nullptr && !s.empty_dir &&
+                                                    s.same_base_as == kNoSource)
+                                                  now.records.push_back(record_of(s, result));
+                                              }));
+  ::rmdir(run.records.c_str());
   std::sort(now.records.begin(), now.records.end(),
             [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
   std::set<std::string> kept;
@@ -324,7 +304,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   for (const SourceRecord& r : old.records) {
     if (kept.count(r.rel) == 0) remove_source_files(dir, r.rel);
   }
-  bool ok = write_assets(dir) && write_site_index(dir + "/index.html", now.records, name, options) &&
+  bool ok = write_assets(dir) && write_site_index(dir + "/index.html", now.records, run.name, options) &&
             write_search_index(dir + '/' + kOwnDir, now.records) &&
             write_manifest(dir + '/' + kManifest, now);
   if (!ok) {
@@ -332,7 +312,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     print_fmt(kPageFailed, dir.c_str());
     return kExitNoFile;
   }
-  print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
+  print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), changed.size());
   return exit_code;
 }
 

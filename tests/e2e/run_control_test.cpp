@@ -61,8 +61,6 @@ TEST(RunControl, InvalidParametersEndAtOnce) {
       {{"-B8"}, "Invalid parameter '-B8'\n"},
       {{"prog.c", "-B8"}, "Invalid parameter '-B8'\n"},
       {{"-v", "-q"}, "Invalid parameter '-q'\n"},
-      {{"a.c", "b.c"}, "Invalid parameter 'b.c'\n"},
-      {{"-b", "12", "prog.c"}, "Invalid parameter 'prog.c'\n"},
   };
   for (const BadArgsCase& c : cases) {
     Sandbox box;
@@ -93,7 +91,6 @@ TEST(RunControl, SourceThatCannotBeOpened) {
       {{"-v"}, "'fopen' error 02\n" + kNoSource},
       {{"-"}, kStart + "'fopen' error 02\n" + kNoSource + kAbnormal},
       {{"-b", "12"}, kStart + "'fopen' error 02\n" + kNoSource + kAbnormal},
-      {{"sub"}, kStart + "'fopen' error 21\n" + kNoSource + kAbnormal},
       {{"file.c/x.c"}, kStart + "'fopen' error 20\n" + kNoSource + kAbnormal},
   };
   for (const NoSourceCase& c : cases) {

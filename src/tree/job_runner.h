@@ -1,0 +1,65 @@
+// Runs jobs in child processes, up to n at once, and hands their results
+// over in the order of the jobs, whatever order they end in.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace kelt {
+
+// What a child wrote to one of its standard streams, kept in an unnamed
+// temporary file, so that memory does not grow with it.
+class Capture {
+ public:
+  Capture();
+  ~Capture();
+  Capture(Capture&& other) noexcept;
+  Capture& operator=(Capture&& other) noexcept;
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  int fd() const;
+  // Nothing was written.
+  bool empty() const;
+  // Copies everything written so far to out.
+  void copy_to(FILE* out) const;
+  // Everything written so far.
+  std::string text() const;
+
+ private:
+  FILE* file_ = nullptr;
+};
+
+// One job's outcome: the exit code of its child (255 when a signal ended
+// it), the signal (0 when the child ended by itself), what it wrote to
+// standard output and standard error, and a line of the runner's own about
+// it (the signal, or why no child could be started), empty when all went
+// normally.
+struct JobResult {
+  int exit_code = 0;
+  int signal = 0;
+  Capture out;
+  Capture err;
+  std::string note;
+};
+
+struct JobHooks {
+  // In the child, with its standard output and error caught: job i's work;
+  // returns the exit code.
+  std::function<int(size_t i)> run;
+  // In the parent, for every job in order.
+  std::function<void(size_t i, JobResult& result)> done;
+  // In the parent, about every tenth of a second while jobs run; may be
+  // empty.
+  std::function<void()> idle;
+};
+
+inline constexpr int kExitJobFailed = 255;
+
+// Runs jobs 0 to count - 1, up to jobs of them at once.
+void run_jobs(size_t count, int jobs, const JobHooks& hooks);
+
+}  // namespace kelt
