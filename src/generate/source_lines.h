@@ -13,4 +13,8 @@ namespace kelt {
 // the record's payload.
 void put_source_lines(std::string& out, const char* text, int64_t n);
 
+// The line that the current record's payload begins on, or 0 without a
+// line map.
+int64_t record_source_line();
+
 }  // namespace kelt

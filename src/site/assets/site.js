@@ -187,7 +187,7 @@
     });
   }
 
-  // ---- marks: a box's text and its source lines
+  // ---- marks: a box of a picture (a group with its source lines) and its lines
   function lineRange(el) {
     return [+el.getAttribute('data-line'), +el.getAttribute('data-end')];
   }
@@ -196,7 +196,7 @@
     section.querySelectorAll('.kelt-marked').forEach(function (el) { el.classList.remove('kelt-marked'); });
   }
 
-  function markLines(section, from, to, scroll) {
+  function markLines(from, to, scroll) {
     var first = null;
     for (var n = from; n <= to; n++) {
       var line = document.getElementById('L' + n);
@@ -204,44 +204,55 @@
       line.classList.add('kelt-marked');
       if (!first) first = line;
     }
-    if (first && scroll) first.scrollIntoView({ block: 'center' });
+    if (first && scroll) first.scrollIntoView({ block: 'nearest' });
   }
 
   function markBox(section, box) {
     clearMarks(section);
     box.classList.add('kelt-marked');
     var r = lineRange(box);
-    markLines(section, r[0], r[1], true);
+    markLines(r[0], r[1], true);
   }
 
-  // The innermost box that holds line n: the one of the shortest range.
+  // The innermost box that holds line n: of those that do, the one of the
+  // shortest range, the deepest of equal ones.
   function boxOfLine(section, n) {
     var best = null, width = Infinity;
-    section.querySelectorAll('svg [data-line]').forEach(function (el) {
+    section.querySelectorAll('svg g[data-line]').forEach(function (el) {
       var r = lineRange(el);
-      if (r[0] <= n && n <= r[1] && r[1] - r[0] < width) { best = el; width = r[1] - r[0]; }
+      if (r[0] <= n && n <= r[1] && r[1] - r[0] <= width) { best = el; width = r[1] - r[0]; }
     });
     return best;
   }
 
   document.querySelectorAll('.kelt-function').forEach(function (section) {
-    section.querySelectorAll('svg [data-line]').forEach(function (box) {
+    var svg = section.querySelector('svg');
+    if (!svg) return;
+    svg.querySelectorAll('g[data-line]').forEach(function (box) {
       box.setAttribute('tabindex', '0');
       box.setAttribute('role', 'button');
-      box.setAttribute('aria-label', 'Source line ' + box.getAttribute('data-line'));
-      box.addEventListener('click', function () { markBox(section, box); });
-      box.addEventListener('keydown', function (ev) {
-        if (ev.key === 'Enter' || ev.key === ' ') { markBox(section, box); ev.preventDefault(); }
-      });
+      var r = lineRange(box);
+      box.setAttribute('aria-label', r[0] === r[1] ? 'Source line ' + r[0] : 'Source lines ' + r[0] + ' to ' + r[1]);
+    });
+    svg.addEventListener('click', function (ev) {
+      var box = ev.target.closest('g[data-line]');
+      if (box) markBox(section, box);
+    });
+    svg.addEventListener('keydown', function (ev) {
+      var box = ev.target.closest('g[data-line]');
+      if (box && (ev.key === 'Enter' || ev.key === ' ')) { markBox(section, box); ev.preventDefault(); }
     });
     section.querySelectorAll('.kelt-line').forEach(function (line) {
       line.addEventListener('click', function (ev) {
         if (ev.target.closest('a')) return;
         var n = +line.id.slice(1);
         clearMarks(section);
-        markLines(section, n, n, false);
+        markLines(n, n, false);
         var box = boxOfLine(section, n);
-        if (box) box.classList.add('kelt-marked');
+        if (box) {
+          box.classList.add('kelt-marked');
+          box.scrollIntoView({ block: 'nearest' });
+        }
       });
     });
   });
