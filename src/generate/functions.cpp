@@ -111,6 +111,7 @@ bool fn_choose(const char* list) {
 
 void fn_list_only() { listing = true; }
 std::string fn_names() {
+  if (one) return at_entry.name;
   std::string names;
   for (const Chosen& c : chosen) names += (names.empty() ? "" : ", ") + c.name;
   return names;

@@ -195,7 +195,7 @@ class PageWriter {
     size_t open_end = root == std::string::npos ? root : bytes.find('>', root);
     if (open_end == std::string::npos) return;
     out.append(bytes, root, open_end + 1 - root);
-    if (bytes.compare(open_end + 1, 8, "<title>") != 0 && bytes.compare(open_end + 2, 7, "<title>") != 0) {
+    if (bytes.compare(open_end + 1, 7, "<title>") != 0 && bytes.compare(open_end + 2, 7, "<title>") != 0) {
       out += "<title>";
       put_html(out, "Structogram of " + title);
       out += "</title>";
