@@ -1,5 +1,6 @@
 #include "analysis/text_copy.h"
 
+#include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
@@ -184,10 +185,12 @@ void copy_statement_token() {
     const char* p = from;
     while (is_word(*p)) ++p;
     if (fscan_on) fscan_token(from, p - from);
+    macro_text(from, p - from);
     wrk_put_text(from, p - from);
     ctx.src_pos += p - from;
   } else {
     if (fscan_on) fscan_token(ctx.src_pos, 1);
+    macro_text(ctx.src_pos, 1);
     wrk_put_char(c);
     ++ctx.src_pos;
   }
@@ -204,6 +207,7 @@ void copy_run() {
   char* from = ctx.src_pos;
   char* end = plain_run_end(from, ctx.cur_node);
   if (end == from) return;
+  macro_text(from, end - from);
   wrk_put_text(from, end - from);
   ctx.src_pos = end;
   ctx.text_state = kStateText;
@@ -241,6 +245,7 @@ void copy_plain() {
 // The opening quote of a literal, then the literal.
 void copy_quoted() {
   if (fscan_on) fscan_token(ctx.src_pos, 1);
+  macro_text(ctx.src_pos, 1);
   emit(*ctx.src_pos, kStateText);
   mark_text();
   ++ctx.src_pos;

@@ -143,6 +143,18 @@ void open_loop_box() {
   put_label();
 }
 
+// A control macro: the text record behind its structure record holds its
+// name, which is its label.
+void open_macro_box() {
+  box_push();
+  if (ctx.next_type != kRecText) {
+    put_label_text("", 0);
+    return;
+  }
+  wrk_read_next();
+  put_label_text(ctx.line_buf, ctx.rec_len);
+}
+
 void open_else_column() { box_push_beside(); }
 
 void open_loop_frame() {
