@@ -117,6 +117,7 @@ bool next_line(bool write_end) {
 
 void copy_comment() {
   ctx.end_node = copy_node->target;
+  if (fscan_on) fscan_comment_begin();
   bool kept = begin_comment();
   bool squeezed = kept && (ctx.text_flags & kSqueezeComments);
   for (;;) {
@@ -129,7 +130,10 @@ void copy_comment() {
       if (!next_line(kept)) return;
     } else {
       syn_match_close();
-      if (ctx.close_found) return;
+      if (ctx.close_found) {
+        if (fscan_on) fscan_comment_end(kept);
+        return;
+      }
       if (kept) put_comment_char(c);
       ++ctx.src_pos;
     }
@@ -138,6 +142,7 @@ void copy_comment() {
 
 // A comment up to the end of the line; the line end stays for the main loop.
 void copy_line_comment() {
+  if (fscan_on) fscan_comment_begin();
   bool kept = begin_comment();
   for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
     if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
@@ -148,6 +153,7 @@ void copy_line_comment() {
       ++ctx.src_pos;
     }
   }
+  if (fscan_on) fscan_comment_end(kept);
 }
 
 // A character or string literal behind its opening quote, up to the next
