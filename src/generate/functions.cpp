@@ -161,8 +161,10 @@ bool fn_take_record(int64_t at) {
     header_flush();
     return true;
   }
-  if (ctx.rec_type == kRecText && at + ctx.rec_len > at_entry.header_pos) {
-    int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
+  // the header is drawn with its doc comment
+  int64_t from = at_entry.doc_pos >= 0 ? at_entry.doc_pos : at_entry.header_pos;
+  if (ctx.rec_type == kRecText && at + ctx.rec_len > from) {
+    int64_t cut = std::max<int64_t>(0, from - at);
     // a line feed dropped at the start of this record belongs to the header
     if (at == at_entry.dropped_pos) header_put("\n", 1);
     header_put(ctx.line_buf + cut, ctx.rec_len - cut);

@@ -2,6 +2,8 @@
 // goes and where text is cut, handed to the writers as drawing steps.
 #pragma once
 
+#include <cstdint>
+
 namespace kelt {
 
 // Draws a rule across the innermost box and closes the vertical lines inside it.
@@ -12,5 +14,7 @@ void put_text_box();
 // Writes the text of label_node as the innermost box's label and, when a text
 // record follows, that text beside it and below.
 void put_label();
+// The same with the len characters at label as the label.
+void put_label_text(const char* label, int64_t len);
 
 }  // namespace kelt

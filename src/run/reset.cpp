@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "analysis/analyse.h"
+#include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
@@ -66,6 +67,7 @@ void run_reset() {
   nest_root = NestEntry{};
   fscan_reset();
   lmap_close();
+  macro_reset();
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));

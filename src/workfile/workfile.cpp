@@ -216,6 +216,18 @@ int64_t wrk_text_pos() {
 
 int64_t wrk_dropped_pos() { return dropped_at; }
 
+int64_t wrk_take_text(int64_t from, char* into) {
+  writer();
+  WorkBuffer& b = ctx.wbuf;
+  int64_t first = file_end + (b.text - b.base);
+  int64_t put = file_end + (b.put - b.base);
+  if (from < first || from > put) return -1;
+  int64_t n = put - from;
+  std::memcpy(into, b.put - n, static_cast<size_t>(n));
+  b.put -= n;
+  return n;
+}
+
 int64_t wrk_end_pos() {
   writer();
   return file_end;

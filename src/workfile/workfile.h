@@ -59,6 +59,10 @@ int64_t wrk_text_pos();
 int64_t wrk_dropped_pos();
 // The end of the workfile as written so far, pending text not counted.
 int64_t wrk_end_pos();
+// Moves the pending text from workfile offset from on (an offset that
+// wrk_text_pos gave) into into, which has room for a whole text record, and
+// returns its length; -1, taking nothing, when from is not pending.
+int64_t wrk_take_text(int64_t from, char* into);
 
 // reader, used by the generation
 void wrk_seek();
