@@ -148,6 +148,7 @@ struct Level {
   int64_t y = 0;
   int64_t bottom = INT64_MIN;  // of an if or switch: the lowest bottom of its columns so far
   int64_t end_at = -1;  // where the group's last source line is written in, or -1
+  int64_t last_line = 0;  // the last source line of a text inside the box so far
 
   int64_t top_of(int64_t l) const { return y + (l - line) * kLine; }
   int64_t mid_of(int64_t l) const { return top_of(l) + kLine / 2; }
@@ -446,7 +447,9 @@ class SvgWriter {
   }
 
   // With the site's line map, a box's group carries the source lines it
-  // stands for: the first when it opens, the last written in when it closes.
+  // stands for: the first when it opens, the last written in when it closes,
+  // that of its last text (the record that closes a box may stand on the
+  // line of the statement after it).
   void open_box_group(const char* cls) {
     buf_ += "<g class=\"";
     buf_ += cls;
@@ -461,8 +464,13 @@ class SvgWriter {
   }
 
   void close_box_group() {
-    if (int64_t at = levels_.back().end_at; at >= 0) {
-      std::string last = std::to_string(record_source_line());
+    Level& box = levels_.back();
+    if (levels_.size() > 1) {
+      int64_t& outer = levels_[levels_.size() - 2].last_line;
+      outer = std::max(outer, box.last_line);
+    }
+    if (int64_t at = box.end_at; at >= 0) {
+      std::string last = std::to_string(box.last_line > 0 ? box.last_line : record_source_line());
       if (at >= written_) {
         buf_.replace(static_cast<size_t>(at - written_), last.size(), last);
       } else if (::pwrite(handle_, last.data(), last.size(), at) != static_cast<ssize_t>(last.size())) {
@@ -507,7 +515,10 @@ class SvgWriter {
     put_attr(out, "x", x);
     put_attr(out, "y", y);
     put_attr(out, "textLength", text_units(text, n));
-    if (lines) put_source_lines(out, text, n);
+    if (lines) {
+      int64_t last = put_source_lines(out, text, n);
+      levels_.back().last_line = std::max(levels_.back().last_line, last);
+    }
     out += '>';
     put_escaped(out, text, n);
     out += "</text>\n";

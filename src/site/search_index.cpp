@@ -46,8 +46,10 @@ class Piece {
                              std::to_string(e.f->line) + '\n');
   }
   size_t size() const { return pages_.size() + rows_.size(); }
-  bool write(const std::string& file, size_t n) const {
+  // Writes the piece as script n; false, with errno set, on failure.
+  bool write(const std::string& file, size_t n, size_t& bytes) const {
     std::string js = "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
+    bytes = js.size();
     return write_page_file(file, js);
   }
 
@@ -81,8 +83,9 @@ bool write_search_index(const std::string& dir, const std::vector<SourceRecord>&
     Piece piece;
     size_t first = i;
     while (i < entries.size() && (i == first || piece.size() < kPieceBytes)) piece.add(entries[i++], records);
-    if (!piece.write(piece_name(dir, n), n)) return false;
-    put_range(table, entries[first].key, entries[i - 1].key, piece.size());
+    size_t bytes = 0;
+    if (!piece.write(piece_name(dir, n), n, bytes)) return false;
+    put_range(table, entries[first].key, entries[i - 1].key, bytes);
     ++n;
   }
   // the pieces of an earlier, larger index

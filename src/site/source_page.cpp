@@ -165,7 +165,8 @@ class PageWriter {
     size_t doc = doc_start(window_);
     flush_window(doc);
     close_between();
-    put_template(out_, fragment("function-head"), {{"anchor", html(f.anchor)}, {"name", html(f.name)}});
+    put_template(out_, fragment("function-head"),
+                 {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
     if (std::string text = doc_text(window_, 0); !text.empty())
       put_template(out_, fragment("doc"), {{"doc", html(text)}});
     std::string svg;
