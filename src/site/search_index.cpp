@@ -36,7 +36,7 @@ std::string piece_name(const std::string& dir, size_t n) {
 class Piece {
  public:
   void add(const Entry& e, const std::vector<SourceRecord>& records) {
-    auto [it, fresh] = page_at_.try_emplace(e.source, static_cast<uint32_t>(pages_.size()));
+    auto [it, fresh] = page_at_.try_emplace(e.source, static_cast<uint32_t>(page_at_.size()));
     if (fresh) {
       pages_ += pages_.empty() ? "\"" : ",\"";
       put_js_string(pages_, url_path(page_of(records[e.source].rel)));
