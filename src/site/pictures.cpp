@@ -11,6 +11,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "site/site_paths.h"
 #include "site/site_run.h"
 #include "workfile/function_index.h"
 #include "workfile/line_map.h"
@@ -31,14 +32,6 @@ struct Scratch {
     if (file != nullptr) std::fclose(file);
   }
 };
-
-bool make_picture_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kelt-site-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return false;
-  picture_dir = pattern;
-  return true;
-}
 
 // The drawing of the whole file keeps its own sizes for the page split.
 struct WholeDrawing {
@@ -75,7 +68,8 @@ void site_pictures() {
   if (!site_on() || ctx.run_status != 0 || !fidx_is_open()) return;
   Scratch scratch;
   if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
-  if (!make_picture_dir()) fatal_sys_error("mkdtemp", kExitFatal);
+  picture_dir = make_private_dir("kelt-site-");
+  if (picture_dir.empty()) fatal_sys_error("mkdtemp", kExitFatal);
   WholeDrawing whole;
   fidx_rewind();
   FunctionEntry e;

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "run/names.h"
 
@@ -32,6 +36,16 @@ bool make_dirs_for(const std::string& root, const std::string& path) {
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
   return true;
+}
+
+}  // namespace kelt
+
+namespace kelt {
+
+std::string make_private_dir(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + '/' + prefix + "XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
 }  // namespace kelt

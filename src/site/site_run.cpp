@@ -213,14 +213,6 @@ SourceRecord record_of(const Source& s, const JobResult& result) {
   return r;
 }
 
-bool make_records_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kelt-records-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return false;
-  run.records = pattern;
-  return true;
-}
-
 // ---- the site around the pages
 
 void remove_source_files(const std::string& dir, const std::string& rel) {
@@ -267,7 +259,8 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   run.dir = dir;
   run.name = site_name_of(dir);
   run.draw = draw;
-  if (!make_records_dir()) fatal_sys_error("mkdtemp", kExitFatal);
+  run.records = make_private_dir("kelt-records-");
+  if (run.records.empty()) fatal_sys_error("mkdtemp", kExitFatal);
   Manifest now;
   now.options = options;
   int exit_code = 0;
