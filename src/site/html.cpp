@@ -6,15 +6,15 @@
 
 namespace kelt {
 
-// XML's escaping of the picture's texts serves HTML too; here quotes and
-// tabs are added, since values stand in attributes and source keeps its tabs.
+// XML's escaping of the picture's texts serves HTML too; here quotes are
+// added, since values stand in attributes, and tabs and line feeds stay.
 void put_html(std::string& out, std::string_view text) {
   size_t from = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '"' && text[i] != '\'' && text[i] != '\t') continue;
+    if (i < text.size() && text[i] != '"' && text[i] != '\'' && text[i] != '\t' && text[i] != '\n') continue;
     put_escaped(out, text.data() + from, static_cast<int64_t>(i - from));
     if (i == text.size()) break;
-    out += text[i] == '"' ? "&quot;" : text[i] == '\'' ? "&#39;" : "\t";
+    out += text[i] == '"' ? "&quot;" : text[i] == '\'' ? "&#39;" : text[i] == '\t' ? "\t" : "\n";
     from = i + 1;
   }
 }

@@ -8,7 +8,7 @@ namespace kelt {
 
 // Text as HTML character data or attribute value: markup characters and
 // quotes escaped, UTF-8 kept, other bytes above 127 taken as Latin-1, and
-// control characters shown as U+FFFD; tabs stay tabs.
+// control characters shown as U+FFFD; tabs and line feeds stay.
 void put_html(std::string& out, std::string_view text);
 std::string html(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -222,6 +223,29 @@ TEST_F(Site, ADirectoryOfOtherFilesIsRefusedAndLeftAsItIs) {
   RunResult no_dir = box.run({"-s", "-m", "src"});
   EXPECT_EQ(no_dir.out, "Option -s needs an output directory: -o<dir>\n");
   EXPECT_EQ(no_dir.exit_code, 1);
+}
+
+}  // namespace
+}  // namespace kelt::test
+
+namespace kelt::test {
+namespace {
+
+// The site of the bundled examples, as the README shows it: a page for
+// each, every function with its picture, every link whole.
+TEST(SiteOfExamples, EveryExampleHasItsPageAndPicture) {
+  Sandbox box;
+  std::string examples = std::string(KELT_SOURCE_DIR) + "/examples";
+  RunResult r = box.run({"-s", "-osite", "-m", "-v", examples});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("Site 'site/index.html' written: 6 sources, 6 drawn anew\n"), std::string::npos);
+  std::string rel = std::filesystem::path(examples).relative_path().string();
+  for (const char* name : {"braceless", "branches", "loops", "nested", "switch", "wide"}) {
+    std::string page = box.read("site/" + rel + "/" + name + ".c.html");
+    EXPECT_GE(count_of(page, "<svg "), 1) << name;
+    EXPECT_GE(count_of(page, "<g class=\"nsd-block\" data-line="), 1) << name;
+  }
+  EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -62,7 +62,18 @@ try {
   const target = await page.$('#' + url.hash.slice(1) + ' ~ div ' + boxSelector);
   const range = await target.evaluate((g) => [g.getAttribute('data-line'), g.getAttribute('data-end')].map(Number));
   say('box_lines', range);
-  await target.click();
+  // a click in the middle of the box, where no inner box is
+  const [cx, cy] = await target.evaluate((g) => {
+    g.scrollIntoView({ block: 'center' });
+    const inner = [...g.querySelectorAll('g[data-line]')].map((c) => c.getBoundingClientRect());
+    const r = g.getBoundingClientRect();
+    for (let y = r.top + 2; y < r.bottom - 2; y += 2) {
+      const x = r.left + r.width / 2;
+      if (!inner.some((c) => x >= c.left && x <= c.right && y >= c.top && y <= c.bottom)) return [x, y];
+    }
+    return [r.left + r.width / 2, r.top + 4];
+  });
+  await page.mouse.click(cx, cy);
   const marked = await page.$$eval('.kelt-line.kelt-marked', (ls) => ls.map((l) => l.id));
   say('marked_lines', marked.join(','));
   const line = await page.$eval('.kelt-line.kelt-marked', (l) => {
