@@ -153,34 +153,6 @@ void check_header(const Header& h, std::vector<std::string>& faults) {
   }
 }
 
-// Text as the picture holds it: UTF-8 sequences kept, other bytes above 127
-// taken as Latin-1, a tab a blank, other control characters U+FFFD.
-std::string as_picture_text(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x80) {
-      std::string why;
-      size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-      std::string seq = bytes.substr(i, len);
-      if (len > 0 && seq.size() == len && read_xml("<?xml version=\"1.0\"?><a>" + seq + "</a>").error.empty()) {
-        out += seq;
-        i += len - 1;
-      } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    } else if (c == '\t') {
-      out += ' ';
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 // The characters of a rule across a line or a part of it, with the branch
 // and case labels on it.
 bool rule_char(char c) {
@@ -200,13 +172,21 @@ std::string without_rule(const std::string& w) {
   return w.substr(border + 1);
 }
 
-void add_words(const std::string& text, std::vector<std::string>& words) {
+// Words of other characters are left out on both sides: how the picture
+// holds them is a test of its own.
+bool printable(const std::string& w) {
+  return std::all_of(w.begin(), w.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The words of a text, split at blanks; a tab shows as a blank.
+void add_words(std::string text, std::vector<std::string>& words) {
+  std::replace(text.begin(), text.end(), '\t', ' ');
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     std::string w = without_rule(text.substr(start, end - start));
-    if (!w.empty() && w != "|") words.push_back(w);
+    if (!w.empty() && w != "|" && printable(w)) words.push_back(w);
     start = end + 1;
   }
 }
@@ -307,7 +287,7 @@ std::vector<std::string> geometry_faults(const Picture& p) {
 
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
   std::vector<std::string> drawn, pictured;
-  for (const std::string& row : rows) add_words(as_picture_text(row), drawn);
+  for (const std::string& row : rows) add_words(row, drawn);
   for (const PictureText& t : p.texts)
     if (t.cls != "nsd-case") add_words(t.text, pictured);
   std::sort(drawn.begin(), drawn.end());

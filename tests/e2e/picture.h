@@ -73,7 +73,8 @@ std::vector<std::string> geometry_faults(const Picture& p);
 // The texts of the drawing's rows (as drawing_rows gives them) that the
 // picture does not have, or has over: the words of the rows apart from the
 // rules with their labels, against the words of the picture's texts apart
-// from the branch and case labels. Empty when both hold the same words.
+// from the branch and case labels; words with other than printable ASCII
+// characters are left out. Empty when both hold the same words.
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows);
 
 // The rows of a text drawing written with -x, without their last three bytes.
