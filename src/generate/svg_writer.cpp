@@ -310,6 +310,7 @@ class SvgWriter {
 
   void box_end(const BoxEntry& b) {
     if (levels_.size() < 2 || levels_.back().box != &b) return;  // a column that ended before
+    if ((b.flags & BoxEntry::FRAMED) && (b.flags & BoxEntry::RULED)) close_empty_body(b);
     if (is_column(levels_.back().kind)) {
       end_column(b.max_line);
     } else {
@@ -429,9 +430,9 @@ class SvgWriter {
     return at;
   }
 
-  // The title names the source, and the functions drawn with -f.
+  // The title names the source file, and the functions drawn with -f.
   void put_title() {
-    std::string title = ctx.src_name;
+    std::string title = ctx.src_name.substr(ctx.src_name.rfind('/') + 1);
     std::string names = fn_names();
     if (!names.empty()) title += ": " + names;
     buf_ += "<title>";
@@ -593,6 +594,8 @@ class SvgWriter {
   void header_lines(const HeaderShape& s) {
     int64_t bottom = s.top + s.height;
     int64_t apex_y = bottom - s.apex_rise;
+    // the top edge too: a box may begin below a rule that does not reach across it
+    line_element(s.left, s.top, s.right, s.top);
     line_element(s.left, bottom, s.right, bottom);
     if (s.apex_x > s.left) line_element(s.left, s.top, s.apex_x, apex_y);
     if (s.apex_x < s.right) line_element(s.apex_x, apex_y, s.right, s.top);
@@ -608,6 +611,14 @@ class SvgWriter {
     l.line = line;
     l.y = s.top + s.height - kLine / 2;
     spill();
+  }
+
+  // A loop whose body is empty ends on its body's rule: no rule follows
+  // below it, so the rule goes across the whole loop, and the bar is none.
+  void close_empty_body(const BoxEntry& b) {
+    int64_t y = mid_of(b.max_line);
+    line_element(x_mid(clip(b.left - settings.indent_step)), y, x_mid(clip(b.left + b.width)), y);
+    bars_.erase(b.left);
   }
 
   // A column ends with line last: the box it belongs to ends no higher.
