@@ -15,7 +15,8 @@ size_t base_length(const std::string& path);
 void set_output_dir(const std::string& dir);
 // The base every derived name of the source src starts with: its own base,
 // or with -o that of its path under the directory, without a leading '/'
-// and without '.' and '..' components (../lib/x.c: <dir>/lib/x).
+// and without '.' and '..' components, a '..' taking back the component
+// before it (../lib/x.c and src/../lib/x.c: <dir>/lib/x).
 std::string output_base(const std::string& src);
 // The base of src_name, then the extension, into field.
 void make_name(std::string& field, const char* extension);
