@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "run/context.h"
 #include "run/messages.h"
@@ -19,13 +22,21 @@ bool is_directory(const std::string& path) {
 
 }  // namespace
 
+// The path without a leading '/' and without '.' and '..' components: a
+// '..' takes back the component before it, one at the start goes.
 std::string path_below(const std::string& path) {
-  std::string below;
+  std::vector<std::string_view> parts;
   for (size_t at = 0, end; at < path.size(); at = end + 1) {
-    end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
+    end = std::min(path.find('/', at), path.size());
     std::string_view part(path.data() + at, end - at);
-    if (part.empty() || part == "." || part == "..") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string below;
+  for (std::string_view part : parts) {
     if (!below.empty()) below += '/';
     below += part;
   }

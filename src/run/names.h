@@ -10,8 +10,8 @@ namespace kelt {
 // component, dots that begin that component not counted, so that the files
 // named from it go beside it (kernel/fork.c: kernel/fork; .hidden.c: .hidden).
 size_t base_length(const std::string& path);
-// The components of path that name something below where it starts: no
-// leading '/', no '.' and '..' components (../lib/x.c: lib/x.c).
+// The path without a leading '/' and without '.' and '..' components, a
+// '..' taking back the component before it (../lib/x.c: lib/x.c).
 std::string path_below(const std::string& path);
 // -o: the directory that the derived files go under; empty (the start
 // state) puts them beside the source.
@@ -19,7 +19,8 @@ void set_output_dir(const std::string& dir);
 const std::string& output_directory();
 // The base every derived name of the source src starts with: its own base,
 // or with -o that of its path under the directory, without a leading '/'
-// and without '.' and '..' components (../lib/x.c: <dir>/lib/x).
+// and without '.' and '..' components, a '..' taking back the component
+// before it (../lib/x.c and src/../lib/x.c: <dir>/lib/x).
 std::string output_base(const std::string& src);
 // The base of src_name, then the extension, into field.
 void make_name(std::string& field, const char* extension);

@@ -1,5 +1,7 @@
 // Runs jobs in child processes, up to n at once, and hands their results
-// over in the order of the jobs, whatever order they end in.
+// over in the order of the jobs, whatever order they end in. Each job runs
+// in a process of its own, forked for it by one of n worker processes, so
+// that the forks are made side by side and no job's state touches another.
 #pragma once
 
 #include <cstddef>
@@ -7,37 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "tree/capture.h"
+
 namespace kelt {
-
-// What a child wrote to one of its standard streams, kept in an unnamed
-// temporary file, so that memory does not grow with it.
-class Capture {
- public:
-  Capture();
-  ~Capture();
-  Capture(Capture&& other) noexcept;
-  Capture& operator=(Capture&& other) noexcept;
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-
-  bool ok() const { return file_ != nullptr; }
-  int fd() const;
-  // Nothing was written.
-  bool empty() const;
-  // Copies everything written so far to out.
-  void copy_to(FILE* out) const;
-  // Everything written so far.
-  std::string text() const;
-
- private:
-  FILE* file_ = nullptr;
-};
 
 // One job's outcome: the exit code of its child (255 when a signal ended
 // it), the signal (0 when the child ended by itself), what it wrote to
 // standard output and standard error, and a line of the runner's own about
-// it (the signal, or why no child could be started), empty when all went
-// normally.
+// it (why no child could be started), empty when all went normally.
 struct JobResult {
   int exit_code = 0;
   int signal = 0;

@@ -1,14 +1,20 @@
 #include "tree/source_list.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
 #include "run/names.h"
+#include "tree/capture.h"
 
 namespace kelt {
 namespace {
@@ -84,7 +90,93 @@ void mark_same_bases(std::vector<Source>& sources) {
   }
 }
 
+// The file of a list: the count, a record per source, then the paths.
+struct Record {
+  uint64_t path_at;  // offset in the file
+  uint64_t path_size;
+  uint64_t same_base_as;
+  int32_t dir_error;
+  uint8_t dir_call;  // 0 none, 1 opendir, 2 readdir
+  uint8_t empty_dir;
+  uint8_t unused[2];
+};
+
+const char* const kDirCalls[] = {nullptr, "opendir", "readdir"};
+
+uint8_t call_number(const char* call) {
+  for (uint8_t n = 1; n < std::size(kDirCalls); ++n)
+    if (call != nullptr && std::strcmp(call, kDirCalls[n]) == 0) return n;
+  return 0;
+}
+
+bool write_list(const std::vector<Source>& sources, FILE* out) {
+  uint64_t count = sources.size();
+  uint64_t path_at = sizeof count + count * sizeof(Record);
+  std::fwrite(&count, sizeof count, 1, out);
+  for (const Source& s : sources) {
+    Record r = {path_at, s.path.size(), s.same_base_as, s.dir_error, call_number(s.dir_call),
+                s.empty_dir, {}};
+    std::fwrite(&r, sizeof r, 1, out);
+    path_at += s.path.size();
+  }
+  for (const Source& s : sources) std::fwrite(s.path.data(), 1, s.path.size(), out);
+  return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+// In a child process: the list, written to the file fd.
+bool make_list_file(const std::vector<std::string>& paths, int fd, const char*& failed) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* out = ::fdopen(fd, "wb");
+    ::_exit(out != nullptr && write_list(list_sources(paths), out) ? 0 : 1);
+  }
+  int status = 0;
+  failed = "fork";
+  if (pid < 0) return false;
+  failed = "waitpid";
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  failed = "write";
+  errno = EIO;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+SourceList::SourceList(const std::vector<std::string>& paths) {
+  Capture file;
+  failed_call_ = "tmpfile";
+  errno = file.error();
+  if (!file.ok() || !make_list_file(paths, file.fd(), failed_call_)) return;
+  struct stat st;
+  failed_call_ = "mmap";
+  if (::fstat(file.fd(), &st) != 0) return;
+  bytes_ = static_cast<size_t>(st.st_size);
+  void* map = ::mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, file.fd(), 0);
+  if (map == MAP_FAILED) return;
+  data_ = static_cast<const char*>(map);
+  std::memcpy(&count_, data_, sizeof(uint64_t));
+  failed_call_ = nullptr;
+}
+
+SourceList::~SourceList() {
+  if (data_ != nullptr) ::munmap(const_cast<char*>(data_), bytes_);
+}
+
+Source SourceList::operator[](size_t i) const {
+  Record r;
+  std::memcpy(&r, data_ + sizeof(uint64_t) + i * sizeof r, sizeof r);
+  Source s;
+  s.path.assign(data_ + r.path_at, r.path_size);
+  s.dir_call = kDirCalls[r.dir_call];
+  s.dir_error = r.dir_error;
+  s.empty_dir = r.empty_dir != 0;
+  s.same_base_as = r.same_base_as;
+  if (s.dir_call == nullptr && !s.empty_dir) s.base = output_base(s.path);
+  return s;
+}
 
 bool is_source_dir(const std::string& path) {
   struct stat st;

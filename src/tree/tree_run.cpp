@@ -22,8 +22,8 @@ const char* const kSameBase = "'%s' not drawn: '%s' is the drawing of '%s'";
 const char* const kSignalled = "Run of '%s' ended by signal %d (%s)";
 
 // In the child: a source that is not run says why; any other is drawn.
-int run_source(const std::vector<Source>& sources, size_t i, int (*draw)()) {
-  const Source& s = sources[i];
+int run_source(const SourceList& sources, size_t i, int (*draw)()) {
+  Source s = sources[i];
   if (s.dir_call != nullptr) {
     errno = s.dir_error;
     print_sys_error(s.dir_call);
@@ -35,8 +35,8 @@ int run_source(const std::vector<Source>& sources, size_t i, int (*draw)()) {
     return kExitNoSource;
   }
   if (s.same_base_as != kNoSource) {
-    const Source& first = sources[s.same_base_as];
-    print_fmt(kSameBase, s.path.c_str(), (s.base + ".nas").c_str(), first.path.c_str());
+    std::string drawing = s.base + ".nas";
+    print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
     return kExitNotRun;
   }
   run_ctx.src_name = s.path;
@@ -57,17 +57,17 @@ void print_result(const Source& s, const JobResult& r, Progress& progress) {
 
 }  // namespace
 
-int run_sources(const std::vector<Source>& sources, int jobs, int (*draw)(),
-                const SourceDone& done) {
+int run_sources(const SourceList& sources, int jobs, int (*draw)(), const SourceDone& done) {
   Progress progress(sources.size());
   int worst = 0;
   JobHooks hooks;
   hooks.run = [&](size_t i) { return run_source(sources, i, draw); };
   hooks.done = [&](size_t i, JobResult& r) {
-    print_result(sources[i], r, progress);
+    Source s = sources[i];
+    print_result(s, r, progress);
     progress.count(r.exit_code == 0);
     worst = std::max(worst, r.exit_code);
-    if (done) done(sources[i], r);
+    if (done) done(s, r);
   };
   if (progress.enabled()) hooks.idle = [&] { progress.tick(); };
   progress.tick();
@@ -77,7 +77,12 @@ int run_sources(const std::vector<Source>& sources, int jobs, int (*draw)(),
 }
 
 int run_tree(const std::vector<std::string>& paths, int jobs, int (*draw)()) {
-  return run_sources(list_sources(paths), jobs, draw);
+  SourceList sources(paths);
+  if (!sources.ok()) {
+    print_sys_error(sources.failed_call());
+    return kExitJobFailed;
+  }
+  return run_sources(sources, jobs, draw);
 }
 
 }  // namespace kelt

@@ -19,9 +19,8 @@ using SourceDone = std::function<void(const Source& source, const JobResult& res
 // Runs draw (which runs run_ctx.src_name and returns its exit code) for
 // every source, up to jobs at once, with the progress line on a terminal;
 // returns the highest exit code of the sources, 0 when all drew.
-int run_sources(const std::vector<Source>& sources, int jobs, int (*draw)(),
-                const SourceDone& done = {});
-// The sources of the paths (list_sources), run by run_sources.
+int run_sources(const SourceList& sources, int jobs, int (*draw)(), const SourceDone& done = {});
+// The sources of the paths, run by run_sources.
 int run_tree(const std::vector<std::string>& paths, int jobs, int (*draw)());
 
 }  // namespace kelt

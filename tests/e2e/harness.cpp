@@ -215,6 +215,19 @@ RunResult Sandbox::run_child(const std::function<void()>& fn) const {
   return result;
 }
 
+std::vector<std::string> tree(const Sandbox& box) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(box.dir()))
+    paths.push_back(entry.path().lexically_relative(box.dir()).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(box.path(name)).parent_path());
+  box.write(name, bytes);
+}
+
 std::vector<std::string> decode_workfile(const std::string& bytes) {
   std::vector<std::string> records;
   size_t at = 0;

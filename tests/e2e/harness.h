@@ -57,6 +57,11 @@ class Sandbox {
   std::string dir_;
 };
 
+// Every file and directory below the sandbox, by its path there, sorted.
+std::vector<std::string> tree(const Sandbox& box);
+// Writes the file, creating the directories of its path first.
+void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes);
+
 // One workfile record per line, for instance
 //   "struct kw_if link=0 i=0 b=2 e=0", "text 'x = 1;\n'",
 //   "element 2 kw_if fi_end_semi", "end".

@@ -142,20 +142,6 @@ TEST(RunControl, KeptWorkfileOfTheTypicalRun) {
             }));
 }
 
-// Every file and directory below the sandbox, by its path there, sorted.
-std::vector<std::string> tree(const Sandbox& box) {
-  std::vector<std::string> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(box.dir()))
-    paths.push_back(entry.path().lexically_relative(box.dir()).string());
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(box.path(name)).parent_path());
-  box.write(name, bytes);
-}
-
 struct NameCase {
   std::string source;  // the file written
   std::string arg;     // the name given
