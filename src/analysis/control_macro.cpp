@@ -112,6 +112,14 @@ Verdict verdict_of(const SynNode& n) {
   return Verdict::kNone;
 }
 
+// Only blanks and line ends stand between the name and its '(': a comment
+// there makes the statement none.
+bool name_then_args() {
+  for (int64_t i = scan.name_len; i < scan.args_at; ++i)
+    if (!is_space(scan.text[i])) return false;
+  return true;
+}
+
 // The name and its arguments become the loop's head: their text leaves the
 // pending text, the token is held back, and macro_beg opens the loop.
 bool open_macro() {
@@ -121,6 +129,10 @@ bool open_macro() {
   scan.text_len = n;
   scan.args_at = scan.args_pos - scan.name_pos;
   scan.rest_at = scan.args_end - scan.name_pos;
+  if (!name_then_args()) {
+    wrk_put_text(scan.text, n);
+    return false;
+  }
   scan.held = ctx.cur_node;
   ctx.cur_node = &node(kMacroBeg);
   return true;
