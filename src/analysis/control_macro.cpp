@@ -22,11 +22,19 @@ RunCtx& ctx = run_ctx;
 constexpr uint8_t kHookOn = 0x01;
 constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
 
-// Names that take parentheses without being control macros; neither is a
-// name that begins with two underscores.
+// Names that take parentheses without being control macros, and the
+// keywords of C, which are no names ('return (u32)x;'); neither is a name
+// that begins with two underscores.
 constexpr const char* kNotMacros[] = {
-    "sizeof", "typeof", "alignof", "_Alignof", "_Alignas", "_Static_assert",
-    "static_assert", "_Generic", "asm", "defined",
+    "sizeof", "typeof", "alignof", "_Alignof", "_Alignas", "_Static_assert", "static_assert",
+    "_Generic", "asm", "defined",
+    // keywords
+    "auto", "bool", "break", "case", "char", "const", "constexpr", "continue", "default", "do",
+    "double", "else", "enum", "extern", "false", "float", "for", "goto", "if", "inline", "int",
+    "long", "nullptr", "register", "restrict", "return", "short", "signed", "static", "struct",
+    "switch", "thread_local", "true", "typedef", "typeof_unqual", "union", "unsigned", "void",
+    "volatile", "while", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
+    "_Decimal64", "_Imaginary", "_Noreturn", "_Thread_local", "alignas",
 };
 // Characters of the name kept to tell it from those: more than any has.
 constexpr int64_t kNameKept = 16;

@@ -159,11 +159,12 @@ TEST(ControlMacros, Bodies) {
   for (const ModernCase& c : kBodies) run_both(c);
 }
 
-// The names that take parentheses without being control macros.
+// The names that take parentheses without being control macros, and
+// keywords, which are no names.
 TEST(ControlMacros, NamesThatAreNone) {
   for (const char* name : {"__m", "__attribute__", "sizeof", "typeof", "alignof", "_Alignof",
                            "_Alignas", "_Static_assert", "static_assert", "_Generic", "asm",
-                           "defined"}) {
+                           "defined", "return", "int", "_Bool"}) {
     std::string text = std::string(name) + "(a) ";
     run_both({name, "{ " + text + "{ x; } }\n", {}, {{}, text_then_block(text)},
               {{}, text_then_block(text)}});
@@ -209,6 +210,8 @@ const ModernCase kNotFollowed[] = {
      {{}, block_text("(void)f(a) y; ")}},
     {"a declaration", "{ int n = f(a) y; }\n", {}, {{}, block_text("int n = f(a) y; ")},
      {{}, block_text("int n = f(a) y; ")}},
+    {"a cast behind return", "{ return (u32) x; }\n", {}, {{}, block_text("return (u32) x; ")},
+     {{}, block_text("return (u32) x; ")}},
     {"a comment between the name and its '('", "{ m /* c */ (a) { x; } }\n", {},
      {{}, text_then_block("m * c  (a) ")}, {{}, text_then_block("m * c  (a) ")}},
 };
