@@ -9,12 +9,13 @@
 #   BASE     a kelt binary to compare with, one without control macros
 #            (default: none; then only KELT is run)
 #   RESULTS  where the per-file lines go (default: a temporary file)
-# Per file: the outcome with BASE (- without one) and with KELT, D drawing,
-# O structure left open, N no structure statement, E anything else; the
+# Per file: the outcome (see outcome.sh) with BASE (- without one) and with
+# KELT; the
 # number of control macros KELT drew, and of those among them whose body, a
 # statement macro without its ';', met a '}' (PNG_UNUSED(a) PNG_UNUSED(b) }),
 # which ends the loop and the structure around it; then the file.
 set -euo pipefail
+source "$(dirname "$0")/outcome.sh"
 
 tree=${1:?usage: control_macros.sh TREE [KELT] [BASE] [RESULTS]}
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,12 +32,7 @@ outcome_of() {
   timeout 60 "$1" -v -x -m -t p.c >p.trace 2>&1 || rc=$?
   out=$(grep -v '^qxs' p.trace || true)
   rm -f p.nas p.wrk p.n0?
-  case "$rc:$out" in
-    0:*"' generated"*) echo D ;;
-    [04]:*"structure not completed"*) echo O ;;
-    3:*) echo N ;;
-    *) echo E ;;
-  esac
+  outcome "$rc" "$out"
 }
 
 one() {
@@ -55,7 +51,7 @@ one() {
   echo "$before $after $count $unended $1"
   cd / && rm -rf "$dir"
 }
-export -f one outcome_of
+export -f one outcome_of outcome
 export kelt base scratch
 
 names=()

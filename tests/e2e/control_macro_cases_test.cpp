@@ -171,53 +171,41 @@ TEST(ControlMacros, NamesThatAreNone) {
   }
 }
 
-// What follows the ')', or how the statement begins, tells that no body follows.
-const ModernCase kNotFollowed[] = {
-    {"a ';'", "{ m(a); { x; } }\n", {}, {{}, text_then_block("m(a); ")},
-     {{}, text_then_block("m(a); ")}},
-    {"an operator", "{ m(a) + b; }\n", {}, {{}, block_text("m(a) + b; ")},
-     {{}, block_text("m(a) + b; ")}},
-    {"'[', '.' and '->'", "{ m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; }\n", {},
-     {{}, block_text("m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; ")},
-     {{}, block_text("m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; ")}},
-    {"a ','", "{ m(a), n(b); }\n", {}, {{}, block_text("m(a), n(b); ")},
-     {{}, block_text("m(a), n(b); ")}},
-    {"a literal", "{ m(a) \"s\"; }\n", {}, {{}, block_text("m(a) \"s\"; ")},
-     {{}, block_text("m(a) \"s\"; ")}},
-    {"a ')', in the header of a for loop", "{ for (;; m(a)) x; }\n", {},
-     {{},
-      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
-       "struct kw_for link=0 i=1 b=1 e=0", "text '(;; m(a))'", "element 3 kw_for loop_body",
-       "text 'x'", "element 2 kw_for loop_end_semi", "element 2 block_beg block_end", "end"}},
-     {{},
-      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
-       "struct kw_for link=0 i=1 b=1 e=0", "text '(;; m(a))'", "element 3 kw_for loop_body",
-       "text 'x'", "element 2 kw_for loop_end_semi", "element 2 block_beg block_end", "end"}}},
-    {"the while of a do loop", "{ do m(a) while (b); }\n", {},
-     {{},
-      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
-       "struct doloop_beg link=0 i=1 b=1 e=0", "element 3 doloop_beg doloop_beg",
-       "text 'm(a) '", "element 7 doloop_beg doloop_while", "text '(b)'",
-       "element 2 doloop_beg doloop_end_semi", "element 2 block_beg block_end", "end"}},
-     {{},
-      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
-       "struct doloop_beg link=0 i=1 b=1 e=0", "element 3 doloop_beg doloop_beg",
-       "text 'm(a) '", "element 7 doloop_beg doloop_while", "text '(b)'",
-       "element 2 doloop_beg doloop_end_semi", "element 2 block_beg block_end", "end"}}},
-    {"an assignment before the call", "{ x = f(a) y; }\n", {}, {{}, block_text("x = f(a) y; ")},
-     {{}, block_text("x = f(a) y; ")}},
-    {"a cast before the call", "{ (void)f(a) y; }\n", {}, {{}, block_text("(void)f(a) y; ")},
-     {{}, block_text("(void)f(a) y; ")}},
-    {"a declaration", "{ int n = f(a) y; }\n", {}, {{}, block_text("int n = f(a) y; ")},
-     {{}, block_text("int n = f(a) y; ")}},
-    {"a cast behind return", "{ return (u32) x; }\n", {}, {{}, block_text("return (u32) x; ")},
-     {{}, block_text("return (u32) x; ")}},
-    {"a comment between the name and its '('", "{ m /* c */ (a) { x; } }\n", {},
-     {{}, text_then_block("m * c  (a) ")}, {{}, text_then_block("m * c  (a) ")}},
+// What follows the ')', or how the statement begins, tells that no body
+// follows: with -m, the work file is that of the run without it.
+struct SameCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> records;
+};
+
+const SameCase kNotFollowed[] = {
+    {"a ';'", "{ m(a); { x; } }\n", text_then_block("m(a); ")},
+    {"an operator", "{ m(a) + b; }\n", block_text("m(a) + b; ")},
+    {"'[', '.' and '->'", "{ m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; }\n",
+     block_text("m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; ")},
+    {"a ','", "{ m(a), n(b); }\n", block_text("m(a), n(b); ")},
+    {"a literal", "{ m(a) \"s\"; }\n", block_text("m(a) \"s\"; ")},
+    {"a ')', in the header of a for loop", "{ for (;; m(a)) x; }\n",
+     {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+      "struct kw_for link=0 i=1 b=1 e=0", "text '(;; m(a))'", "element 3 kw_for loop_body",
+      "text 'x'", "element 2 kw_for loop_end_semi", "element 2 block_beg block_end", "end"}},
+    {"the while of a do loop", "{ do m(a) while (b); }\n",
+     {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+      "struct doloop_beg link=0 i=1 b=1 e=0", "element 3 doloop_beg doloop_beg",
+      "text 'm(a) '", "element 7 doloop_beg doloop_while", "text '(b)'",
+      "element 2 doloop_beg doloop_end_semi", "element 2 block_beg block_end", "end"}},
+    {"an assignment before the call", "{ x = f(a) y; }\n", block_text("x = f(a) y; ")},
+    {"a cast before the call", "{ (void)f(a) y; }\n", block_text("(void)f(a) y; ")},
+    {"a declaration", "{ int n = f(a) y; }\n", block_text("int n = f(a) y; ")},
+    {"a cast behind return", "{ return (u32) x; }\n", block_text("return (u32) x; ")},
+    {"a comment between the name and its '('", "{ m /* c */ (a) { x; } }\n",
+     text_then_block("m * c  (a) ")},
 };
 
 TEST(ControlMacros, NoBodyFollows) {
-  for (const ModernCase& c : kNotFollowed) run_both(c);
+  for (const SameCase& c : kNotFollowed)
+    run_both({c.name, c.source, {}, {{}, c.records}, {{}, c.records}});
 }
 
 const std::string kFunction =
