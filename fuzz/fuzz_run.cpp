@@ -99,6 +99,11 @@ void collect_files(RunFacts& f) {
     f.output = read_fd(fd);
     ::close(fd);
   }
+  int wrk = ::open(f.wrk_name.c_str(), O_RDONLY);
+  if (wrk >= 0) {
+    f.workfile = read_fd(wrk);
+    ::close(wrk);
+  }
   int svg = f.picture ? ::open(f.svg_name.c_str(), O_RDONLY) : -1;
   f.picture_exists = svg >= 0;
   if (svg >= 0) {

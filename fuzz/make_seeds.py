@@ -3,7 +3,9 @@
 end-to-end case tables (tests/e2e/*_test.cpp): every string literal there
 that reads like a C source (it ends in a line feed and holds a brace, a
 semicolon or a keyword). Each source gives two seeds: one with the default
-options and one with a header that picks some options (see fuzz_run.cpp)."""
+options and one with a header that picks some options (see fuzz_run.cpp);
+a source that holds a call followed by a brace or a name, as control macros
+are, gives a third one with -m -w -t -x."""
 import hashlib
 import pathlib
 import re
@@ -16,6 +18,8 @@ ESCAPES = {'n': b'\n', 't': b'\t', 'r': b'\r', '\\': b'\\', '"': b'"', "'": b"'"
 LOOKS_LIKE_C = re.compile(rb'[{};]|\b(if|else|elsif|switch|case|default|for|while|do)\b')
 # the console texts of the tables are no sources
 CONSOLE = re.compile(rb'qxs|Structogramm|structure not')
+# a name, its arguments and a brace or a name behind them
+CONTROL_MACRO = re.compile(rb'[A-Za-z_]\w*\s*\([^;{}]*\)\s*[{A-Za-z_]')
 
 
 def unescape(text):
@@ -58,8 +62,11 @@ def main():
     headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18]),
                bytes([0x02, 0x80, 0, 0, 0]), bytes([0, 0, 0, 0x40, 0]),
                bytes([0x02, 0, 0, 0x61, 0])]
+    # -m -w -t -x
+    macro_header = bytes([0x16, 0x80, 0, 0, 0])
     for n, text in enumerate(sources()):
-        for header in (headers[0], headers[1 + n % 5]):
+        extra = (macro_header,) if CONTROL_MACRO.search(text) else ()
+        for header in (headers[0], headers[1 + n % 5]) + extra:
             seed = header + text
             name = hashlib.sha1(seed).hexdigest()[:16]
             (out / name).write_bytes(seed)

@@ -22,11 +22,19 @@ RunCtx& ctx = run_ctx;
 constexpr uint8_t kHookOn = 0x01;
 constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
 
-// Names that take parentheses without being control macros; neither is a
-// name that begins with two underscores.
+// Names that take parentheses without being control macros, and the
+// keywords of C, which are no names ('return (u32)x;'); neither is a name
+// that begins with two underscores.
 constexpr const char* kNotMacros[] = {
-    "sizeof", "typeof", "alignof", "_Alignof", "_Alignas", "_Static_assert",
-    "static_assert", "_Generic", "asm", "defined",
+    "sizeof", "typeof", "alignof", "_Alignof", "_Alignas", "_Static_assert", "static_assert",
+    "_Generic", "asm", "defined",
+    // keywords
+    "auto", "bool", "break", "case", "char", "const", "constexpr", "continue", "default", "do",
+    "double", "else", "enum", "extern", "false", "float", "for", "goto", "if", "inline", "int",
+    "long", "nullptr", "register", "restrict", "return", "short", "signed", "static", "struct",
+    "switch", "thread_local", "true", "typedef", "typeof_unqual", "union", "unsigned", "void",
+    "volatile", "while", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
+    "_Decimal64", "_Imaginary", "_Noreturn", "_Thread_local", "alignas",
 };
 // Characters of the name kept to tell it from those: more than any has.
 constexpr int64_t kNameKept = 16;
@@ -112,6 +120,14 @@ Verdict verdict_of(const SynNode& n) {
   return Verdict::kNone;
 }
 
+// Only blanks and line ends stand between the name and its '(': a comment
+// there makes the statement none.
+bool name_then_args() {
+  for (int64_t i = scan.name_len; i < scan.args_at; ++i)
+    if (!is_space(scan.text[i])) return false;
+  return true;
+}
+
 // The name and its arguments become the loop's head: their text leaves the
 // pending text, the token is held back, and macro_beg opens the loop.
 bool open_macro() {
@@ -121,6 +137,10 @@ bool open_macro() {
   scan.text_len = n;
   scan.args_at = scan.args_pos - scan.name_pos;
   scan.rest_at = scan.args_end - scan.name_pos;
+  if (!name_then_args()) {
+    wrk_put_text(scan.text, n);
+    return false;
+  }
   scan.held = ctx.cur_node;
   ctx.cur_node = &node(kMacroBeg);
   return true;

@@ -49,6 +49,7 @@ const OptionSet kOptionSets[] = {
     {{"-m"}, 162, true, false},
     {{"-m", "-x", "-p120", "-kc", "-g"}, 120, false, false},
     {{"-m", "-p100"}, 100, true, false, true},
+    {{"-m", "-w", "-t", "-p60"}, 60, true, true},
 };
 
 std::vector<std::string> read_list(const char* path) {
@@ -89,12 +90,14 @@ RunOutcome run_checked(const std::string& path, const OptionSet& set,
   for (const std::string& a : set.args) {
     f.quiet = f.quiet || a == "-v";
     f.picture = f.picture || a == "-g";
+    f.keep_workfile = f.keep_workfile || a == "-w";
   }
   console = r.out;
   f.console = r.out;
   f.exit_code = r.exit_code;
   f.output_exists = box.exists(f.nas_name);
   if (f.output_exists) f.output = box.read(f.nas_name);
+  if (box.exists(f.wrk_name)) f.workfile = box.read(f.wrk_name);
   f.picture_exists = f.picture && box.exists(f.svg_name);
   if (f.picture_exists) f.picture_bytes = box.read(f.svg_name);
   for (const std::string& name : box.files())
