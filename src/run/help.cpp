@@ -32,7 +32,7 @@ const HelpRow kRows[] = {
     {"-m", "modern C: // comments, preprocessor lines, enum braces"},
     {"-o<dir>", "write the outputs under <dir>, by the sources' paths"},
     {"-p<linesize>", "columns per page (10 to 999, default 162)"},
-    {"-s", "with -o<dir>: write a browsable HTML site of the sources into <dir>"},
+    {"-s", "a browsable HTML site of the sources, into -o<dir>"},
     {"-t, -tf, -ts", "trace the analysis on standard output"},
     {"-v", "no start line and no closing line"},
     {"-w", "keep the work file after a successful run"},

@@ -130,6 +130,8 @@ struct SiteRun {
   int (*draw)() = nullptr;
   std::string records;  // a private temporary directory
   std::map<std::string, size_t> index;  // of a source's path among the sources
+  // the sources unchanged since the last run, with their records
+  std::map<std::string, const SourceRecord*> kept;
 };
 
 SiteRun run;
@@ -162,6 +164,8 @@ void keep_functions(SourceRecord& r, PageInput& in) {
 // for the parent.
 int draw_for_site() {
   std::string path = run_ctx.src_name;
+  // unchanged: nothing to draw, nothing to say
+  if (auto kept = run.kept.find(path); kept != run.kept.end()) return kept->second->exit_code;
   SourceRecord r;
   r.rel = path_below(path);
   hash_file(path, r.hash);
@@ -265,30 +269,33 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   now.options = options;
   int exit_code = 0;
   // the sources that changed are drawn anew; the others keep their records
-  std::vector<Source> changed;
-  for (const Source& s : list_sources(paths)) {
+  SourceList sources(paths);
+  if (!sources.ok()) {
+    print_sys_error(sources.failed_call());
+    return kExitFatal;
+  }
+  for (size_t i = 0; i < sources.size(); ++i) {
+    Source s = sources[i];
     auto it = before.find(path_below(s.path));
     uint64_t hash = 0;
     struct stat st;
     bool same = s.dir_call == nullptr && !s.empty_dir && s.same_base_as == kNoSource &&
                 it != before.end() && hash_file(s.path, hash) && hash == it->second->hash &&
                 ::stat((dir + '/' + page_of(it->first)).c_str(), &st) == 0;
-    if (same) {
-      now.records.push_back(*it->second);
-      exit_code = std::max(exit_code, it->second->exit_code);
-    } else {
-      run.index.emplace(s.path, changed.size());
-      changed.push_back(s);
-    }
+    if (same) run.kept.emplace(s.path, it->second);
+    run.index.emplace(s.path, i);
   }
-  std::vector<SourceRecord> drawn;
-  exit_code = std::max(exit_code, run_sources(changed, jobs, draw_for_site,
-                                              [&](const Source& s, const JobResult& result) {
-                                                // a source that names no file has no page
-                                                if (s.dir_call == nullptr && !s.empty_dir &&
-                                                    s.same_base_as == kNoSource)
-                                                  now.records.push_back(record_of(s, result));
-                                              }));
+  size_t drawn_anew = 0;
+  exit_code = run_sources(sources, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
+    if (auto kept = run.kept.find(s.path); kept != run.kept.end()) {
+      now.records.push_back(*kept->second);
+      return;
+    }
+    // a source that names no file has no page
+    if (s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource) return;
+    now.records.push_back(record_of(s, result));
+    ++drawn_anew;
+  });
   ::rmdir(run.records.c_str());
   std::sort(now.records.begin(), now.records.end(),
             [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
@@ -305,7 +312,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     print_fmt(kPageFailed, dir.c_str());
     return kExitNoFile;
   }
-  print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), changed.size());
+  print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }
 

@@ -4,6 +4,8 @@
 // without and with -m; every expectation is worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -252,9 +254,15 @@ TEST(ControlMacros, Picture) {
   RunResult r = box.run({"-v", "-x", "-p40", "-m", "-g", "prog.c"});
   EXPECT_EQ(r.out, kGenerated);
   EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
-  Picture p = read_picture(box.read("prog.svg"), 40);
+  Picture p = read_picture(box.read("prog.svg"));
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.rows, rows);
+  std::vector<std::string> texts;
+  for (const PictureText& t : p.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"m", "(a)", "x = 1;"}));
+  ASSERT_EQ(p.texts.size(), 3u);
+  EXPECT_EQ(p.texts[0].cls, "nsd-label");
+  EXPECT_NE(std::find(p.texts[0].groups.begin(), p.texts[0].groups.end(), "nsd-loop"), p.texts[0].groups.end());
+  EXPECT_EQ(geometry_faults(p), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ TEST(Tree, HelpAndVersion) {
   EXPECT_EQ(text.front(), "Usage: kelt [OPTION]... PATH...");
   EXPECT_EQ(text.back(), "The manual: man kelt (in the source tree: man -l man/kelt.1).");
   for (const char* option : {"-b<", "-c ", "-e<", "-ea<", "-er<", "-f<", "-g ", "-j[", "-k,", "-kc,",
-                             "-ks ", "-l ", "-m ", "-o<", "-p<", "-t,", "-tf,", "-ts ", "-v ", "-w ",
+                             "-ks ", "-l ", "-m ", "-o<", "-p<", "-s ", "-t,", "-tf,", "-ts ", "-v ", "-w ",
                              "-x ", "-- ", "--help ", "--version "}) {
     bool listed = false;
     for (const std::string& line : text)

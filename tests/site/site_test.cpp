@@ -122,7 +122,7 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
   EXPECT_EQ(count_of(page, "<?xml"), 0);
   EXPECT_NE(page.find("<g class=\"nsd-if\" data-line=\"4\" data-end=\"4 "), std::string::npos);
   EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"9\""), std::string::npos);
-  EXPECT_NE(page.find("<title>src/main.c: dup</title>"), std::string::npos);
+  EXPECT_NE(page.find("<title>main.c: dup</title>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"main.nas\">"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"main.svg\">"), std::string::npos);
 }
@@ -238,9 +238,9 @@ TEST(SiteOfExamples, EveryExampleHasItsPageAndPicture) {
   std::string examples = std::string(KELT_SOURCE_DIR) + "/examples";
   RunResult r = box.run({"-s", "-osite", "-m", "-v", examples});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("Site 'site/index.html' written: 6 sources, 6 drawn anew\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Site 'site/index.html' written: 7 sources, 7 drawn anew\n"), std::string::npos);
   std::string rel = std::filesystem::path(examples).relative_path().string();
-  for (const char* name : {"braceless", "branches", "loops", "nested", "switch", "wide"}) {
+  for (const char* name : {"braceless", "branches", "loops", "macros", "nested", "switch", "wide"}) {
     std::string page = box.read("site/" + rel + "/" + name + ".c.html");
     EXPECT_GE(count_of(page, "<svg "), 1) << name;
     EXPECT_GE(count_of(page, "<g class=\"nsd-block\" data-line="), 1) << name;
