@@ -149,6 +149,9 @@ TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
                             "Without structure: <strong>1</strong>", "Could not be read: <strong>1</strong>"})
     EXPECT_NE(index.find(total), std::string::npos) << total;
   EXPECT_NE(index.find("<a href=\"src/odd%20%26%20%231%20%25.c.html\">odd &amp; #1 %.c</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"missing.c.html\">missing.c</a> <span class=\"kelt-status kelt-failed\">"
+                       "could not be read (&#39;fopen&#39; error 02)</span>"),
+            std::string::npos);
   // one directory inside the other, down to the deep source
   EXPECT_NE(index.find("<summary>d1/</summary><ul>\n<li><details open><summary>d2/</summary><ul>\n"
                        "<li><details open><summary>d3/</summary><ul>\n<li><details open><summary>d4/"),
