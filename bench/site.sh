@@ -30,7 +30,7 @@ rm -rf "$site"
 run() {
   /usr/bin/time -f '%e %M' -o "$build/site.time" "$build/kelt" -s -o"$site" -m -j"$jobs" -v "${what[@]}" \
     > "$build/site.log" || true
-  read -r wall rss < "$build/site.time"
+  read -r wall rss < <(tail -n 1 "$build/site.time")
 }
 run
 files=$(grep -c '^P ' "$site/_kelt/manifest.txt")

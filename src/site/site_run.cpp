@@ -130,8 +130,9 @@ struct SiteRun {
   int (*draw)() = nullptr;
   std::string records;  // a private temporary directory
   std::map<std::string, size_t> index;  // of a source's path among the sources
-  // the sources unchanged since the last run, with their records
-  std::map<std::string, const SourceRecord*> kept;
+  // the sources unchanged since the last run, by their place in the site,
+  // with their records
+  std::map<std::string, SourceRecord*> kept;
 };
 
 SiteRun run;
@@ -164,8 +165,6 @@ void keep_functions(SourceRecord& r, PageInput& in) {
 // for the parent.
 int draw_for_site() {
   std::string path = run_ctx.src_name;
-  // unchanged: nothing to draw, nothing to say
-  if (auto kept = run.kept.find(path); kept != run.kept.end()) return kept->second->exit_code;
   SourceRecord r;
   r.rel = path_below(path);
   hash_file(path, r.hash);
@@ -217,6 +216,34 @@ SourceRecord record_of(const Source& s, const JobResult& result) {
   return r;
 }
 
+// The paths of the sources to draw anew: those that changed since the last
+// run, and those the list marks (a directory that cannot be read or holds
+// no source, a source whose outputs an earlier one has), with what marks
+// them again: their directory, the earlier source. The others go to
+// run.kept.
+std::vector<std::string> paths_to_draw(const SourceList& all,
+                                       const std::map<std::string, SourceRecord*>& before,
+                                       const std::string& dir) {
+  std::vector<std::string> anew;
+  std::set<std::string> taken;
+  auto take = [&](const std::string& p) {
+    if (taken.insert(p).second) anew.push_back(p);
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    Source s = all[i];
+    if (s.same_base_as != kNoSource) take(all[s.same_base_as].path);
+    bool marked = s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource;
+    auto it = before.find(path_below(s.path));
+    uint64_t hash = 0;
+    struct stat st;
+    bool same = !marked && it != before.end() && hash_file(s.path, hash) && hash == it->second->hash &&
+                ::stat((dir + '/' + page_of(it->first)).c_str(), &st) == 0;
+    if (same) run.kept.emplace(it->first, it->second);
+    else take(s.path);
+  }
+  return anew;
+}
+
 // ---- the site around the pages
 
 void remove_source_files(const std::string& dir, const std::string& rel) {
@@ -256,9 +283,11 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   Manifest old;
   if (!prepare_dir(dir, old)) return kExitNoFile;
   std::string options = options_key(args);
-  std::map<std::string, const SourceRecord*> before;
-  if (old.options == options) {
-    for (const SourceRecord& r : old.records) before.emplace(r.rel, &r);
+  std::map<std::string, SourceRecord*> before;
+  std::vector<std::string> old_rels;
+  for (SourceRecord& r : old.records) {
+    old_rels.push_back(r.rel);
+    if (old.options == options) before.emplace(r.rel, &r);
   }
   run.dir = dir;
   run.name = site_name_of(dir);
@@ -269,40 +298,41 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   now.options = options;
   int exit_code = 0;
   // the sources that changed are drawn anew; the others keep their records
-  SourceList sources(paths);
-  if (!sources.ok()) {
-    print_sys_error(sources.failed_call());
+  SourceList all(paths);
+  if (!all.ok()) {
+    print_sys_error(all.failed_call());
     return kExitFatal;
   }
-  for (size_t i = 0; i < sources.size(); ++i) {
-    Source s = sources[i];
-    auto it = before.find(path_below(s.path));
-    uint64_t hash = 0;
-    struct stat st;
-    bool same = s.dir_call == nullptr && !s.empty_dir && s.same_base_as == kNoSource &&
-                it != before.end() && hash_file(s.path, hash) && hash == it->second->hash &&
-                ::stat((dir + '/' + page_of(it->first)).c_str(), &st) == 0;
-    if (same) run.kept.emplace(s.path, it->second);
-    run.index.emplace(s.path, i);
-  }
+  std::vector<std::string> anew = paths_to_draw(all, before, dir);
   size_t drawn_anew = 0;
-  exit_code = run_sources(sources, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
-    if (auto kept = run.kept.find(s.path); kept != run.kept.end()) {
-      now.records.push_back(*kept->second);
-      return;
+  if (!anew.empty()) {
+    SourceList changed(anew);
+    if (!changed.ok()) {
+      print_sys_error(changed.failed_call());
+      return kExitFatal;
     }
-    // a source that names no file has no page
-    if (s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource) return;
-    now.records.push_back(record_of(s, result));
-    ++drawn_anew;
-  });
+    for (size_t i = 0; i < changed.size(); ++i) run.index.emplace(changed[i].path, i);
+    exit_code = run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
+      // a source that names no file has no page
+      if (s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource) return;
+      now.records.push_back(record_of(s, result));
+      ++drawn_anew;
+    });
+  }
+  std::set<std::string> drawn;
+  for (const SourceRecord& r : now.records) drawn.insert(r.rel);
+  std::set<std::string> kept;
+  for (const auto& [rel, record] : run.kept) {
+    if (drawn.count(rel) != 0) continue;
+    exit_code = std::max(exit_code, record->exit_code);
+    now.records.push_back(std::move(*record));
+    kept.insert(rel);
+  }
   ::rmdir(run.records.c_str());
   std::sort(now.records.begin(), now.records.end(),
             [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
-  std::set<std::string> kept;
-  for (const SourceRecord& r : now.records) kept.insert(r.rel);
-  for (const SourceRecord& r : old.records) {
-    if (kept.count(r.rel) == 0) remove_source_files(dir, r.rel);
+  for (const std::string& rel : old_rels) {
+    if (drawn.count(rel) == 0 && kept.count(rel) == 0) remove_source_files(dir, rel);
   }
   bool ok = write_assets(dir) && write_site_index(dir + "/index.html", now.records, run.name, options) &&
             write_search_index(dir + '/' + kOwnDir, now.records) &&

@@ -214,6 +214,22 @@ TEST_F(Site, ASecondRunRedrawsOnlyWhatChanged) {
   EXPECT_NE(other.out.find("written: 6 sources, 6 drawn anew\n"), std::string::npos);
 }
 
+// Two sources whose drawings would have one name: the second is not drawn,
+// in the first run and in a run where only it changed.
+TEST_F(Site, ASourceWhoseDrawingAnotherHasStaysUndrawnInLaterRuns) {
+  box.write("src/main.v2.c", "int other(void) { while (1) ; }\n");
+  std::string refused = "'src/main.v2.c' not drawn: 'site/src/main.nas' is the drawing of 'src/main.c'\n";
+  RunResult first = build();
+  EXPECT_NE(first.out.find(refused), std::string::npos) << first.out;
+  std::string nas = box.read("site/src/main.nas");
+  box.write("src/main.v2.c", "int other(void) { for (;;) ; }\n");
+  RunResult second = build();
+  EXPECT_EQ(second.out, generated("src/main.nas") + refused +
+                            "Site 'site/index.html' written: 6 sources, 1 drawn anew\n");
+  EXPECT_EQ(box.read("site/src/main.nas"), nas);
+  EXPECT_FALSE(box.exists("site/src/main.v2.c.html"));
+}
+
 TEST_F(Site, ADirectoryOfOtherFilesIsRefusedAndLeftAsItIs) {
   ASSERT_EQ(std::system(("mkdir '" + box.path("mine") + "'").c_str()), 0);
   box.write("mine/notes.txt", "mine\n");
