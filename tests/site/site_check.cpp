@@ -117,6 +117,43 @@ std::vector<std::string> broken_links(const std::string& dir) {
   return broken;
 }
 
+std::vector<SearchRow> search_rows(const std::string& js) {
+  const std::string tab = "\\u0009", lf = "\\u000a";
+  size_t pages_end = js.find("], \"");
+  std::vector<std::string> pages;
+  for (size_t at = js.find('"'); at < pages_end; at = js.find('"', js.find('"', at + 1) + 1))
+    pages.push_back(js.substr(at + 1, js.find('"', at + 1) - at - 1));
+  std::vector<SearchRow> rows;
+  for (size_t at = pages_end + 4; at < js.size() && js.compare(at, 3, "\");") != 0;) {
+    size_t end = js.find(lf, at);
+    std::vector<std::string> f;
+    for (size_t from = at, t; from < end; from = t + tab.size()) {
+      t = std::min(js.find(tab, from), end);
+      f.push_back(js.substr(from, t - from));
+    }
+    if (f.size() != 4) break;
+    size_t page = std::stoul(f[1]);
+    rows.push_back({f[0], page < pages.size() ? pages[page] : "", f[2], f[3]});
+    at = end + lf.size();
+  }
+  return rows;
+}
+
+std::vector<std::string> broken_search_rows(const std::string& dir) {
+  std::vector<std::string> broken;
+  for (int n = 0;; ++n) {
+    std::string piece = dir + "/_kelt/search-" + std::to_string(n) + ".js";
+    if (::access(piece.c_str(), R_OK) != 0) break;
+    for (const SearchRow& row : search_rows(read_all(piece))) {
+      std::string page = dir + "/" + percent_decode(row.page);
+      std::vector<std::string> ids = attribute_values(read_all(page), "id");
+      if (!is_file(page) || std::find(ids.begin(), ids.end(), row.anchor) == ids.end())
+        broken.push_back("search-" + std::to_string(n) + ": " + row.page + "#" + row.anchor);
+    }
+  }
+  return broken;
+}
+
 std::string node_tools() {
   std::string dir = std::string(KELT_SOURCE_DIR) + "/tests/site/node/node_modules";
   return ::access((dir + "/puppeteer-core").c_str(), R_OK) == 0 &&

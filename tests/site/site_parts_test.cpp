@@ -11,6 +11,7 @@
 #include "site/html.h"
 #include "site/manifest.h"
 #include "site/search_index.h"
+#include "site/site_check.h"
 #include "site/source_record.h"
 
 namespace kelt::test {
@@ -101,23 +102,12 @@ TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
     std::string js = box.read(name);
     EXPECT_LE(js.size(), kPieceBytes + 256) << name;
     EXPECT_NE(table.find("," + std::to_string(js.size()) + "]"), std::string::npos) << name;
-    // rows: name \t page \t anchor \t line, escaped as \u0009 and \u000a
-    size_t pages_end = js.find("], \"");
-    std::vector<std::string> pages;
-    for (size_t at = js.find('"'); at < pages_end; at = js.find('"', js.find('"', at + 1) + 1))
-      pages.push_back(js.substr(at + 1, js.find('"', at + 1) - at - 1));
-    for (size_t at = pages_end + 4; js.compare(at, 3, "\");") != 0;) {
-      size_t tab = js.find("\\u0009", at);
-      std::string fn = js.substr(at, tab - at);
-      size_t page_end = js.find("\\u0009", tab + 6);
-      size_t page = std::stoul(js.substr(tab + 6, page_end - tab - 6));
-      ASSERT_LT(page, pages.size());
-      std::string source = fn.substr(fn.find("_of_s") + 5);
-      EXPECT_EQ(pages[page], "src/file" + source + ".c.html") << fn;
-      EXPECT_LE(last_key, fn);
-      last_key = fn;
+    for (const SearchRow& row : search_rows(js)) {
+      std::string source = row.name.substr(row.name.find("_of_s") + 5);
+      EXPECT_EQ(row.page, "src/file" + source + ".c.html") << row.name;
+      EXPECT_LE(last_key, row.name);
+      last_key = row.name;
       ++names;
-      at = js.find("\\u000a", page_end) + 6;
     }
   }
   EXPECT_EQ(names, 40u * 500u);

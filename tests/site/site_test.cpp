@@ -18,7 +18,8 @@ namespace {
 
 // The tree: a source with a doc comment, markup in its text and two
 // functions of one name; one without structure; one that a URL and a page
-// must escape; one left open; a UTF-8 one; one deep down.
+// must escape, with trailing blanks and a name that begins with '_'; one
+// left open; a UTF-8 one; one deep down.
 const std::map<std::string, std::string> kTree = {
     {"src/main.c",
      "/* Adds the numbers. */\n"                  // 1
@@ -31,7 +32,7 @@ const std::map<std::string, std::string> kTree = {
      "int dup(int x) { while (x) x--; return x; }\n"  // 8
      "int dup(int y) { for (;;) y++; }\n"},       // 9
     {"src/none.c", "int counter;\n"},
-    {"src/odd & #1 %.c", "int odd(void) { if (x) y(); }\n"},
+    {"src/odd & #1 %.c", "int odd(void) { if (x) y(); }  \nint _hidden(void) { while (1) ; }\n"},
     {"src/open.c", "void f(int x)\n{\n  x++;\n"},
     {"src/utf8.c", "/* Gr\xC3\xBC\xC3\x9F" "e */\nint gruss(void) { puts(\"\xC3\xA4\"); if (1) return 0; }\n"},
     {"src/d1/d2/d3/d4/deep.c", "int deep(int n) { do n--; while (n); return n; }\n"},
@@ -144,7 +145,7 @@ TEST_F(Site, ASourceThatDidNotDrawShowsWhyAndItsLines) {
 TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
   box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
   std::string index = box.read("site/index.html");
-  for (const char* total : {"Files: <strong>7</strong>", "Functions: <strong>6</strong>",
+  for (const char* total : {"Files: <strong>7</strong>", "Functions: <strong>7</strong>",
                             "Drawn: <strong>4</strong>", "Left open: <strong>1</strong>",
                             "Without structure: <strong>1</strong>", "Could not be read: <strong>1</strong>"})
     EXPECT_NE(index.find(total), std::string::npos) << total;
@@ -157,15 +158,34 @@ TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
                        "<li><details open><summary>d3/</summary><ul>\n<li><details open><summary>d4/"),
             std::string::npos);
   std::string search = box.read("site/_kelt/search.js");
-  EXPECT_EQ(search, "kelt_search_table([[\"add\",\"odd\"," +
+  EXPECT_EQ(search, "kelt_search_table([[\"_hidden\",\"odd\"," +
                         std::to_string(box.read("site/_kelt/search-0.js").size()) + "]]);\n");
 }
 
 TEST_F(Site, EveryLinkAndAnchorOfEveryPageResolves) {
   box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
   EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
+  // the search's results are links too
+  EXPECT_EQ(broken_search_rows(box.path("site")), std::vector<std::string>{});
+  std::vector<SearchRow> rows = search_rows(box.read("site/_kelt/search-0.js"));
+  std::vector<std::string> found;
+  for (const SearchRow& r : rows) found.push_back(r.name + " " + r.page + "#" + r.anchor + " " + r.line);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "_hidden src/odd%20%26%20%231%20%25.c.html#_hidden 2",
+                       "add src/main.c.html#add 2",
+                       "deep src/d1/d2/d3/d4/deep.c.html#deep 1",
+                       "dup src/main.c.html#dup 8",
+                       "dup src/main.c.html#dup-2 9",
+                       "gruss src/utf8.c.html#gruss 2",
+                       "odd src/odd%20%26%20%231%20%25.c.html#odd 1",
+                   }));
 }
 
+// Valid HTML5, checked by html-validate with its recommended rules, less
+// two that are no rules of HTML: an id must begin with a letter (HTML
+// allows any id without blanks, and a function's anchor is its name, such
+// as __might_sleep), and no line may end in blanks (in a source line they
+// are its content).
 TEST_F(Site, EveryPageIsValidHtml) {
   std::string tools = node_tools();
   if (tools.empty()) {
