@@ -1,6 +1,7 @@
 // The site in a real browser: the Debian chromium, driven through
 // puppeteer-core by tests/site/node/browser_check.mjs, over a site built
-// from the disk, read through file://.
+// from the disk, read through file://: the search, the way to a function,
+// the marks by mouse and by keyboard, the dark scheme and the print style.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,6 +87,12 @@ TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
   EXPECT_EQ(f["box_lines"], "[5,6]");
   EXPECT_EQ(f["marked_lines"], "L5,L6");
   EXPECT_EQ(f["line_marks_box"], "1");
+  // Enter on the first box, the body from its brace to its last line
+  EXPECT_EQ(f["enter_marks"], "5");
+  // the dark scheme's ground; printed, a function begins a page, its picture
+  // as wide as the page, without the bar
+  EXPECT_EQ(f["dark_ground"], "rgb(22, 23, 24)");
+  EXPECT_EQ(f["print"], "page,none,true");
   EXPECT_EQ(f["problems"], "none");
 
   // the picture and the source stand in the window, with ink where they are

@@ -82,10 +82,28 @@ try {
   say('marked_box', line);
   await page.screenshot({ path: join(out, 'marked.png') });
 
-  await page.keyboard.press('Tab');
+  // by keyboard: Enter on a focused box marks it
+  await page.evaluate((id) => {
+    document.querySelectorAll('.kelt-marked').forEach((e) => e.classList.remove('kelt-marked'));
+    document.querySelector('#' + id + ' ~ div svg g[data-line]').focus();
+  }, url.hash.slice(1));
+  await page.keyboard.press('Enter');
+  say('enter_marks', await page.$$eval('.kelt-line.kelt-marked', (ls) => ls.length));
   const lineId = 'L' + range[0];
   await page.click('#' + lineId, { offset: { x: 400, y: 5 } });
   say('line_marks_box', await page.$$eval('svg g.kelt-marked', (gs) => gs.length));
+  // the dark scheme and the print style
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  say('dark_ground', await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
+  await page.screenshot({ path: join(out, 'dark.png') });
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+  await page.emulateMediaType('print');
+  say('print', await page.evaluate((id) => {
+    const section = document.getElementById(id).closest('section');
+    const svg = section.querySelector('svg');
+    return [getComputedStyle(section).breakBefore, getComputedStyle(document.querySelector('.kelt-bar')).display,
+            Math.round(svg.getBoundingClientRect().width) === Math.round(section.getBoundingClientRect().width)].join(',');
+  }, url.hash.slice(1)));
   say('problems', problems.length === 0 ? 'none' : problems.join(' | '));
 } finally {
   await browser.close();
