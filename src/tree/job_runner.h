@@ -20,8 +20,8 @@ namespace kelt {
 struct JobResult {
   int exit_code = 0;
   int signal = 0;
-  Capture out;
-  Capture err;
+  Output out;
+  Output err;
   std::string note;
 };
 
