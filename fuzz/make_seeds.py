@@ -3,7 +3,9 @@
 end-to-end case tables (tests/e2e/*_test.cpp): every string literal there
 that reads like a C source (it ends in a line feed and holds a brace, a
 semicolon or a keyword). Each source gives two seeds: one with the default
-options and one with a header that picks some options (see fuzz_run.cpp)."""
+options and one with a header that picks some options (see fuzz_run.cpp);
+every 16th, with the two after it, gives a seed of several sources. The
+checked-in seeds also keep those of earlier versions of the tables."""
 import hashlib
 import pathlib
 import re
@@ -58,11 +60,17 @@ def main():
     headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18]),
                bytes([0x02, 0x80, 0, 0, 0]), bytes([0, 0, 0, 0x40, 0]),
                bytes([0x02, 0, 0, 0x61, 0])]
-    for n, text in enumerate(sources()):
-        for header in (headers[0], headers[1 + n % 5]):
-            seed = header + text
-            name = hashlib.sha1(seed).hexdigest()[:16]
-            (out / name).write_bytes(seed)
+    found = sources()
+    seeds = []
+    for n, text in enumerate(found):
+        seeds += [header + text for header in (headers[0], headers[1 + n % 5])]
+    # several sources in one run, split at 0x01: -x -p40 -j3, and -m -j2
+    for n in range(0, len(found) - 2, 16):
+        header = bytes([0x02, 0, 40, 0x0c, 0]) if n % 32 == 0 else bytes([0, 0x80, 0, 0x08, 0])
+        seeds.append(header + b'\x01'.join(found[n:n + 3]))
+    for seed in seeds:
+        name = hashlib.sha1(seed).hexdigest()[:16]
+        (out / name).write_bytes(seed)
 
 
 if __name__ == '__main__':

@@ -14,6 +14,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -60,6 +61,7 @@ void run_reset() {
   release_nest_pools();
   release_box_pools();
   close_files();
+  wrk_forget();
   release_buffers();
   ctx = RunCtx{};
   nest_root = NestEntry{};

@@ -26,16 +26,15 @@ constexpr int kCannotPrepare = 77;
 const std::string kNoSource = "Source file could not be opened\n";
 const std::string kMissing = "'fopen' error 02\n" + kNoSource;
 
-// Sources and their drawings at -p40 -x.
-const std::string kDoLoop = "do x++; while (a);\n";
-const std::vector<std::string> kDoLoopRows = {
+// Sources and their drawings at -p40 -x. The ';' that ends a body without
+// braces ends the loop and is not drawn (as the else of kIfElse shows).
+const std::string kLoop = "while (a) x++;\n";
+const std::vector<std::string> kLoopRows = {
     "  +---------------------------------+",
-    "  | do (Loop)                       |",
-    "  |  +------------------------------+",
-    "  |  | x++;                         |",
-    "  |  +------------------------------+",
     "  | while  (a)                      |",
-    "  +---------------------------------+",
+    "  |  +------------------------------+",
+    "  |  | x++                          |",
+    "  +--+------------------------------+",
 };
 const std::string kIfElse = "if (a) x; else y;\n";
 const std::vector<std::string> kIfElseRows = {
@@ -78,14 +77,14 @@ RunResult run_unprivileged(const Sandbox& box, const std::vector<std::string>& a
 TEST(Tree, SeveralFilesAreRunsOfTheirOwnInTheOrderGiven) {
   Sandbox box;
   box.write("b.c", kIfElse);
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   box.write("open.c", kOpen);
   RunResult r = box.run({"-x", "b.c", "open.c", "missing.c", "a.c", "-p40"});
   EXPECT_EQ(r.out, framed(generated("b.nas"), true) + framed(kOpenLine, false) +
                        framed(kMissing, false) + framed(generated("a.nas"), true));
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(box.files(), (std::vector<std::string>{"a.c", "a.nas", "b.c", "b.nas", "open.c"}));
-  EXPECT_EQ(box.read("a.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
   EXPECT_EQ(box.read("b.nas"), drawing(kIfElseRows, false));
 }
 
@@ -104,7 +103,7 @@ TEST(Tree, ExitStatusIsTheHighestOfTheSources) {
   };
   for (const StatusCase& c : cases) {
     Sandbox box;
-    box.write("a.c", kDoLoop);
+    box.write("a.c", kLoop);
     box.write("b.c", kIfElse);
     box.write("none.c", kNoStructure);
     box.write("open.c", kOpen);
@@ -119,15 +118,15 @@ TEST(Tree, ExitStatusIsTheHighestOfTheSources) {
 // other files are not taken, and an empty directory below is passed over.
 TEST(Tree, DirectoriesStandForTheirCSources) {
   Sandbox box;
-  write_in_dirs(box, "src/a.c", kDoLoop);
+  write_in_dirs(box, "src/a.c", kLoop);
   write_in_dirs(box, "src/a-b/z.c", kIfElse);
   write_in_dirs(box, "src/a/y.c", kNoStructure);
-  write_in_dirs(box, "src/deep/er/c.c", kDoLoop);
-  box.write("src/a.h", kDoLoop);
-  box.write("src/notes.txt", kDoLoop);
-  box.write("src/c.cpp", kDoLoop);
+  write_in_dirs(box, "src/deep/er/c.c", kLoop);
+  box.write("src/a.h", kLoop);
+  box.write("src/notes.txt", kLoop);
+  box.write("src/c.cpp", kLoop);
   make_dirs(box, "src/empty");
-  write_in_dirs(box, "other/o.c", kDoLoop);
+  write_in_dirs(box, "other/o.c", kLoop);
   ASSERT_EQ(::symlink("../other", box.path("src/link").c_str()), 0);
   ASSERT_EQ(::symlink("a.c", box.path("src/same.c").c_str()), 0);
   RunResult r = box.run({"-v", "-x", "-p40", "src"});
@@ -136,7 +135,7 @@ TEST(Tree, DirectoriesStandForTheirCSources) {
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(box.read("src/a-b/z.nas"), drawing(kIfElseRows, false));
   EXPECT_EQ(box.read("src/a/y.nas"), "");
-  EXPECT_EQ(box.read("src/same.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("src/same.nas"), drawing(kLoopRows, false));
   EXPECT_FALSE(box.exists("other/o.nas"));
   EXPECT_FALSE(box.exists("src/notes.nas"));
 
@@ -144,14 +143,14 @@ TEST(Tree, DirectoriesStandForTheirCSources) {
   r = box.run({"-v", "-x", "-p40", "src/link/"});
   EXPECT_EQ(r.out, generated("src/link/o.nas"));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.read("other/o.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("other/o.nas"), drawing(kLoopRows, false));
 }
 
 TEST(Tree, DirectoryWithoutCSources) {
   Sandbox box;
   make_dirs(box, "empty/sub");
-  box.write("empty/x.h", kDoLoop);
-  box.write("a.c", kDoLoop);
+  box.write("empty/x.h", kLoop);
+  box.write("a.c", kLoop);
   RunResult r = box.run({"-v", "-x", "-p40", "empty", "a.c"});
   EXPECT_EQ(r.out, "No C source below 'empty'\n" + generated("a.nas"));
   EXPECT_EQ(r.exit_code, 3);
@@ -165,8 +164,8 @@ TEST(Tree, DirectoryWithoutCSources) {
 // and a line that names it; the others are drawn.
 TEST(Tree, DirectoryThatCannotBeRead) {
   Sandbox box;
-  write_in_dirs(box, "src/a.c", kDoLoop);
-  write_in_dirs(box, "src/locked/l.c", kDoLoop);
+  write_in_dirs(box, "src/a.c", kLoop);
+  write_in_dirs(box, "src/locked/l.c", kLoop);
   write_in_dirs(box, "src/z.c", kIfElse);
   ASSERT_EQ(::chmod(box.path("src/locked").c_str(), 0), 0);
   RunResult r = run_unprivileged(box, {"-v", "-x", "-p40", "-oout", "src"});
@@ -183,7 +182,7 @@ struct OutputDirCase {
   const char* name;
   std::vector<std::string> args;  // after -v -x -p40
   std::string out;
-  std::vector<std::string> drawn;  // the drawings of kDoLoop written
+  std::vector<std::string> drawn;  // the drawings of kLoop written
 };
 
 // -o puts every derived file under the directory, by the source's path
@@ -211,8 +210,8 @@ TEST(Tree, OutputDirectory) {
   for (const OutputDirCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    write_in_dirs(box, "src/a/x.c", kDoLoop);
-    write_in_dirs(box, "lib/x.c", kDoLoop);
+    write_in_dirs(box, "src/a/x.c", kLoop);
+    write_in_dirs(box, "lib/x.c", kLoop);
     box.write("lib/x.h", kIfElse);
     std::vector<std::string> args = {"-v", "-x", "-p40"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -220,8 +219,8 @@ TEST(Tree, OutputDirectory) {
     EXPECT_EQ(r.out, c.out);
     bool clash = c.out.find("not drawn") != std::string::npos;
     EXPECT_EQ(r.exit_code, clash ? 2 : 0);
-    for (const std::string& name : c.drawn) EXPECT_EQ(box.read(name), drawing(kDoLoopRows, false)) << name;
-    EXPECT_EQ(box.read("lib/x.c"), kDoLoop);
+    for (const std::string& name : c.drawn) EXPECT_EQ(box.read(name), drawing(kLoopRows, false)) << name;
+    EXPECT_EQ(box.read("lib/x.c"), kLoop);
     EXPECT_EQ(box.read("lib/x.h"), kIfElse);
   }
 }
@@ -231,13 +230,13 @@ TEST(Tree, OutputDirectory) {
 // directory stays as it was.
 TEST(Tree, OutputDirectoryTakesEveryDerivedFile) {
   Sandbox box;
-  write_in_dirs(box, "src/x.c", kDoLoop);
+  write_in_dirs(box, "src/x.c", kLoop);
   std::string source = box.path("src/x.c");
   std::string under = "abs" + box.dir() + "/src/x";
   RunResult r = box.run({"-x", "-p40", "-w", "-g", "-o" + box.path("abs"), source});
   EXPECT_EQ(r.out, framed(generated(box.path(under + ".nas")), true));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.read(under + ".nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read(under + ".nas"), drawing(kLoopRows, false));
   EXPECT_TRUE(box.exists(under + ".wrk"));
   EXPECT_TRUE(box.exists(under + ".svg"));
   EXPECT_EQ(tree(box).front(), "abs");
@@ -249,7 +248,7 @@ TEST(Tree, OutputDirectoryTakesEveryDerivedFile) {
 // place) or written: the system error line, exit code 2, the others go on.
 TEST(Tree, OutputDirectoryThatCannotBeMade) {
   Sandbox box;
-  write_in_dirs(box, "src/x.c", kDoLoop);
+  write_in_dirs(box, "src/x.c", kLoop);
   write_in_dirs(box, "lib/y.c", kIfElse);
   make_dirs(box, "out");
   box.write("out/src", "a file");
@@ -267,7 +266,7 @@ TEST(Tree, OutputDirectoryThatCannotBeMade) {
 
 TEST(Tree, OutputDirectoryThatCannotBeWritten) {
   Sandbox box;
-  write_in_dirs(box, "src/x.c", kDoLoop);
+  write_in_dirs(box, "src/x.c", kLoop);
   write_in_dirs(box, "lib/y.c", kIfElse);
   make_dirs(box, "out/src");
   ::chmod(box.path("out").c_str(), 0777);
@@ -282,7 +281,7 @@ TEST(Tree, OutputDirectoryThatCannotBeWritten) {
 
 // Parallel runs: the same console, exit code and files as one at a time.
 TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
-  const std::string sources[] = {kDoLoop, kIfElse, kOpen, kNoStructure};
+  const std::string sources[] = {kLoop, kIfElse, kOpen, kNoStructure};
   std::string expected;
   for (int i = 0; i < 40; ++i) {
     std::string name = "src/s" + std::to_string(100 + i);
@@ -300,7 +299,7 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
     EXPECT_EQ(r.exit_code, 4);
     for (int i = 0; i < 40; i += 4) {
       std::string name = "src/s" + std::to_string(100 + i);
-      EXPECT_EQ(box.read(name + ".nas"), drawing(kDoLoopRows, false));
+      EXPECT_EQ(box.read(name + ".nas"), drawing(kLoopRows, false));
       EXPECT_EQ(box.read("src/s" + std::to_string(101 + i) + ".nas"), drawing(kIfElseRows, false));
       EXPECT_FALSE(box.exists("src/s" + std::to_string(102 + i) + ".nas"));
       EXPECT_EQ(box.read("src/s" + std::to_string(103 + i) + ".nas"), "");
@@ -314,8 +313,8 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
 // drawn.
 TEST(Tree, RunEndedByASignal) {
   Sandbox box;
-  box.write("a.c", kDoLoop);
-  box.write("big.c", repeat("x = 1;\n", 400) + kDoLoop);
+  box.write("a.c", kLoop);
+  box.write("big.c", repeat("x = 1;\n", 400) + kLoop);
   box.write("c.c", kIfElse);
   RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [] {
     std::signal(SIGXFSZ, SIG_DFL);
@@ -327,7 +326,7 @@ TEST(Tree, RunEndedByASignal) {
                        generated("c.nas"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(box.read("a.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
   EXPECT_EQ(box.read("c.nas"), drawing(kIfElseRows, false));
 }
 
@@ -335,7 +334,7 @@ TEST(Tree, RunEndedByASignal) {
 // argument is a path.
 TEST(Tree, OptionsAndPaths) {
   Sandbox box;
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   box.write("-b.c", kIfElse);
   RunResult r = box.run({"a.c", "-v", "-x", "--", "-b.c", "-p40"});
   EXPECT_EQ(r.out, generated("a.nas") + generated("-b.nas") + kMissing);
@@ -350,7 +349,7 @@ TEST(Tree, OptionsAndPaths) {
 TEST(Tree, InvalidValuesOfTheNewOptions) {
   for (const char* arg : {"-j0", "-j1000", "-j2x", "-j-1", "-o", "-o=", "--bogus", "---"}) {
     Sandbox box;
-    box.write("a.c", kDoLoop);
+    box.write("a.c", kLoop);
     RunResult r = box.run({"a.c", "b.c", arg});
     EXPECT_EQ(r.out, "Invalid parameter '" + std::string(arg) + "'\n");
     EXPECT_EQ(r.exit_code, 1);
@@ -362,7 +361,7 @@ TEST(Tree, InvalidValuesOfTheNewOptions) {
 // manual is; --version: the name and version. Both end at once, exit 0.
 TEST(Tree, HelpAndVersion) {
   Sandbox box;
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   RunResult r = box.run({"a.c", "--help", "-q"});
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> text = lines(r.out);
@@ -406,7 +405,7 @@ TEST(Tree, HintToModernC) {
       {"directive behind blanks", " \t#define X 1\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", true},
       {"no such line", "a = b / c; d = '#';\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", false},
       {"with -m", "// note\n{\n", {"-m"}, "2 : '{ (Begin)' structure not completed\n", false},
-      {"drawn", "// note\ndo x++; while (a);\n", {}, kGenerated, false},
+      {"drawn", "// note\nwhile (a) x++;\n", {}, kGenerated, false},
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,7 +424,7 @@ TEST(Tree, HintToModernC) {
 // standard error on a file there is none.
 TEST(Tree, ProgressLineOnATerminalOnly) {
   Sandbox box;
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   box.write("b.c", kOpen);
   box.write("c.c", kIfElse);
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
