@@ -64,8 +64,8 @@ int run_sources(const SourceList& sources, int jobs, int (*draw)(), const Source
   hooks.run = [&](size_t i) { return run_source(sources, i, draw); };
   hooks.done = [&](size_t i, JobResult& r) {
     Source s = sources[i];
-    print_result(s, r, progress);
     progress.count(r.exit_code == 0);
+    print_result(s, r, progress);
     worst = std::max(worst, r.exit_code);
     if (done) done(s, r);
   };
