@@ -8,6 +8,7 @@
 
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/settings.h"
 #include "tree/progress.h"
 
 namespace kelt {
@@ -35,7 +36,7 @@ int run_source(const SourceList& sources, size_t i, int (*draw)()) {
     return kExitNoSource;
   }
   if (s.same_base_as != kNoSource) {
-    std::string drawing = s.base + ".nas";
+    std::string drawing = s.base + settings.name_table[kExtNas];
     print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
     return kExitNotRun;
   }
