@@ -308,26 +308,37 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
   }
 }
 
+struct EndedRunCase {
+  bool signal_ignored;
+  std::string line;  // what the run of big.c leaves on the console
+};
+
 // A run ended by a signal (here SIGXFSZ, for an output past the limit of
-// file size) is that source's failure with exit code 255; the rest are
-// drawn.
-TEST(Tree, RunEndedByASignal) {
-  Sandbox box;
-  box.write("a.c", kLoop);
-  box.write("big.c", repeat("x = 1;\n", 400) + kLoop);
-  box.write("c.c", kIfElse);
-  RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [] {
-    std::signal(SIGXFSZ, SIG_DFL);
-    struct rlimit limit = {4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(kCannotPrepare);
-  });
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
-  EXPECT_EQ(r.out, generated("a.nas") + "Run of 'big.c' ended by signal 25 (File size limit exceeded)\n" +
-                       generated("c.nas"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
-  EXPECT_EQ(box.read("c.nas"), drawing(kIfElseRows, false));
+// file size) is that source's failure with exit code 255, and so is one that
+// ends itself from inside a phase (the signal ignored, the write fails); the
+// rest are drawn.
+TEST(Tree, RunThatEndsEarly) {
+  const EndedRunCase cases[] = {
+      {false, "Run of 'big.c' ended by signal 25 (File size limit exceeded)\n"},
+      {true, "'write-1' error 27\n"},
+  };
+  for (const EndedRunCase& c : cases) {
+    Sandbox box;
+    box.write("a.c", kLoop);
+    box.write("big.c", repeat("x = 1;\n", 400) + kLoop);
+    box.write("c.c", kIfElse);
+    RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [&c] {
+      std::signal(SIGXFSZ, c.signal_ignored ? SIG_IGN : SIG_DFL);
+      struct rlimit limit = {4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(kCannotPrepare);
+    });
+    if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
+    EXPECT_EQ(r.out, generated("a.nas") + c.line + generated("c.nas"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
+    EXPECT_EQ(box.read("c.nas"), drawing(kIfElseRows, false));
+  }
 }
 
 // Options apply to every source wherever they stand; behind "--" every
