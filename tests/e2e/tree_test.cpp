@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -430,35 +431,67 @@ TEST(Tree, HintToModernC) {
   }
 }
 
-// Under a pseudo-terminal for standard error, a run over several sources
-// shows the progress line, rewritten in place and cleared at the end; with
-// standard error on a file there is none.
-TEST(Tree, ProgressLineOnATerminalOnly) {
-  Sandbox box;
-  box.write("a.c", kLoop);
-  box.write("b.c", kOpen);
-  box.write("c.c", kIfElse);
+// Runs kelt with standard error, and standard output too when both, on a
+// pseudo-terminal; what the terminal was sent.
+std::string run_on_terminal(const Sandbox& box, const std::vector<std::string>& args, bool both,
+                            RunResult& r) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
   std::string slave = ::ptsname(master);
-  RunResult r = box.run_prepared({"-v", "-x", "-p40", "a.c", "b.c", "c.c"}, [&slave] {
+  r = box.run_prepared(args, [&slave, both] {
     int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) std::_Exit(kCannotPrepare);
+    if (both && ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(kCannotPrepare);
   });
-  ASSERT_NE(r.exit_code, kCannotPrepare);
-  EXPECT_EQ(r.out, generated("a.nas") + kOpenLine + generated("c.nas"));
-  EXPECT_EQ(r.exit_code, 4);
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   std::string shown;
   char buf[4096];
   for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
   ::close(master);
+  return shown;
+}
+
+// The text without every drawing of the progress line: each begins with
+// the clearing, and ends where the next one or a console line begins.
+std::string without_progress(std::string shown) {
+  const std::string clear = "\r\x1b[K";
+  for (size_t at; (at = shown.find(clear)) != std::string::npos;) {
+    size_t end = at + clear.size();
+    if (shown.compare(end, 6, "kelt: ") == 0) end = std::min(shown.find('\r', end), shown.size());
+    shown.erase(at, end - at);
+  }
+  return shown;
+}
+
+// Under a pseudo-terminal for standard error, a run over several sources
+// shows the progress line, rewritten in place and cleared at the end; when
+// standard output is the terminal too, the line makes way for the console
+// lines. With standard error on a file there is none.
+TEST(Tree, ProgressLineOnATerminalOnly) {
+  Sandbox box;
+  box.write("a.c", kLoop);
+  box.write("b.c", kOpen);
+  box.write("c.c", kIfElse);
+  const std::vector<std::string> args = {"-v", "-x", "-p40", "a.c", "b.c", "c.c"};
+  const std::string console = generated("a.nas") + kOpenLine + generated("c.nas");
+  RunResult r;
+  std::string shown = run_on_terminal(box, args, false, r);
+  ASSERT_NE(r.exit_code, kCannotPrepare);
+  EXPECT_EQ(r.out, console);
+  EXPECT_EQ(r.exit_code, 4);
   const std::string clear = "\r\x1b[K";
   EXPECT_TRUE(shown.starts_with(clear + "kelt: 0 of 3 sources, 0 drawn, 0 failed, ? left")) << shown;
   EXPECT_TRUE(shown.ends_with(clear)) << shown;
   EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+  EXPECT_EQ(without_progress(shown), "");
+
+  // the terminal turns each line feed into CR LF
+  shown = run_on_terminal(box, args, true, r);
+  EXPECT_EQ(r.exit_code, 4);
+  std::string lines_sent;
+  for (const std::string& line : lines(console)) lines_sent += line + "\r\n";
+  EXPECT_EQ(without_progress(shown), lines_sent) << shown;
+  EXPECT_TRUE(shown.ends_with(clear)) << shown;
 
   int file = ::open(box.path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(file, 0);
