@@ -5,36 +5,43 @@ the figures.
 Each job is one command, timed from its start to its exit (wall clock),
 with its console on /dev/null; the jobs of a case run in turn (A B A B ...),
 the outputs removed before and after each run, untimed (a whole tree's
-drawings take gigabytes), and each figure is the median of its runs.
+drawings take gigabytes), and each figure is the median of its runs, with
+the CPU time of that run over its wall time as the processors it kept busy.
 
 Usage: tree.py KELT OUT JOBS TREE SCALE
   OUT holds subset.txt (the corpus subset, one path a line) and receives the
   outputs; TREE is the whole tree of case (e).
 """
 import os
+import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import time
 
 
 def timed(argv, stdin=None):
+    """Runs argv; its wall clock seconds and the CPU seconds of it and its children."""
     with open(os.devnull, "w") as null:
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(argv, stdin=stdin, stdout=null, stderr=null, check=False)
-        return time.perf_counter() - start
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+        return wall, cpu
 
 
 def alternate(jobs, runs):
-    """jobs: (name, out_dir, run) with run() -> seconds; returns name -> median."""
-    walls = {name: [] for name, _, _ in jobs}
+    """jobs: (name, out_dir, run) with run() -> (wall, cpu); returns name -> the median wall
+    and the CPU time of that run."""
+    times = {name: [] for name, _, _ in jobs}
     for _ in range(runs):
         for name, out, run in jobs:
             shutil.rmtree(out, ignore_errors=True)
-            walls[name].append(run())
+            times[name].append(run())
             shutil.rmtree(out, ignore_errors=True)
-    return {name: statistics.median(w) for name, w in walls.items()}
+    return {name: sorted(t)[len(t) // 2] for name, t in times.items()}
 
 
 def count_sources(tree):
@@ -65,13 +72,17 @@ def main():
     ], 3 * scale)
 
     n = count_sources(tree)
-    print("| case | files | kelt -j%s s | other s | speed-up |" % jobs)
-    print("| --- | --- | --- | --- | --- |")
-    print("| (d) corpus subset, one call beside one call per file | %d | %.2f | %.2f | %.1f |" % (
-        len(files), subset_walls["one"], subset_walls["each"], subset_walls["each"] / subset_walls["one"]))
-    print("| (e) whole tree, -j%s beside -j1 | %d | %.2f | %.2f | %.1f (%.2f x the %s jobs) |" % (
-        jobs, n, tree_walls["jobs"], tree_walls["serial"], tree_walls["serial"] / tree_walls["jobs"],
-        tree_walls["serial"] / tree_walls["jobs"] / int(jobs), jobs))
+    one_wall, one_cpu = subset_walls["one"]
+    each_wall = subset_walls["each"][0]
+    jobs_wall, jobs_cpu = tree_walls["jobs"]
+    serial_wall = tree_walls["serial"][0]
+    print("| case | files | kelt -j%s s | processors busy | other s | speed-up |" % jobs)
+    print("| --- | --- | --- | --- | --- | --- |")
+    print("| (d) corpus subset, one call beside one call per file | %d | %.2f | %.1f | %.2f | %.1f |" % (
+        len(files), one_wall, one_cpu / one_wall, each_wall, each_wall / one_wall))
+    print("| (e) whole tree, -j%s beside -j1 | %d | %.2f | %.1f | %.2f | %.1f (%.2f x the %s jobs) |" % (
+        jobs, n, jobs_wall, jobs_cpu / jobs_wall, serial_wall, serial_wall / jobs_wall,
+        serial_wall / jobs_wall / int(jobs), jobs))
 
 
 if __name__ == "__main__":
