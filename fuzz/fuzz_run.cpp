@@ -2,6 +2,9 @@
 // temporary directory. The first bytes of the input choose the options (only
 // valid letters), the rest is the source. Every run must keep the invariants
 // of tests/corpus/invariants.h; a broken one aborts with its description.
+// With bit 0x08 of byte 3 the rest is up to three sources, split at the
+// bytes 0x01, drawn with -o and -j in one run: its console, exit code and
+// files must be those of the sources run one by one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +39,8 @@ std::string number(unsigned value, unsigned below) { return std::to_string(value
 // and, in its top bit, -m, 2 and 3 page width, 4 empty-block mode and size.
 // A zero value leaves its option out; values outside the accepted ranges are
 // given too. Bits 0x40 and 0x20 of byte 3 add -l and -f, whose names its
-// two lowest bits choose, and bit 0x10 adds -g.
+// two lowest bits choose, and bit 0x10 adds -g. Bit 0x08 of byte 3 asks for
+// several sources (with -j3 when bit 0x04 is set too, else -j2).
 const char* const kFunctionNames[] = {"main", "f", "f,g", "foo,main,zz"};
 
 std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
@@ -76,6 +81,8 @@ std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
   }
   return args;
 }
+
+bool several_sources(const uint8_t* data, size_t size) { return size >= kHeaderSize && (data[3] & 0x08); }
 
 void write_file(const char* name, const uint8_t* data, size_t size) {
   int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -124,6 +131,82 @@ void collect_files(RunFacts& f) {
   for (const std::string& name : names) ::unlink(name.c_str());
 }
 
+// Every file below the directory, by its path, with its bytes; all removed.
+void take_tree(const std::string& dir, std::map<std::string, std::string>& files) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    if (!e.is_regular_file()) continue;
+    int fd = ::open(e.path().c_str(), O_RDONLY);
+    files[e.path().string()] = fd >= 0 ? read_fd(fd) : "unreadable";
+    if (fd >= 0) ::close(fd);
+  }
+  std::filesystem::remove_all(dir, ec);
+}
+
+// One in-process run of args; its console and exit code.
+int run_once(std::vector<std::string> args, std::string& console) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::ftruncate(STDOUT_FILENO, 0);
+  ::lseek(STDOUT_FILENO, 0, SEEK_SET);
+  kelt::run_reset();
+  int code = kelt::run_command(static_cast<int>(args.size()), argv.data());
+  std::fflush(stdout);
+  kelt::run_reset();
+  console = read_fd(STDOUT_FILENO);
+  return code;
+}
+
+[[noreturn]] void report(const std::vector<std::string>& args, const std::vector<std::string>& bad) {
+  for (const std::string& a : args) std::fprintf(stderr, "%s ", a.c_str());
+  std::fprintf(stderr, "\n");
+  for (const std::string& b : bad) std::fprintf(stderr, "invariant broken: %s\n", b.c_str());
+  std::abort();
+}
+
+// The sources one by one, then all in one run with -j: the same console,
+// the highest exit code and the same files.
+void run_several(const uint8_t* data, size_t size) {
+  RunFacts ignored;
+  std::vector<std::string> options = {"kelt"};
+  for (const std::string& o : options_of(data, ignored)) options.push_back(o);
+  options.push_back("-oout");
+  std::vector<std::string> names;
+  const uint8_t* end = data + size;
+  for (const uint8_t* at = data + kHeaderSize; names.size() < 3;) {
+    const uint8_t* cut = names.size() < 2 ? std::find(at, end, 0x01) : end;
+    names.push_back("s" + std::to_string(names.size()) + ".c");
+    write_file(names.back().c_str(), at, static_cast<size_t>(cut - at));
+    if (cut == end) break;
+    at = cut + 1;
+  }
+  std::string one_by_one;
+  int highest = 0;
+  std::map<std::string, std::string> alone;
+  for (const std::string& name : names) {
+    std::vector<std::string> args = options;
+    args.push_back(name);
+    std::string console;
+    highest = std::max(highest, run_once(args, console));
+    one_by_one += console;
+    take_tree("out", alone);
+  }
+  std::vector<std::string> args = options;
+  args.push_back(data[3] & 0x04 ? "-j3" : "-j2");
+  args.insert(args.end(), names.begin(), names.end());
+  std::string console;
+  int code = run_once(args, console);
+  std::map<std::string, std::string> together;
+  take_tree("out", together);
+  for (const std::string& name : names) ::unlink(name.c_str());
+  std::vector<std::string> bad;
+  if (console != one_by_one) bad.push_back("console differs from the runs one by one:\n" + console + "--- one by one:\n" + one_by_one);
+  if (code != highest) bad.push_back("exit code " + std::to_string(code) + ", not " + std::to_string(highest));
+  if (together != alone) bad.push_back("files differ from those of the runs one by one");
+  if (!bad.empty()) report(args, bad);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -137,6 +220,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (several_sources(data, size)) {
+    run_several(data, size);
+    return 0;
+  }
   RunFacts facts;
   std::vector<std::string> args = {"kelt"};
   if (size >= kHeaderSize) {
@@ -147,25 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   args.push_back(kSource);
   write_file(kSource, data, size);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  ::ftruncate(STDOUT_FILENO, 0);
-  ::lseek(STDOUT_FILENO, 0, SEEK_SET);
-  kelt::run_reset();
-  facts.exit_code = kelt::run_command(static_cast<int>(args.size()), argv.data());
-  std::fflush(stdout);
-  kelt::run_reset();  // what the run allocated is released before the leak check
-  facts.console = read_fd(STDOUT_FILENO);
+  facts.exit_code = run_once(args, facts.console);
   collect_files(facts);
 
   std::vector<std::string> bad = kelt::test::check_run(facts);
-  if (!bad.empty()) {
-    for (const std::string& a : args) std::fprintf(stderr, "%s ", a.c_str());
-    std::fprintf(stderr, "\n");
-    for (const std::string& b : bad) std::fprintf(stderr, "invariant broken: %s\n", b.c_str());
-    std::abort();
-  }
+  if (!bad.empty()) report(args, bad);
   return 0;
 }

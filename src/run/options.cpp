@@ -171,8 +171,8 @@ struct OptionRule {
 const OptionRule kOptions[] = {
     {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
     {'f', nullptr, fn_choose},              {'g', opt_picture},       {'l', opt_list},
-    {'m', opt_modern},  {'j', nullptr, opt_jobs}, {'o', nullptr, opt_output_dir},
-    {'-', nullptr, opt_long},
+    {'m', opt_modern},
+    {'j', nullptr, opt_jobs}, {'o', nullptr, opt_output_dir}, {'-', nullptr, opt_long},
     {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
     {'s', opt_site},   {'x', opt_no_controls},
 };

@@ -16,6 +16,7 @@
 #include "run/messages.h"
 #include "run/settings.h"
 #include "workfile/line_map.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -62,6 +63,7 @@ void run_reset() {
   release_nest_pools();
   release_box_pools();
   close_files();
+  wrk_forget();
   release_buffers();
   ctx = RunCtx{};
   nest_root = NestEntry{};

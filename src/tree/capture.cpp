@@ -37,9 +37,9 @@ Capture& Capture::operator=(Capture&& other) noexcept {
 
 int Capture::fd() const { return file_ != nullptr ? ::fileno(file_) : -1; }
 
-bool Capture::empty() const {
+size_t Capture::size() const {
   struct stat st;
-  return file_ == nullptr || ::fstat(fd(), &st) != 0 || st.st_size == 0;
+  return file_ != nullptr && ::fstat(fd(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
 }
 
 void Capture::copy_to(FILE* out) const {
@@ -56,6 +56,20 @@ void Capture::clear() {
   if (file_ == nullptr) return;
   // the offset is shared with the writer's descriptor
   if (::ftruncate(fd(), 0) == 0) ::lseek(fd(), 0, SEEK_SET);
+}
+
+void Output::clear() {
+  text_.clear();
+  file_ = nullptr;
+}
+
+bool Output::empty() const { return file_ != nullptr ? file_->size() == 0 : text_.empty(); }
+
+std::string Output::text() const { return file_ != nullptr ? file_->text() : text_; }
+
+void Output::copy_to(FILE* out) const {
+  if (file_ != nullptr) file_->copy_to(out);
+  else std::fwrite(text_.data(), 1, text_.size(), out);
 }
 
 }  // namespace kelt

@@ -20,8 +20,8 @@ class Capture {
   bool ok() const { return file_ != nullptr; }
   int error() const { return error_; }
   int fd() const;
-  // Nothing was written.
-  bool empty() const;
+  // The bytes written so far.
+  size_t size() const;
   // Copies everything written so far to out.
   void copy_to(FILE* out) const;
   // Everything written so far.
@@ -32,6 +32,23 @@ class Capture {
  private:
   FILE* file_ = nullptr;
   int error_ = 0;
+};
+
+// What a job wrote to one of its streams: the text itself when it was small,
+// else the capture file that holds it.
+class Output {
+ public:
+  void hold(std::string text) { text_ = std::move(text); }
+  void refer(const Capture* file) { file_ = file; }
+  void clear();
+  size_t held() const { return text_.size(); }
+  bool empty() const;
+  std::string text() const;
+  void copy_to(FILE* out) const;
+
+ private:
+  std::string text_;
+  const Capture* file_ = nullptr;
 };
 
 }  // namespace kelt

@@ -17,11 +17,20 @@ namespace kelt {
 namespace {
 
 constexpr int kIdleMillis = 100;
+// A job's console is kept in memory when it is small and the kept ones
+// together stay small; else it stays in its capture files until handed over.
+constexpr size_t kHeldEach = 64 * 1024;
+constexpr size_t kHeldAll = 16 * 1024 * 1024;
+// Jobs may end this far ahead of the one handed over next (per worker), so
+// that a long one does not hold up the others.
+constexpr size_t kAheadPerWorker = 64;
+// Files a job's run opens besides its streams, and a few of the parent's.
+constexpr size_t kSpareFiles = 32;
 
-// parent to worker: run this job with these captures
+// parent to worker: run this job with this pair of captures
 struct Command {
   uint64_t job;
-  uint64_t slot;
+  uint64_t pair;
 };
 
 // worker to parent: how the job's process ended, or the errno of a fork
@@ -30,6 +39,11 @@ struct Report {
   uint64_t job;
   int32_t status;
   int32_t fork_error;
+};
+
+struct Pair {
+  Capture out;
+  Capture err;
 };
 
 struct Worker {
@@ -42,19 +56,10 @@ struct Worker {
 // A job between its start and its hand-over, in the ring of the window.
 struct Slot {
   JobResult result;
+  size_t pair = 0;
+  bool holds_pair = false;
   bool ended = false;
 };
-
-// Every job of the window holds two open files; the window stays well
-// inside the limit of open files.
-size_t window_for(int jobs) {
-  struct rlimit lim = {};
-  size_t files = 1024;
-  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-    files = static_cast<size_t>(lim.rlim_cur);
-  size_t budget = files > 96 ? (files - 64) / 2 : 16;
-  return std::clamp<size_t>(4 * static_cast<size_t>(jobs), 1, budget);
-}
 
 std::string system_error_line(const char* call, int error) {
   char line[256];
@@ -73,16 +78,47 @@ bool read_whole(int fd, void* to, size_t size) {
   return true;
 }
 
+void wait_for(pid_t pid, int* status) {
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Workers, each with a socket and two pairs of captures (one for its job, one
+// for a job ended ahead with a long console), within the limit of open
+// files, raised to its hard limit when that is needed.
+size_t worker_count(size_t wanted) {
+  struct rlimit lim = {};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return std::min<size_t>(wanted, 16);
+  auto room = [](rlim_t files) { return files > 2 * kSpareFiles ? (files - 2 * kSpareFiles) / 5 : 1; };
+  if (lim.rlim_cur != RLIM_INFINITY && room(lim.rlim_cur) < wanted && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+  }
+  if (lim.rlim_cur == RLIM_INFINITY) return wanted;
+  return std::clamp<size_t>(room(lim.rlim_cur), 1, wanted);
+}
+
 class Runner {
  public:
-  Runner(size_t count, int jobs, const JobHooks& hooks)
-      : count_(count), hooks_(hooks), slots_(window_for(jobs)) {
+  Runner(size_t count, int jobs, const JobHooks& hooks) : count_(count), hooks_(hooks) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     // a worker waits for its job's process: SIGCHLD must not be ignored
     ::sigaction(SIGCHLD, &dfl, &caller_chld_);
-    size_t n = std::min({static_cast<size_t>(std::max(jobs, 1)), slots_.size(), count});
-    workers_.resize(n);
+    size_t workers = worker_count(std::min(static_cast<size_t>(std::max(jobs, 1)), count));
+    // the captures are made before any worker, which inherits them all
+    for (size_t i = 0; i < 2 * workers; ++i) {
+      Pair p;
+      if (!p.out.ok() || !p.err.ok()) {
+        pair_error_ = p.out.ok() ? p.err.error() : p.out.error();
+        break;
+      }
+      pairs_.push_back(std::move(p));
+      free_.push_back(i);
+    }
+    workers_.resize(std::max<size_t>(1, std::min(workers, pairs_.size())));
+    slots_.resize(kAheadPerWorker * workers_.size());
   }
   ~Runner() {
     for (Worker& w : workers_) stop(w);
@@ -103,13 +139,41 @@ class Runner {
  private:
   size_t count_;
   const JobHooks& hooks_;
+  std::vector<Pair> pairs_;
+  std::vector<size_t> free_;  // pairs no job holds
+  int pair_error_ = 0;       // why fewer pairs than wanted were made
   std::vector<Slot> slots_;
   std::vector<Worker> workers_;
   size_t next_ = 0;  // the next job to start
   size_t head_ = 0;  // the next job to hand over
+  size_t held_ = 0;  // bytes of console kept in memory
   struct sigaction caller_chld_ = {};
 
   Slot& slot_of(size_t job) { return slots_[job % slots_.size()]; }
+
+  // The job's console into memory when it is small enough, its captures
+  // then free for the next job.
+  void settle(Slot& s) {
+    const Pair& p = pairs_[s.pair];
+    size_t size = p.out.size() + p.err.size();
+    if (p.out.size() > kHeldEach || p.err.size() > kHeldEach || held_ + size > kHeldAll) {
+      s.result.out.refer(&p.out);
+      s.result.err.refer(&p.err);
+      return;
+    }
+    s.result.out.hold(p.out.text());
+    s.result.err.hold(p.err.text());
+    held_ += size;
+    release(s);
+  }
+
+  void release(Slot& s) {
+    if (!s.holds_pair) return;
+    pairs_[s.pair].out.clear();
+    pairs_[s.pair].err.clear();
+    free_.push_back(s.pair);
+    s.holds_pair = false;
+  }
 
   void end_job(size_t job, int exit_code, int signal, std::string note) {
     Slot& s = slot_of(job);
@@ -117,6 +181,7 @@ class Runner {
     s.result.signal = signal;
     s.result.note = std::move(note);
     s.ended = true;
+    if (s.holds_pair) settle(s);
   }
 
   void take_report(const Report& r) {
@@ -128,7 +193,7 @@ class Runner {
       end_job(r.job, WEXITSTATUS(r.status), 0, "");
   }
 
-  // The worker runs the job in a process of its own, with the slot's
+  // The worker runs each job in a process of its own, with the pair's
   // captures as its standard output and error, and reports how it ended.
   [[noreturn]] void work(int fd) {
     for (Worker& w : workers_)
@@ -139,18 +204,18 @@ class Runner {
       pid_t pid = ::fork();
       if (pid == 0) run_job(c);
       if (pid < 0) r.fork_error = errno;
-      while (pid > 0 && ::waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
-      }
+      else wait_for(pid, &r.status);
       if (::write(fd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) break;
     }
     ::_exit(0);
   }
 
+  // The job sees none of the runner's files: its run has all it may open.
   [[noreturn]] void run_job(const Command& c) {
     ::sigaction(SIGCHLD, &caller_chld_, nullptr);
-    JobResult& r = slots_[c.slot].result;
-    ::dup2(r.out.fd(), STDOUT_FILENO);
-    ::dup2(r.err.fd(), STDERR_FILENO);
+    ::dup2(pairs_[c.pair].out.fd(), STDOUT_FILENO);
+    ::dup2(pairs_[c.pair].err.fd(), STDERR_FILENO);
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
     int code = hooks_.run(c.job);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -184,27 +249,27 @@ class Runner {
     if (w.fd < 0) return;
     ::close(w.fd);
     w.fd = -1;
-    while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-
-  bool captures_ready(size_t job) {
-    const JobResult& r = slot_of(job).result;
-    if (r.out.ok() && r.err.ok()) return true;
-    end_job(job, kExitJobFailed, 0, system_error_line("tmpfile", r.out.ok() ? r.err.error() : r.out.error()));
-    return false;
+    wait_for(w.pid, nullptr);
   }
 
   void assign(Worker& w) {
     if (w.busy || next_ >= count_ || next_ >= head_ + slots_.size()) return;
+    if (pairs_.empty()) {  // no job can be run: each says why
+      end_job(next_++, kExitJobFailed, 0, system_error_line("tmpfile", pair_error_));
+      return;
+    }
+    if (free_.empty()) return;
     size_t job = next_++;
-    slot_of(job).ended = false;
-    if (!captures_ready(job)) return;
+    Slot& s = slot_of(job);
+    s.ended = false;
+    s.pair = free_.back();
+    s.holds_pair = true;
+    free_.pop_back();
     if (w.fd < 0 && !start(w)) {
       end_job(job, kExitJobFailed, 0, system_error_line("fork", errno));
       return;
     }
-    Command c = {job, job % slots_.size()};
+    Command c = {job, s.pair};
     w.busy = true;
     w.job = job;
     if (::write(w.fd, &c, sizeof c) != static_cast<ssize_t>(sizeof c)) lost(w);
@@ -215,10 +280,9 @@ class Runner {
     int status = 0;
     ::close(w.fd);
     w.fd = -1;
-    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    wait_for(w.pid, &status);
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (w.busy) end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : "worker lost");
+    if (w.busy) end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : "the worker process of this run ended");
     w.busy = false;
   }
 
@@ -247,13 +311,11 @@ class Runner {
 
   void hand_over() {
     for (; head_ < next_ && slot_of(head_).ended; ++head_) {
-      JobResult& r = slot_of(head_).result;
-      hooks_.done(head_, r);
-      r.out.clear();
-      r.err.clear();
-      r.note.clear();
-      r.signal = 0;
-      r.exit_code = 0;
+      Slot& s = slot_of(head_);
+      hooks_.done(head_, s.result);
+      held_ -= s.result.out.held() + s.result.err.held();
+      s.result = JobResult{};
+      release(s);
     }
   }
 };

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -20,8 +19,8 @@ namespace kelt {
 struct JobResult {
   int exit_code = 0;
   int signal = 0;
-  Capture out;
-  Capture err;
+  Output out;
+  Output err;
   std::string note;
 };
 

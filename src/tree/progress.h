@@ -23,8 +23,9 @@ class Progress {
   void count(bool drawn);
   // Takes the line away, before other output goes to the terminal.
   void hide();
-  // Puts the line back when it was taken away, and brings its text up to
-  // date when a tenth of a second has passed since that was last done.
+  // Draws the line up to date: at once when it was taken away (output went
+  // above it), in place when a tenth of a second has passed since the last
+  // rewrite.
   void tick();
 
   // The text of the line: done of total, drawn, failed, the time left.
@@ -34,12 +35,12 @@ class Progress {
   using Clock = std::chrono::steady_clock;
   bool enabled_;
   bool shown_ = false;
-  std::string line_;
   size_t total_;
   size_t done_ = 0;
   size_t drawn_ = 0;
   Clock::time_point start_ = Clock::now();
   Clock::time_point written_at_{};
+  std::string line_;
 
   void show();
 };

@@ -8,6 +8,7 @@
 
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/settings.h"
 #include "tree/progress.h"
 
 namespace kelt {
@@ -35,7 +36,7 @@ int run_source(const SourceList& sources, size_t i, int (*draw)()) {
     return kExitNoSource;
   }
   if (s.same_base_as != kNoSource) {
-    std::string drawing = s.base + ".nas";
+    std::string drawing = s.base + settings.name_table[kExtNas];
     print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
     return kExitNotRun;
   }
@@ -64,8 +65,8 @@ int run_sources(const SourceList& sources, int jobs, int (*draw)(), const Source
   hooks.run = [&](size_t i) { return run_source(sources, i, draw); };
   hooks.done = [&](size_t i, JobResult& r) {
     Source s = sources[i];
-    print_result(s, r, progress);
     progress.count(r.exit_code == 0);
+    print_result(s, r, progress);
     worst = std::max(worst, r.exit_code);
     if (done) done(s, r);
   };

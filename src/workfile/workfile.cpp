@@ -251,6 +251,13 @@ void wrk_seek() {
   ahead.len = 0;
 }
 
+void wrk_forget() {
+  records.forget();
+  file_end = 0;
+  dropped_at = -1;
+  ahead = ReadAhead{};
+}
+
 void wrk_read_next() {
   ctx.rec_len = ctx.next_len;
   ctx.rec_type = ctx.next_type;

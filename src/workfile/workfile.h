@@ -66,6 +66,11 @@ int64_t wrk_take_text(int64_t from, char* into);
 
 // reader, used by the generation
 void wrk_seek();
+// The writer and the reader forget the run's workfile: its handle, what
+// they learnt of the file and the records that still wait (a run that left a
+// structure open deletes the file without writing them), so that a later run
+// in this process that gets the same handle number starts afresh.
+void wrk_forget();
 void wrk_read_next();
 // Re-reads the payload of the structure-begin record at wrk_pos; false when
 // it could not be read whole.

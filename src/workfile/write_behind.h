@@ -34,6 +34,11 @@ class WriteBehind {
   void rewrite(int64_t offset, const char* bytes, int64_t n);
   // Writes out what waits.
   void drain();
+  // Drops what waits and the handle, whose file is gone with its run.
+  void forget() {
+    len_ = 0;
+    handle_ = -1;
+  }
 
  private:
   enum class Failure { kNone, kSeek, kWrite };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,16 +27,15 @@ constexpr int kCannotPrepare = 77;
 const std::string kNoSource = "Source file could not be opened\n";
 const std::string kMissing = "'fopen' error 02\n" + kNoSource;
 
-// Sources and their drawings at -p40 -x.
-const std::string kDoLoop = "do x++; while (a);\n";
-const std::vector<std::string> kDoLoopRows = {
+// Sources and their drawings at -p40 -x. The ';' that ends a body without
+// braces ends the loop and is not drawn (as the else of kIfElse shows).
+const std::string kLoop = "while (a) x++;\n";
+const std::vector<std::string> kLoopRows = {
     "  +---------------------------------+",
-    "  | do (Loop)                       |",
-    "  |  +------------------------------+",
-    "  |  | x++;                         |",
-    "  |  +------------------------------+",
     "  | while  (a)                      |",
-    "  +---------------------------------+",
+    "  |  +------------------------------+",
+    "  |  | x++                          |",
+    "  +--+------------------------------+",
 };
 const std::string kIfElse = "if (a) x; else y;\n";
 const std::vector<std::string> kIfElseRows = {
@@ -78,14 +78,14 @@ RunResult run_unprivileged(const Sandbox& box, const std::vector<std::string>& a
 TEST(Tree, SeveralFilesAreRunsOfTheirOwnInTheOrderGiven) {
   Sandbox box;
   box.write("b.c", kIfElse);
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   box.write("open.c", kOpen);
   RunResult r = box.run({"-x", "b.c", "open.c", "missing.c", "a.c", "-p40"});
   EXPECT_EQ(r.out, framed(generated("b.nas"), true) + framed(kOpenLine, false) +
                        framed(kMissing, false) + framed(generated("a.nas"), true));
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(box.files(), (std::vector<std::string>{"a.c", "a.nas", "b.c", "b.nas", "open.c"}));
-  EXPECT_EQ(box.read("a.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
   EXPECT_EQ(box.read("b.nas"), drawing(kIfElseRows, false));
 }
 
@@ -104,7 +104,7 @@ TEST(Tree, ExitStatusIsTheHighestOfTheSources) {
   };
   for (const StatusCase& c : cases) {
     Sandbox box;
-    box.write("a.c", kDoLoop);
+    box.write("a.c", kLoop);
     box.write("b.c", kIfElse);
     box.write("none.c", kNoStructure);
     box.write("open.c", kOpen);
@@ -119,15 +119,15 @@ TEST(Tree, ExitStatusIsTheHighestOfTheSources) {
 // other files are not taken, and an empty directory below is passed over.
 TEST(Tree, DirectoriesStandForTheirCSources) {
   Sandbox box;
-  write_in_dirs(box, "src/a.c", kDoLoop);
+  write_in_dirs(box, "src/a.c", kLoop);
   write_in_dirs(box, "src/a-b/z.c", kIfElse);
   write_in_dirs(box, "src/a/y.c", kNoStructure);
-  write_in_dirs(box, "src/deep/er/c.c", kDoLoop);
-  box.write("src/a.h", kDoLoop);
-  box.write("src/notes.txt", kDoLoop);
-  box.write("src/c.cpp", kDoLoop);
+  write_in_dirs(box, "src/deep/er/c.c", kLoop);
+  box.write("src/a.h", kLoop);
+  box.write("src/notes.txt", kLoop);
+  box.write("src/c.cpp", kLoop);
   make_dirs(box, "src/empty");
-  write_in_dirs(box, "other/o.c", kDoLoop);
+  write_in_dirs(box, "other/o.c", kLoop);
   ASSERT_EQ(::symlink("../other", box.path("src/link").c_str()), 0);
   ASSERT_EQ(::symlink("a.c", box.path("src/same.c").c_str()), 0);
   RunResult r = box.run({"-v", "-x", "-p40", "src"});
@@ -136,7 +136,7 @@ TEST(Tree, DirectoriesStandForTheirCSources) {
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(box.read("src/a-b/z.nas"), drawing(kIfElseRows, false));
   EXPECT_EQ(box.read("src/a/y.nas"), "");
-  EXPECT_EQ(box.read("src/same.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("src/same.nas"), drawing(kLoopRows, false));
   EXPECT_FALSE(box.exists("other/o.nas"));
   EXPECT_FALSE(box.exists("src/notes.nas"));
 
@@ -144,14 +144,14 @@ TEST(Tree, DirectoriesStandForTheirCSources) {
   r = box.run({"-v", "-x", "-p40", "src/link/"});
   EXPECT_EQ(r.out, generated("src/link/o.nas"));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.read("other/o.nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read("other/o.nas"), drawing(kLoopRows, false));
 }
 
 TEST(Tree, DirectoryWithoutCSources) {
   Sandbox box;
   make_dirs(box, "empty/sub");
-  box.write("empty/x.h", kDoLoop);
-  box.write("a.c", kDoLoop);
+  box.write("empty/x.h", kLoop);
+  box.write("a.c", kLoop);
   RunResult r = box.run({"-v", "-x", "-p40", "empty", "a.c"});
   EXPECT_EQ(r.out, "No C source below 'empty'\n" + generated("a.nas"));
   EXPECT_EQ(r.exit_code, 3);
@@ -165,8 +165,8 @@ TEST(Tree, DirectoryWithoutCSources) {
 // and a line that names it; the others are drawn.
 TEST(Tree, DirectoryThatCannotBeRead) {
   Sandbox box;
-  write_in_dirs(box, "src/a.c", kDoLoop);
-  write_in_dirs(box, "src/locked/l.c", kDoLoop);
+  write_in_dirs(box, "src/a.c", kLoop);
+  write_in_dirs(box, "src/locked/l.c", kLoop);
   write_in_dirs(box, "src/z.c", kIfElse);
   ASSERT_EQ(::chmod(box.path("src/locked").c_str(), 0), 0);
   RunResult r = run_unprivileged(box, {"-v", "-x", "-p40", "-oout", "src"});
@@ -183,7 +183,7 @@ struct OutputDirCase {
   const char* name;
   std::vector<std::string> args;  // after -v -x -p40
   std::string out;
-  std::vector<std::string> drawn;  // the drawings of kDoLoop written
+  std::vector<std::string> drawn;  // the drawings of kLoop written
 };
 
 // -o puts every derived file under the directory, by the source's path
@@ -211,8 +211,8 @@ TEST(Tree, OutputDirectory) {
   for (const OutputDirCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    write_in_dirs(box, "src/a/x.c", kDoLoop);
-    write_in_dirs(box, "lib/x.c", kDoLoop);
+    write_in_dirs(box, "src/a/x.c", kLoop);
+    write_in_dirs(box, "lib/x.c", kLoop);
     box.write("lib/x.h", kIfElse);
     std::vector<std::string> args = {"-v", "-x", "-p40"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -220,8 +220,8 @@ TEST(Tree, OutputDirectory) {
     EXPECT_EQ(r.out, c.out);
     bool clash = c.out.find("not drawn") != std::string::npos;
     EXPECT_EQ(r.exit_code, clash ? 2 : 0);
-    for (const std::string& name : c.drawn) EXPECT_EQ(box.read(name), drawing(kDoLoopRows, false)) << name;
-    EXPECT_EQ(box.read("lib/x.c"), kDoLoop);
+    for (const std::string& name : c.drawn) EXPECT_EQ(box.read(name), drawing(kLoopRows, false)) << name;
+    EXPECT_EQ(box.read("lib/x.c"), kLoop);
     EXPECT_EQ(box.read("lib/x.h"), kIfElse);
   }
 }
@@ -231,13 +231,13 @@ TEST(Tree, OutputDirectory) {
 // directory stays as it was.
 TEST(Tree, OutputDirectoryTakesEveryDerivedFile) {
   Sandbox box;
-  write_in_dirs(box, "src/x.c", kDoLoop);
+  write_in_dirs(box, "src/x.c", kLoop);
   std::string source = box.path("src/x.c");
   std::string under = "abs" + box.dir() + "/src/x";
   RunResult r = box.run({"-x", "-p40", "-w", "-g", "-o" + box.path("abs"), source});
   EXPECT_EQ(r.out, framed(generated(box.path(under + ".nas")), true));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.read(under + ".nas"), drawing(kDoLoopRows, false));
+  EXPECT_EQ(box.read(under + ".nas"), drawing(kLoopRows, false));
   EXPECT_TRUE(box.exists(under + ".wrk"));
   EXPECT_TRUE(box.exists(under + ".svg"));
   EXPECT_EQ(tree(box).front(), "abs");
@@ -249,7 +249,7 @@ TEST(Tree, OutputDirectoryTakesEveryDerivedFile) {
 // place) or written: the system error line, exit code 2, the others go on.
 TEST(Tree, OutputDirectoryThatCannotBeMade) {
   Sandbox box;
-  write_in_dirs(box, "src/x.c", kDoLoop);
+  write_in_dirs(box, "src/x.c", kLoop);
   write_in_dirs(box, "lib/y.c", kIfElse);
   make_dirs(box, "out");
   box.write("out/src", "a file");
@@ -267,7 +267,7 @@ TEST(Tree, OutputDirectoryThatCannotBeMade) {
 
 TEST(Tree, OutputDirectoryThatCannotBeWritten) {
   Sandbox box;
-  write_in_dirs(box, "src/x.c", kDoLoop);
+  write_in_dirs(box, "src/x.c", kLoop);
   write_in_dirs(box, "lib/y.c", kIfElse);
   make_dirs(box, "out/src");
   ::chmod(box.path("out").c_str(), 0777);
@@ -282,7 +282,7 @@ TEST(Tree, OutputDirectoryThatCannotBeWritten) {
 
 // Parallel runs: the same console, exit code and files as one at a time.
 TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
-  const std::string sources[] = {kDoLoop, kIfElse, kOpen, kNoStructure};
+  const std::string sources[] = {kLoop, kIfElse, kOpen, kNoStructure};
   std::string expected;
   for (int i = 0; i < 40; ++i) {
     std::string name = "src/s" + std::to_string(100 + i);
@@ -300,7 +300,7 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
     EXPECT_EQ(r.exit_code, 4);
     for (int i = 0; i < 40; i += 4) {
       std::string name = "src/s" + std::to_string(100 + i);
-      EXPECT_EQ(box.read(name + ".nas"), drawing(kDoLoopRows, false));
+      EXPECT_EQ(box.read(name + ".nas"), drawing(kLoopRows, false));
       EXPECT_EQ(box.read("src/s" + std::to_string(101 + i) + ".nas"), drawing(kIfElseRows, false));
       EXPECT_FALSE(box.exists("src/s" + std::to_string(102 + i) + ".nas"));
       EXPECT_EQ(box.read("src/s" + std::to_string(103 + i) + ".nas"), "");
@@ -309,33 +309,44 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
   }
 }
 
+struct EndedRunCase {
+  bool signal_ignored;
+  std::string line;  // what the run of big.c leaves on the console
+};
+
 // A run ended by a signal (here SIGXFSZ, for an output past the limit of
-// file size) is that source's failure with exit code 255; the rest are
-// drawn.
-TEST(Tree, RunEndedByASignal) {
-  Sandbox box;
-  box.write("a.c", kDoLoop);
-  box.write("big.c", repeat("x = 1;\n", 400) + kDoLoop);
-  box.write("c.c", kIfElse);
-  RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [] {
-    std::signal(SIGXFSZ, SIG_DFL);
-    struct rlimit limit = {4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(kCannotPrepare);
-  });
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
-  EXPECT_EQ(r.out, generated("a.nas") + "Run of 'big.c' ended by signal 25 (File size limit exceeded)\n" +
-                       generated("c.nas"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(box.read("a.nas"), drawing(kDoLoopRows, false));
-  EXPECT_EQ(box.read("c.nas"), drawing(kIfElseRows, false));
+// file size) is that source's failure with exit code 255, and so is one that
+// ends itself from inside a phase (the signal ignored, the write fails); the
+// rest are drawn.
+TEST(Tree, RunThatEndsEarly) {
+  const EndedRunCase cases[] = {
+      {false, "Run of 'big.c' ended by signal 25 (File size limit exceeded)\n"},
+      {true, "'write-1' error 27\n"},
+  };
+  for (const EndedRunCase& c : cases) {
+    Sandbox box;
+    box.write("a.c", kLoop);
+    box.write("big.c", repeat("x = 1;\n", 400) + kLoop);
+    box.write("c.c", kIfElse);
+    RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [&c] {
+      std::signal(SIGXFSZ, c.signal_ignored ? SIG_IGN : SIG_DFL);
+      struct rlimit limit = {4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(kCannotPrepare);
+    });
+    if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
+    EXPECT_EQ(r.out, generated("a.nas") + c.line + generated("c.nas"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
+    EXPECT_EQ(box.read("c.nas"), drawing(kIfElseRows, false));
+  }
 }
 
 // Options apply to every source wherever they stand; behind "--" every
 // argument is a path.
 TEST(Tree, OptionsAndPaths) {
   Sandbox box;
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   box.write("-b.c", kIfElse);
   RunResult r = box.run({"a.c", "-v", "-x", "--", "-b.c", "-p40"});
   EXPECT_EQ(r.out, generated("a.nas") + generated("-b.nas") + kMissing);
@@ -350,7 +361,7 @@ TEST(Tree, OptionsAndPaths) {
 TEST(Tree, InvalidValuesOfTheNewOptions) {
   for (const char* arg : {"-j0", "-j1000", "-j2x", "-j-1", "-o", "-o=", "--bogus", "---"}) {
     Sandbox box;
-    box.write("a.c", kDoLoop);
+    box.write("a.c", kLoop);
     RunResult r = box.run({"a.c", "b.c", arg});
     EXPECT_EQ(r.out, "Invalid parameter '" + std::string(arg) + "'\n");
     EXPECT_EQ(r.exit_code, 1);
@@ -362,7 +373,7 @@ TEST(Tree, InvalidValuesOfTheNewOptions) {
 // manual is; --version: the name and version. Both end at once, exit 0.
 TEST(Tree, HelpAndVersion) {
   Sandbox box;
-  box.write("a.c", kDoLoop);
+  box.write("a.c", kLoop);
   RunResult r = box.run({"a.c", "--help", "-q"});
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> text = lines(r.out);
@@ -406,7 +417,7 @@ TEST(Tree, HintToModernC) {
       {"directive behind blanks", " \t#define X 1\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", true},
       {"no such line", "a = b / c; d = '#';\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", false},
       {"with -m", "// note\n{\n", {"-m"}, "2 : '{ (Begin)' structure not completed\n", false},
-      {"drawn", "// note\ndo x++; while (a);\n", {}, kGenerated, false},
+      {"drawn", "// note\nwhile (a) x++;\n", {}, kGenerated, false},
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,35 +431,67 @@ TEST(Tree, HintToModernC) {
   }
 }
 
-// Under a pseudo-terminal for standard error, a run over several sources
-// shows the progress line, rewritten in place and cleared at the end; with
-// standard error on a file there is none.
-TEST(Tree, ProgressLineOnATerminalOnly) {
-  Sandbox box;
-  box.write("a.c", kDoLoop);
-  box.write("b.c", kOpen);
-  box.write("c.c", kIfElse);
+// Runs kelt with standard error, and standard output too when both, on a
+// pseudo-terminal; what the terminal was sent.
+std::string run_on_terminal(const Sandbox& box, const std::vector<std::string>& args, bool both,
+                            RunResult& r) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
   std::string slave = ::ptsname(master);
-  RunResult r = box.run_prepared({"-v", "-x", "-p40", "a.c", "b.c", "c.c"}, [&slave] {
+  r = box.run_prepared(args, [&slave, both] {
     int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) std::_Exit(kCannotPrepare);
+    if (both && ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(kCannotPrepare);
   });
-  ASSERT_NE(r.exit_code, kCannotPrepare);
-  EXPECT_EQ(r.out, generated("a.nas") + kOpenLine + generated("c.nas"));
-  EXPECT_EQ(r.exit_code, 4);
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   std::string shown;
   char buf[4096];
   for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
   ::close(master);
+  return shown;
+}
+
+// The text without every drawing of the progress line: each begins with
+// the clearing, and ends where the next one or a console line begins.
+std::string without_progress(std::string shown) {
+  const std::string clear = "\r\x1b[K";
+  for (size_t at; (at = shown.find(clear)) != std::string::npos;) {
+    size_t end = at + clear.size();
+    if (shown.compare(end, 6, "kelt: ") == 0) end = std::min(shown.find('\r', end), shown.size());
+    shown.erase(at, end - at);
+  }
+  return shown;
+}
+
+// Under a pseudo-terminal for standard error, a run over several sources
+// shows the progress line, rewritten in place and cleared at the end; when
+// standard output is the terminal too, the line makes way for the console
+// lines. With standard error on a file there is none.
+TEST(Tree, ProgressLineOnATerminalOnly) {
+  Sandbox box;
+  box.write("a.c", kLoop);
+  box.write("b.c", kOpen);
+  box.write("c.c", kIfElse);
+  const std::vector<std::string> args = {"-v", "-x", "-p40", "a.c", "b.c", "c.c"};
+  const std::string console = generated("a.nas") + kOpenLine + generated("c.nas");
+  RunResult r;
+  std::string shown = run_on_terminal(box, args, false, r);
+  ASSERT_NE(r.exit_code, kCannotPrepare);
+  EXPECT_EQ(r.out, console);
+  EXPECT_EQ(r.exit_code, 4);
   const std::string clear = "\r\x1b[K";
   EXPECT_TRUE(shown.starts_with(clear + "kelt: 0 of 3 sources, 0 drawn, 0 failed, ? left")) << shown;
   EXPECT_TRUE(shown.ends_with(clear)) << shown;
   EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+  EXPECT_EQ(without_progress(shown), "");
+
+  // the terminal turns each line feed into CR LF
+  shown = run_on_terminal(box, args, true, r);
+  EXPECT_EQ(r.exit_code, 4);
+  std::string lines_sent;
+  for (const std::string& line : lines(console)) lines_sent += line + "\r\n";
+  EXPECT_EQ(without_progress(shown), lines_sent) << shown;
+  EXPECT_TRUE(shown.ends_with(clear)) << shown;
 
   int file = ::open(box.path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(file, 0);
