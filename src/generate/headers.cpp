@@ -17,7 +17,6 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-constexpr uint8_t kIdDefault = 26;
 constexpr int64_t kCaseValueMax = 80;  // characters of a case's value looked at
 
 // The value of the case whose record starts at offset at: the first line of

@@ -1,7 +1,6 @@
 #include "generate/svg_geometry.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kelt {
 namespace {
@@ -12,6 +11,9 @@ constexpr double kClear = 2.5;
 constexpr int64_t kInset = 4;
 constexpr int64_t kFirstBaseline = 17;  // of a header's first line, below its top
 constexpr int64_t kHeightMax = int64_t{1} << 24;
+// the baseline of a corner or case label above the bottom edge: the inset and
+// the descent, rounded up
+constexpr int64_t kLabelLift = kInset + static_cast<int64_t>(kDescent) + 1;
 
 struct Point {
   double x, y;
@@ -34,17 +36,18 @@ double side(const Segment& s, Point p) {
   return (s.b.x - s.a.x) * (p.y - s.a.y) - (s.b.y - s.a.y) * (p.x - s.a.x);
 }
 
-double distance(Point p, const Segment& s) {
+// Distances are compared squared: the math library stays out of the program.
+double square(double v) { return v * v; }
+
+double distance2(Point p, const Segment& s) {
   double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
   double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(s.a.x + t * dx - p.x, s.a.y + t * dy - p.y);
+  return square(s.a.x + t * dx - p.x) + square(s.a.y + t * dy - p.y);
 }
 
-double distance(Point p, const Box& b) {
-  double dx = std::max({b.left - p.x, 0.0, p.x - b.right});
-  double dy = std::max({b.top - p.y, 0.0, p.y - b.bottom});
-  return std::hypot(dx, dy);
+double distance2(Point p, const Box& b) {
+  return square(std::max({b.left - p.x, 0.0, p.x - b.right})) + square(std::max({b.top - p.y, 0.0, p.y - b.bottom}));
 }
 
 // True when box b lies wholly on the side of line s that point inside is
@@ -54,9 +57,9 @@ bool clear_on_side(const Box& b, const Segment& s, Point inside) {
   double want = side(s, inside);
   for (Point c : corners) {
     if (side(s, c) * want <= 0) return false;
-    if (distance(c, s) < kClear) return false;
+    if (distance2(c, s) < square(kClear)) return false;
   }
-  return distance(s.a, b) >= kClear && distance(s.b, b) >= kClear;
+  return distance2(s.a, b) >= square(kClear) && distance2(s.b, b) >= square(kClear);
 }
 
 Point apex(const HeaderShape& s, int64_t height) {
@@ -82,7 +85,7 @@ bool place_condition(const HeaderShape& s, std::vector<HeaderText>& cond, int64_
     t.y = s.top + kFirstBaseline + static_cast<int64_t>(j) * kLine;
     double f = (t.y - s.top) / depth;
     double from = s.left + (s.apex_x - s.left) * f, to = s.right - (s.right - s.apex_x) * f;
-    t.x = std::llround((from + to - double(t.width)) / 2);
+    t.x = rounded((from + to - double(t.width)) / 2);
     if (t.width == 0) continue;
     Box b = box_of(t);
     if (b.top - s.top < kClear || b.bottom > s.top + depth) return false;
@@ -120,6 +123,8 @@ void fix_height(HeaderShape& s, int64_t min_height, const Fits& fits) {
 
 }  // namespace
 
+int64_t rounded(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
 double left_line_y(const HeaderShape& s, double x) {
   double run = double(s.apex_x - s.left);
   double depth = double(s.height - s.apex_rise);
@@ -133,7 +138,7 @@ void place_branch_header(HeaderShape& s, std::vector<HeaderText>& cond, HeaderTe
   auto corner_fits = [&](HeaderText& label, bool left, int64_t h) {
     if (label.width == 0) return true;
     label.x = left ? s.left + kInset : s.right - kInset - label.width;
-    label.y = s.top + h - kInset - static_cast<int64_t>(std::ceil(kDescent));
+    label.y = s.top + h - kLabelLift;
     Box b = box_of(label);
     Point corner{double(left ? s.left : s.right), double(s.top + h)};
     if (b.top - s.top < kClear) return false;
@@ -156,7 +161,7 @@ void place_case_header(HeaderShape& s, std::vector<HeaderText>& cond, std::vecto
   auto place_labels = [&](int64_t h) {
     for (CaseCell& c : cells) {
       c.label.x = (c.left + c.right - c.label.width) / 2;
-      c.label.y = s.top + h - kInset - static_cast<int64_t>(std::ceil(kDescent));
+      c.label.y = s.top + h - kLabelLift;
     }
   };
   fix_height(s, std::max(min_height, kCaseStrip + kLine), [&](int64_t h) {

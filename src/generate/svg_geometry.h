@@ -62,6 +62,9 @@ void place_case_header(HeaderShape& s, std::vector<HeaderText>& cond, std::vecto
 // right with room on both sides.
 bool label_fits(int64_t left, int64_t right, int64_t width);
 
+// v rounded to the nearest whole unit.
+int64_t rounded(double v);
+
 // The y of the slanted line from the top left corner down to the apex, at x.
 double left_line_y(const HeaderShape& s, double x);
 

@@ -1,13 +1,7 @@
 #include "generate/svg_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,13 +12,10 @@
 #include "generate/drawing.h"
 #include "generate/functions.h"
 #include "generate/source_lines.h"
+#include "generate/svg_file.h"
 #include "generate/svg_geometry.h"
 #include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/same_file.h"
 #include "run/settings.h"
-#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
@@ -35,13 +26,11 @@ RunCtx& ctx = run_ctx;
 // with '-', '|' and '+'; a header of an if or switch may make the picture
 // taller than the text drawing there, widths are those of the text drawing.
 constexpr int64_t kBaseline = 12;  // of a text line, below the line's top
-// The picture's height, written at the end when it is known, with blanks
-// behind it up to this width.
-constexpr int kHeightField = 16;
+// Label and condition text held back until the header they belong to is
+// drawn: a condition is one record of at most 64 KiB, so only a damaged
+// workfile holds back more.
+constexpr size_t kHeldBackMax = 1024 * 1024;
 constexpr size_t kLineDigits = 20;  // room for a source line's number, written in later
-constexpr size_t kBufferSize = 64 * 1024;
-// label and condition text held back until the header they belong to is drawn
-constexpr size_t kHeldBackMax = 64 * 1024;
 constexpr int64_t kPendingBar = INT64_MIN;  // a bar that begins at the bottom of the coming header
 
 constexpr char kHead[] =
@@ -69,19 +58,34 @@ int64_t right_border() { return box_root.left + box_root.width; }
 // textLength says and the headers are fitted to.
 int64_t text_units(const char*, int64_t n) { return n * kCell; }
 
-void put_int(std::string& out, int64_t v) {
-  char digits[24];
-  char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  out.append(digits, end);
-}
+// The start of an element, built in a small buffer and appended in one
+// piece: names and numbers of a known bound.
+class Tag {
+ public:
+  template <size_t N>
+  Tag& lit(const char (&s)[N]) {
+    std::memcpy(end_, s, N - 1);
+    end_ += N - 1;
+    return *this;
+  }
+  Tag& name(const char* s) {
+    size_t n = std::min(std::strlen(s), kNameMax);
+    std::memcpy(end_, s, n);
+    end_ += n;
+    return *this;
+  }
+  Tag& num(int64_t v) {
+    end_ = std::to_chars(end_, end_ + kDigits, v).ptr;
+    return *this;
+  }
+  void to(std::string& out) const { out.append(bytes_, static_cast<size_t>(end_ - bytes_)); }
 
-void put_attr(std::string& out, const char* name, int64_t v) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  put_int(out, v);
-  out += '"';
-}
+ private:
+  static constexpr size_t kNameMax = 16;
+  static constexpr int kDigits = 20;
+  char bytes_[192];
+  char* end_ = bytes_;
+};
 
 // The length of the UTF-8 sequence at p (at most n bytes) that XML takes as
 // one character, or 0 when the bytes there are no such sequence.
@@ -177,20 +181,7 @@ std::string header_label_text(const char* label) {
 class SvgWriter {
  public:
   bool start() {
-    if (named_.empty()) make_name(name_, settings.name_table[kExtSvg]);
-    else name_ = named_;
-    bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
-                 same_file(name_, ctx.nas_name);
-    if (clash) errno = EEXIST;
-    // created like the drawing
-    handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
-    if (handle_ < 0) {
-      print_sys_error("creat");
-      print_err(kErrPicture);
-      return false;
-    }
-    buf_.clear();
-    written_ = 0;
+    if (!file_.create()) return false;
     bars_.clear();
     levels_.assign(1, Level{&box_root});
     holding_ = false;
@@ -200,13 +191,10 @@ class SvgWriter {
     pending_group_ = nullptr;
     int64_t width = (ctx.line_len - 2) * kCell;
     buf_ += kHead;
-    put_attr(buf_, "width", width);
-    buf_ += " height=\"";
-    height_at_[0] = reserve_height();
-    buf_ += " viewBox=\"0 0 ";
-    put_int(buf_, width);
-    buf_ += ' ';
-    height_at_[1] = reserve_height();
+    Tag().lit(" width=\"").num(width).lit("\" height=\"").to(buf_);
+    file_.keep_height_place();
+    Tag().lit(" viewBox=\"0 0 ").num(width).lit(" ").to(buf_);
+    file_.keep_height_place();
     buf_ += ">\n";
     put_title();
     buf_ += kStyle;
@@ -216,18 +204,12 @@ class SvgWriter {
     return true;
   }
 
-  void name(const std::string& name) { named_ = name; }
-
   // A run that ends from inside a phase leaves no unfinished picture.
-  void remove_unfinished() {
-    if (handle_ < 0) return;
-    ::close(handle_);
-    handle_ = -1;
-    ::unlink(name_.c_str());
-  }
+  void remove_unfinished() { file_.remove(); }
+  void name(const std::string& name) { file_.name(name); }
 
   // Ends every line still open on the last line, and writes the height.
-  bool finish(int64_t last_line) {
+  void finish(int64_t last_line) {
     release_held();
     for (const auto& [col, first] : bars_) vertical(col, first, mid_of(last_line));
     bars_.clear();
@@ -235,17 +217,7 @@ class SvgWriter {
     int64_t height = std::max(levels_.back().top_of(last_line + 1), max_y_ + kLine / 2);
     levels_.resize(1);
     buf_ += "</svg>\n";
-    if (!flush()) return false;
-    char field[kHeightField + 24];
-    std::snprintf(field, sizeof field, "%lld\"%*s", static_cast<long long>(height),
-                  kHeightField, "");
-    for (int64_t at : height_at_) {
-      if (::pwrite(handle_, field, kHeightField, at) != kHeightField) return fail();
-    }
-    int handle = handle_;
-    handle_ = -1;
-    if (::close(handle) != 0) return fail_closed("close");
-    return true;
+    file_.finish(height);
   }
 
   void rule(int64_t line, const BoxEntry& b) {
@@ -304,6 +276,8 @@ class SvgWriter {
     next.box = &b;
     next.kind = kind;
     next.bottom = INT64_MIN;
+    next.end_at = -1;
+    next.last_line = 0;
     levels_.push_back(next);
     open_box_group(kBoxClass[static_cast<int>(kind)]);
   }
@@ -399,7 +373,7 @@ class SvgWriter {
     int64_t bottom = s.top + s.height;
     for (size_t c = 1; c + 1 < cells_.size(); ++c) {
       int64_t x = cells_[c].left;
-      line_element(x, bottom, x, std::llround(left_line_y(s, double(x))));
+      line_element(x, bottom, x, rounded(left_line_y(s, double(x))));
     }
     if (cells_.size() > 1) line_element(s.apex_x, bottom, s.apex_x, bottom - s.apex_rise);
     put_held(cond);
@@ -418,17 +392,8 @@ class SvgWriter {
   }
 
  private:
-  int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
   static int64_t clip(int64_t col) { return std::clamp(col, box_root.left, right_border()); }
   int64_t mid_of(int64_t line) const { return levels_.back().mid_of(line); }
-
-  // The place of a height value, with room behind it for any height.
-  int64_t reserve_height() {
-    int64_t at = offset();
-    buf_ += "0\"";
-    buf_.append(kHeightField - 2, ' ');
-    return at;
-  }
 
   // The title names the source file, and the functions drawn with -f.
   void put_title() {
@@ -457,7 +422,7 @@ class SvgWriter {
     buf_ += '"';
     if (int64_t first = record_source_line(); first > 0) {
       buf_ += " data-line=\"" + std::to_string(first) + "\" data-end=\"";
-      levels_.back().end_at = offset();
+      levels_.back().end_at = file_.offset();
       buf_.append(kLineDigits, ' ');
       buf_ += '"';
     }
@@ -470,13 +435,9 @@ class SvgWriter {
       int64_t& outer = levels_[levels_.size() - 2].last_line;
       outer = std::max(outer, box.last_line);
     }
-    if (int64_t at = box.end_at; at >= 0) {
+    if (box.end_at >= 0) {
       std::string last = std::to_string(box.last_line > 0 ? box.last_line : record_source_line());
-      if (at >= written_) {
-        buf_.replace(static_cast<size_t>(at - written_), last.size(), last);
-      } else if (::pwrite(handle_, last.data(), last.size(), at) != static_cast<ssize_t>(last.size())) {
-        fail();
-      }
+      if (!file_.rewrite(box.end_at, last)) writers()[1] = nullptr;
     }
     buf_ += "</g>\n";
   }
@@ -489,12 +450,8 @@ class SvgWriter {
 
   void line_element(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     open_pending_group();
-    buf_ += "<line";
-    put_attr(buf_, "x1", x1);
-    put_attr(buf_, "y1", y1);
-    put_attr(buf_, "x2", x2);
-    put_attr(buf_, "y2", y2);
-    buf_ += "/>\n";
+    Tag().lit("<line x1=\"").num(x1).lit("\" y1=\"").num(y1).lit("\" x2=\"").num(x2).lit("\" y2=\"").num(y2)
+        .lit("\"/>\n").to(buf_);
     max_y_ = std::max({max_y_, y1, y2});
   }
 
@@ -507,15 +464,10 @@ class SvgWriter {
   // With lines, the text carries the source lines it comes from.
   void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
                     bool lines = false) {
-    out += "<text";
-    if (cls != nullptr) {
-      out += " class=\"";
-      out += cls;
-      out += '"';
-    }
-    put_attr(out, "x", x);
-    put_attr(out, "y", y);
-    put_attr(out, "textLength", text_units(text, n));
+    Tag tag;
+    tag.lit("<text");
+    if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
+    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\"").to(out);
     if (lines) {
       int64_t last = put_source_lines(out, text, n);
       levels_.back().last_line = std::max(levels_.back().last_line, last);
@@ -628,40 +580,14 @@ class SvgWriter {
     owner.bottom = std::max(owner.bottom, c.mid_of(last + 1));
   }
 
-  // Writes the buffer out when it is full.
+  // Writes the buffer out when it is full; a failed write ends the picture
+  // (the drawing goes on).
   void spill() {
-    if (buf_.size() >= kBufferSize) flush();
+    if (!file_.spill()) writers()[1] = nullptr;
   }
 
-  bool flush() {
-    if (handle_ < 0) return false;
-    if (!write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size()))) return fail();
-    written_ += static_cast<int64_t>(buf_.size());
-    buf_.clear();
-    return true;
-  }
-
-  // A failed write ends the picture: the file is removed, the drawing goes on.
-  bool fail() { return fail_closed("write"); }
-
-  bool fail_closed(const char* call) {
-    print_sys_error(call);
-    print_err(kErrPicture);
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = -1;
-    ::unlink(name_.c_str());
-    writers()[1] = nullptr;
-    buf_.clear();
-    held_.clear();
-    return false;
-  }
-
-  std::string named_;  // the file's name when it is not the one beside the drawing
-  std::string name_;
-  int handle_ = -1;
-  std::string buf_;
-  int64_t written_ = 0;
-  int64_t height_at_[2] = {0, 0};
+  SvgFile file_;
+  std::string& buf_ = file_.buffer();
   int64_t max_y_ = 0;  // the lowest point drawn
   std::map<int64_t, int64_t> bars_;  // open vertical lines: column, first y
   std::vector<Level> levels_;        // the open boxes, as deep as the nesting
@@ -720,7 +646,8 @@ void picture_to(const std::string& name) { picture.name(name); }
 
 void picture_end() {
   if (writers()[1] != &kSvgDrawing) return;
-  if (picture.finish(ctx.file_lines)) writers()[1] = nullptr;
+  picture.finish(ctx.file_lines);
+  writers()[1] = nullptr;
 }
 
 }  // namespace kelt

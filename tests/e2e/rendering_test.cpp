@@ -193,6 +193,13 @@ TEST(Rendered, ChromiumShowsTheLinesOfTheDrawing) {
       " --window-size=" + std::to_string(d.width) + "," + std::to_string(d.height) +
       " " + shell_word("file://" + box.path(std::string(e.name) + ".svg")) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // the if header whose condition, diagonals, T and F are judged
+  std::vector<std::string> if_texts;
+  for (const Header& h : d.headers)
+    if (h.box == "nsd-if")
+      for (const PictureText& t : h.texts) if_texts.push_back(t.cls + " " + t.text);
+  EXPECT_EQ(if_texts, (std::vector<std::string>{"nsd-label if", "nsd-cond (*s >= '0' && *s <= '9')",
+                                                "nsd-case T", "nsd-case F"}));
   GreyImage img = read_png(box.read("shot.png"));
   ASSERT_EQ(img.error, "");
   EXPECT_EQ(img.width, d.width);

@@ -9,8 +9,18 @@
 namespace kelt {
 namespace {
 
-// An if box from x 20 to 500 under a rule at y 100, split at apex_x; one
-// condition line 96 units wide; T and F one cell each.
+// A header from x 20 to 500 under a rule at y 100, its lines meeting at apex_x.
+HeaderShape header_at(int64_t apex_x) {
+  HeaderShape s;
+  s.left = 20;
+  s.right = 500;
+  s.top = 100;
+  s.apex_x = apex_x;
+  return s;
+}
+
+// An if header split at apex_x; one condition line 96 units wide; T and F
+// one cell each.
 struct BranchCase {
   const char* name;
   int64_t apex_x;
@@ -28,11 +38,7 @@ class BranchHeaders : public testing::TestWithParam<BranchCase> {};
 
 TEST_P(BranchHeaders, CornerLabelsStandWhereTheyFit) {
   const BranchCase& c = GetParam();
-  HeaderShape s;
-  s.left = 20;
-  s.right = 500;
-  s.top = 100;
-  s.apex_x = c.apex_x;
+  HeaderShape s = header_at(c.apex_x);
   std::vector<HeaderText> cond = {HeaderText{96}};
   HeaderText t{8}, f{8};
   place_branch_header(s, cond, t, f, 32);
@@ -58,11 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Picture, BranchHeaders, testing::ValuesIn(kBranchCases)
 // The condition stands centred between the diagonals at its baseline: with
 // the split in the middle, in the middle of the box.
 TEST(BranchHeaders, ConditionIsCentredBetweenTheDiagonals) {
-  HeaderShape s;
-  s.left = 20;
-  s.right = 500;
-  s.top = 100;
-  s.apex_x = 260;
+  HeaderShape s = header_at(260);
   std::vector<HeaderText> cond = {HeaderText{96}, HeaderText{40}};
   HeaderText t{8}, f{8};
   place_branch_header(s, cond, t, f, 48);
@@ -76,11 +78,7 @@ TEST(BranchHeaders, WiderConditionMakesATallerHeader) {
   int64_t heights[2];
   const int64_t widths[2] = {96, 400};
   for (int i = 0; i < 2; ++i) {
-    HeaderShape s;
-    s.left = 20;
-    s.right = 500;
-    s.top = 0;
-    s.apex_x = 260;
+    HeaderShape s = header_at(260);
     std::vector<HeaderText> cond = {HeaderText{widths[i]}};
     HeaderText t{8}, f{8};
     place_branch_header(s, cond, t, f, 32);
@@ -91,11 +89,7 @@ TEST(BranchHeaders, WiderConditionMakesATallerHeader) {
 
 // The case labels stand at the foot of the header, each centred in its column.
 TEST(CaseHeaders, LabelsStandCentredAtTheFoot) {
-  HeaderShape s;
-  s.left = 20;
-  s.right = 500;
-  s.top = 100;
-  s.apex_x = 340;
+  HeaderShape s = header_at(340);
   std::vector<HeaderText> cond = {HeaderText{64}};
   std::vector<CaseCell> cells = {{20, 180, HeaderText{8}}, {180, 340, HeaderText{24}}, {340, 500, HeaderText{8}}};
   place_case_header(s, cond, cells, 32);
