@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "analysis/analyse.h"
 #include "analysis/handlers.h"
@@ -71,12 +72,29 @@ MacroScan scan;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-bool not_macro_name() {
-  if (scan.name_len >= 2 && scan.name[0] == '_' && scan.name[1] == '_') return true;
-  for (const char* n : kNotMacros)
-    if (static_cast<int64_t>(std::strlen(n)) == scan.name_len && std::strcmp(n, scan.name) == 0)
+// The keywords that begin a statement as a name does.
+constexpr const char* kStatementWords[] = {"return", "break", "continue", "goto"};
+
+bool listed(const char* const* from, const char* const* to, const char* name, int64_t len) {
+  for (const char* const* n = from; n != to; ++n)
+    if (static_cast<int64_t>(std::strlen(*n)) == len && std::memcmp(*n, name, len) == 0)
       return true;
   return false;
+}
+
+bool not_macro_name() {
+  if (scan.name_len >= 2 && scan.name[0] == '_' && scan.name[1] == '_') return true;
+  return listed(std::begin(kNotMacros), std::end(kNotMacros), scan.name, scan.name_len);
+}
+
+// A word that begins a statement: a name, or return, break, continue, goto;
+// no other keyword ('int n;' is a declaration).
+bool begins_statement(const char* word) {
+  const char* end = word;
+  while (is_name_char(*end)) ++end;
+  int64_t len = end - word;
+  return !listed(std::begin(kNotMacros), std::end(kNotMacros), word, len) ||
+         listed(std::begin(kStatementWords), std::end(kStatementWords), word, len);
 }
 
 void take_name(const char* text, const char* at, const char* end) {
@@ -108,13 +126,14 @@ constexpr IdVerdict kVerdicts[] = {
     {kIdDo, Verdict::kBody},
 };
 
-Verdict text_verdict(char c) {
+Verdict text_verdict(const char* at) {
+  char c = *at;
   if (c == ' ' || (class_of(c) & kClassControl)) return Verdict::kWait;
-  return is_name_start(c) ? Verdict::kBody : Verdict::kNone;
+  return is_name_start(c) && begins_statement(at) ? Verdict::kBody : Verdict::kNone;
 }
 
 Verdict verdict_of(const SynNode& n) {
-  if (n.id == kIdText) return text_verdict(*ctx.src_pos);
+  if (n.id == kIdText) return text_verdict(ctx.src_pos);
   for (const IdVerdict& v : kVerdicts)
     if (v.id == n.id) return v.verdict;
   return Verdict::kNone;
