@@ -15,6 +15,7 @@
 namespace kelt {
 
 bool macro_on = false;
+bool macro_text_due = false;
 
 namespace {
 
@@ -37,12 +38,12 @@ constexpr const char* kNotMacros[] = {
     "volatile", "while", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
     "_Decimal64", "_Imaginary", "_Noreturn", "_Thread_local", "alignas",
 };
-// Characters of the name kept to tell it from those: more than any has.
-constexpr int64_t kNameKept = 16;
 
-// How far the statement has come: nothing yet, its first token is a name
-// (and nothing follows it yet), anything else.
-enum class Stmt : uint8_t { kFresh, kName, kOther };
+// How far the statement has come: nothing yet; its first token is a name
+// (and nothing follows it yet); the label of a case, up to its colon; a
+// default label, whose colon may follow; anything else, which needs no more
+// looking at.
+enum class Stmt : uint8_t { kFresh, kName, kCase, kDefault, kOther };
 
 using Watch = uint16_t (*)();
 
@@ -52,7 +53,6 @@ struct MacroScan {
   // the statement's first token, a name: its workfile offset and length
   int64_t name_pos = 0;
   int64_t name_len = 0;
-  char name[kNameKept + 1] = {};
   // the arguments of a name at its '(': they run from args_pos to args_end
   bool in_args = false;
   int64_t args_pos = 0;
@@ -70,6 +70,11 @@ struct MacroScan {
 
 MacroScan scan;
 
+void set_stmt(Stmt s) {
+  scan.stmt = s;
+  macro_text_due = macro_on && s != Stmt::kOther;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The keywords that begin a statement as a name does.
@@ -82,9 +87,11 @@ bool listed(const char* const* from, const char* const* to, const char* name, in
   return false;
 }
 
+// The name, at the start of the text taken.
 bool not_macro_name() {
-  if (scan.name_len >= 2 && scan.name[0] == '_' && scan.name[1] == '_') return true;
-  return listed(std::begin(kNotMacros), std::end(kNotMacros), scan.name, scan.name_len);
+  const char* name = scan.text;
+  if (scan.name_len >= 2 && name[0] == '_' && name[1] == '_') return true;
+  return listed(std::begin(kNotMacros), std::end(kNotMacros), name, scan.name_len);
 }
 
 // A word that begins a statement: a name, or return, break, continue, goto;
@@ -100,12 +107,9 @@ bool begins_statement(const char* word) {
 void take_name(const char* text, const char* at, const char* end) {
   const char* p = at;
   while (p < end && is_name_char(*p)) ++p;
-  scan.stmt = Stmt::kName;
+  set_stmt(Stmt::kName);
   scan.name_pos = wrk_text_pos() + (at - text);
   scan.name_len = p - at;
-  int64_t kept = std::min(scan.name_len, kNameKept);
-  std::memcpy(scan.name, at, static_cast<size_t>(kept));
-  scan.name[kept] = '\0';
 }
 
 // What the token after the arguments tells: wait for the next one, a body
@@ -139,8 +143,8 @@ Verdict verdict_of(const SynNode& n) {
   return Verdict::kNone;
 }
 
-// Only blanks and line ends stand between the name and its '(': a comment
-// there makes the statement none.
+// Only blanks and line ends stand between the name and its '(' (a comment
+// there makes the statement none).
 bool name_then_args() {
   for (int64_t i = scan.name_len; i < scan.args_at; ++i)
     if (!is_space(scan.text[i])) return false;
@@ -156,7 +160,7 @@ bool open_macro() {
   scan.text_len = n;
   scan.args_at = scan.args_pos - scan.name_pos;
   scan.rest_at = scan.args_end - scan.name_pos;
-  if (!name_then_args()) {
+  if (!name_then_args() || not_macro_name()) {
     wrk_put_text(scan.text, n);
     return false;
   }
@@ -201,55 +205,73 @@ uint16_t cont_macro_body(SynNode&) {
   return 1;
 }
 
-void macro_start() { macro_on = true; }
+void macro_start() {
+  macro_on = true;
+  set_stmt(scan.stmt);
+}
 
 // Blanks and line ends do not count; a label's colon outside parentheses
-// begins a statement behind it ('case 1:', 'out:').
+// begins a statement behind it ('case 1:', 'out:'; the colon of a later
+// default label is not copied).
 void macro_note_text(const char* text, int64_t n) {
   // a ';' is copied behind its predicate, which began the next statement
   if (ctx.succ_list != ctx.code_list || (n == 1 && *text == ';')) return;
   const char* end = text + n;
   for (const char* p = text; p < end;) {
-    if (scan.stmt == Stmt::kOther) {
-      if (scan.parens != 0) return;
-      const void* colon = std::memchr(p, ':', static_cast<size_t>(end - p));
+    if (scan.stmt == Stmt::kCase) {
+      const void* colon = scan.parens == 0 ? std::memchr(p, ':', static_cast<size_t>(end - p)) : nullptr;
       if (colon == nullptr) return;
-      scan.stmt = Stmt::kFresh;
+      set_stmt(Stmt::kFresh);
       p = static_cast<const char*>(colon) + 1;
       continue;
     }
     while (p < end && is_space(*p)) ++p;
     if (p == end) return;
-    if (scan.stmt == Stmt::kFresh && is_name_start(*p)) {
+    if (scan.stmt == Stmt::kDefault) {
+      if (*p == ':') ++p;
+      set_stmt(Stmt::kFresh);
+    } else if (scan.stmt == Stmt::kFresh && is_name_start(*p)) {
       take_name(text, p, end);
       p += scan.name_len;
+    } else if (scan.stmt == Stmt::kName && *p == ':') {
+      set_stmt(Stmt::kFresh);
+      ++p;
     } else {
-      scan.stmt = Stmt::kOther;
+      set_stmt(Stmt::kOther);
+      return;
     }
   }
 }
 
 void macro_stmt_end() {
-  scan.stmt = Stmt::kFresh;
+  set_stmt(Stmt::kFresh);
   scan.parens = 0;
   scan.in_args = false;
   scan.saved_flags = 0;
 }
 
+void macro_structure_done(const SynNode& n) {
+  macro_stmt_end();
+  if (n.id == kIdCase) set_stmt(Stmt::kCase);
+  if (n.id == kIdDefault) set_stmt(Stmt::kDefault);
+}
+
 void macro_reset() {
   scan = MacroScan{};
   macro_on = false;
+  macro_text_due = false;
 }
 
 // A '(' right behind a statement's first name, inside a structure, opens
-// the arguments of what may be a control macro.
+// the arguments of what may be a control macro; the name is looked at when
+// a body follows them.
 uint16_t count_paren_macro(SynNode& n) {
   if (scan.stmt == Stmt::kName && scan.parens == 0 && ctx.nest_top != &nest_root &&
-      ctx.hook_flags == 0 && !not_macro_name()) {
+      ctx.hook_flags == 0) {
     scan.in_args = true;
     scan.args_pos = wrk_text_pos();
   }
-  scan.stmt = Stmt::kOther;
+  if (scan.stmt != Stmt::kCase) set_stmt(Stmt::kOther);
   ++scan.parens;
   return count_paren(n);
 }
