@@ -1,6 +1,5 @@
 #include "analysis/control_macro.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 
