@@ -1,9 +1,12 @@
 #include "analysis/control_macro.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "analysis/analyse.h"
+#include "analysis/c_keywords.h"
 #include "analysis/handlers.h"
 #include "analysis/nest_entry.h"
 #include "analysis/node_ids.h"
@@ -23,20 +26,10 @@ RunCtx& ctx = run_ctx;
 constexpr uint8_t kHookOn = 0x01;
 constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
 
-// Names that take parentheses without being control macros, and the
-// keywords of C, which are no names ('return (u32)x;'); neither is a name
-// that begins with two underscores.
-constexpr const char* kNotMacros[] = {
-    "sizeof", "typeof", "alignof", "_Alignof", "_Alignas", "_Static_assert", "static_assert",
-    "_Generic", "asm", "defined",
-    // keywords
-    "auto", "bool", "break", "case", "char", "const", "constexpr", "continue", "default", "do",
-    "double", "else", "enum", "extern", "false", "float", "for", "goto", "if", "inline", "int",
-    "long", "nullptr", "register", "restrict", "return", "short", "signed", "static", "struct",
-    "switch", "thread_local", "true", "typedef", "typeof_unqual", "union", "unsigned", "void",
-    "volatile", "while", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
-    "_Decimal64", "_Imaginary", "_Noreturn", "_Thread_local", "alignas",
-};
+// Names that take parentheses without being control macros besides the
+// keywords of C ('return (u32)x;') and the names that begin with two
+// underscores.
+constexpr std::string_view kNotMacros[] = {"asm", "defined"};
 
 // How far the statement has come: nothing yet; its first token is a name
 // (and nothing follows it yet); the label of a case, up to its colon; a
@@ -77,20 +70,17 @@ void set_stmt(Stmt s) {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The keywords that begin a statement as a name does.
-constexpr const char* kStatementWords[] = {"return", "break", "continue", "goto"};
+constexpr std::string_view kStatementWords[] = {"return", "break", "continue", "goto"};
 
-bool listed(const char* const* from, const char* const* to, const char* name, int64_t len) {
-  for (const char* const* n = from; n != to; ++n)
-    if (static_cast<int64_t>(std::strlen(*n)) == len && std::memcmp(*n, name, len) == 0)
-      return true;
-  return false;
+bool listed(const std::string_view* from, const std::string_view* to, std::string_view word) {
+  return std::find(from, to, word) != to;
 }
 
 // The name, at the start of the text taken.
 bool not_macro_name() {
-  const char* name = scan.text;
-  if (scan.name_len >= 2 && name[0] == '_' && name[1] == '_') return true;
-  return listed(std::begin(kNotMacros), std::end(kNotMacros), name, scan.name_len);
+  std::string_view name(scan.text, static_cast<size_t>(scan.name_len));
+  return name.starts_with("__") || is_c_keyword(name) ||
+         listed(std::begin(kNotMacros), std::end(kNotMacros), name);
 }
 
 // A word that begins a statement: a name, or return, break, continue, goto;
@@ -98,9 +88,8 @@ bool not_macro_name() {
 bool begins_statement(const char* word) {
   const char* end = word;
   while (is_name_char(*end)) ++end;
-  int64_t len = end - word;
-  return !listed(std::begin(kNotMacros), std::end(kNotMacros), word, len) ||
-         listed(std::begin(kStatementWords), std::end(kStatementWords), word, len);
+  std::string_view w(word, static_cast<size_t>(end - word));
+  return !is_c_keyword(w) || listed(std::begin(kStatementWords), std::end(kStatementWords), w);
 }
 
 void take_name(const char* text, const char* at, const char* end) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/analyse.h"
+#include "analysis/c_keywords.h"
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -135,7 +136,8 @@ bool in_directive(const char* t, int64_t n) {
 
 // Behind a ')', the group is named by the last group inside the one that
 // ')' closed, or, when that held none, by the name of that one
-// ('PROG(PARSE_IP)(struct __sk_buff *skb)' is PROG).
+// ('PROG(PARSE_IP)(struct __sk_buff *skb)' is PROG), unless that is a
+// keyword ('int (f)(int c)' names nothing).
 void open_group(bool annotation) {
   int64_t g = ++scan.depth;
   if (annotation) {
@@ -148,7 +150,8 @@ void open_group(bool annotation) {
     if (scan.prev == Prev::kWord) callee = scan.word;
     else if (scan.prev != Prev::kClose) callee = Name{};
     else if (scan.last_inner[g].text[0] != '\0') callee = scan.last_inner[g];
-    else callee = scan.last_call[g];
+    else if (!is_c_keyword(scan.last_call[g].text)) callee = scan.last_call[g];
+    else callee = Name{};
     scan.last_call[g + 1] = Name{};
   }
   scan.prev = Prev::kOther;
@@ -195,10 +198,9 @@ void end_statement() {
 }
 
 // An identifier right behind the group of a declarator begins the
-// declarations of an old-style definition.
-// An annotation right behind that group ('__acquires(x)',
-// '__attribute__((x))') and the group it opens neither name the function
-// nor begin those declarations.
+// declarations of an old-style definition; an annotation there
+// ('__acquires(x)', '__attribute__((x))') and the group it opens neither
+// name the function nor begin those declarations.
 void other_token(const char* t, int64_t n) {
   bool word = is_identifier(t, n);
   bool behind_group = word && scan.prev == Prev::kClose && scan.depth == 0;

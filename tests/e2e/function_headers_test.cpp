@@ -50,6 +50,8 @@ const ListCase kLists[] = {
     {"a header named by a macro",
      "static int PROG(PARSE_IP)(struct __sk_buff *skb)\n{\n\treturn 0;\n}\n", "PROG 1 8 1\n",
      "PROG 1 8 1\n"},
+    {"a keyword before a name in parentheses does not name the function",
+     "int (isdigit)(int c)\n{\n}\nint g(void)\n{\n}\n", "g 4 8 1\n", "g 4 8 1\n"},
     {"the doc comment does not move the listed line", kDoc, "get_mm 5 8 1\n", "get_mm 5 8 1\n"},
 };
 
