@@ -76,7 +76,7 @@ void dispatch(const SynNode& n) {
   }
   a->act();
   ctx.line_marks |= a->marks;
-  if (a->ends_statement) macro_stmt_end();
+  if (a->ends_statement) macro_structure_done(n);
 }
 
 void trace_step(const SynNode& n) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "analysis/analyse.h"
+#include "analysis/c_keywords.h"
 #include "analysis/handlers.h"
 #include "analysis/nest_entry.h"
 #include "analysis/node_ids.h"
@@ -14,6 +17,7 @@
 namespace kelt {
 
 bool macro_on = false;
+bool macro_text_due = false;
 
 namespace {
 
@@ -22,26 +26,16 @@ RunCtx& ctx = run_ctx;
 constexpr uint8_t kHookOn = 0x01;
 constexpr int64_t kTextMax = kLineBufSize - kHeaderSize;
 
-// Names that take parentheses without being control macros, and the
-// keywords of C, which are no names ('return (u32)x;'); neither is a name
-// that begins with two underscores.
-constexpr const char* kNotMacros[] = {
-    "sizeof", "typeof", "alignof", "_Alignof", "_Alignas", "_Static_assert", "static_assert",
-    "_Generic", "asm", "defined",
-    // keywords
-    "auto", "bool", "break", "case", "char", "const", "constexpr", "continue", "default", "do",
-    "double", "else", "enum", "extern", "false", "float", "for", "goto", "if", "inline", "int",
-    "long", "nullptr", "register", "restrict", "return", "short", "signed", "static", "struct",
-    "switch", "thread_local", "true", "typedef", "typeof_unqual", "union", "unsigned", "void",
-    "volatile", "while", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
-    "_Decimal64", "_Imaginary", "_Noreturn", "_Thread_local", "alignas",
-};
-// Characters of the name kept to tell it from those: more than any has.
-constexpr int64_t kNameKept = 16;
+// Names that take parentheses without being control macros besides the
+// keywords of C ('return (u32)x;') and the names that begin with two
+// underscores.
+constexpr std::string_view kNotMacros[] = {"asm", "defined"};
 
-// How far the statement has come: nothing yet, its first token is a name
-// (and nothing follows it yet), anything else.
-enum class Stmt : uint8_t { kFresh, kName, kOther };
+// How far the statement has come: nothing yet; its first token is a name
+// (and nothing follows it yet); the label of a case, up to its colon; a
+// default label, whose colon may follow; anything else, which needs no more
+// looking at.
+enum class Stmt : uint8_t { kFresh, kName, kCase, kDefault, kOther };
 
 using Watch = uint16_t (*)();
 
@@ -51,7 +45,6 @@ struct MacroScan {
   // the statement's first token, a name: its workfile offset and length
   int64_t name_pos = 0;
   int64_t name_len = 0;
-  char name[kNameKept + 1] = {};
   // the arguments of a name at its '(': they run from args_pos to args_end
   bool in_args = false;
   int64_t args_pos = 0;
@@ -69,25 +62,42 @@ struct MacroScan {
 
 MacroScan scan;
 
+void set_stmt(Stmt s) {
+  scan.stmt = s;
+  macro_text_due = macro_on && s != Stmt::kOther;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// The keywords that begin a statement as a name does.
+constexpr std::string_view kStatementWords[] = {"return", "break", "continue", "goto"};
+
+bool listed(const std::string_view* from, const std::string_view* to, std::string_view word) {
+  return std::find(from, to, word) != to;
+}
+
+// The name, at the start of the text taken.
 bool not_macro_name() {
-  if (scan.name_len >= 2 && scan.name[0] == '_' && scan.name[1] == '_') return true;
-  for (const char* n : kNotMacros)
-    if (static_cast<int64_t>(std::strlen(n)) == scan.name_len && std::strcmp(n, scan.name) == 0)
-      return true;
-  return false;
+  std::string_view name(scan.text, static_cast<size_t>(scan.name_len));
+  return name.starts_with("__") || is_c_keyword(name) ||
+         listed(std::begin(kNotMacros), std::end(kNotMacros), name);
+}
+
+// A word that begins a statement: a name, or return, break, continue, goto;
+// no other keyword ('int n;' is a declaration).
+bool begins_statement(const char* word) {
+  const char* end = word;
+  while (is_name_char(*end)) ++end;
+  std::string_view w(word, static_cast<size_t>(end - word));
+  return !is_c_keyword(w) || listed(std::begin(kStatementWords), std::end(kStatementWords), w);
 }
 
 void take_name(const char* text, const char* at, const char* end) {
   const char* p = at;
   while (p < end && is_name_char(*p)) ++p;
-  scan.stmt = Stmt::kName;
+  set_stmt(Stmt::kName);
   scan.name_pos = wrk_text_pos() + (at - text);
   scan.name_len = p - at;
-  int64_t kept = std::min(scan.name_len, kNameKept);
-  std::memcpy(scan.name, at, static_cast<size_t>(kept));
-  scan.name[kept] = '\0';
 }
 
 // What the token after the arguments tells: wait for the next one, a body
@@ -108,20 +118,21 @@ constexpr IdVerdict kVerdicts[] = {
     {kIdDo, Verdict::kBody},
 };
 
-Verdict text_verdict(char c) {
+Verdict text_verdict(const char* at) {
+  char c = *at;
   if (c == ' ' || (class_of(c) & kClassControl)) return Verdict::kWait;
-  return is_name_start(c) ? Verdict::kBody : Verdict::kNone;
+  return is_name_start(c) && begins_statement(at) ? Verdict::kBody : Verdict::kNone;
 }
 
 Verdict verdict_of(const SynNode& n) {
-  if (n.id == kIdText) return text_verdict(*ctx.src_pos);
+  if (n.id == kIdText) return text_verdict(ctx.src_pos);
   for (const IdVerdict& v : kVerdicts)
     if (v.id == n.id) return v.verdict;
   return Verdict::kNone;
 }
 
-// Only blanks and line ends stand between the name and its '(': a comment
-// there makes the statement none.
+// Only blanks and line ends stand between the name and its '(' (a comment
+// there makes the statement none).
 bool name_then_args() {
   for (int64_t i = scan.name_len; i < scan.args_at; ++i)
     if (!is_space(scan.text[i])) return false;
@@ -137,7 +148,7 @@ bool open_macro() {
   scan.text_len = n;
   scan.args_at = scan.args_pos - scan.name_pos;
   scan.rest_at = scan.args_end - scan.name_pos;
-  if (!name_then_args()) {
+  if (!name_then_args() || not_macro_name()) {
     wrk_put_text(scan.text, n);
     return false;
   }
@@ -182,55 +193,73 @@ uint16_t cont_macro_body(SynNode&) {
   return 1;
 }
 
-void macro_start() { macro_on = true; }
+void macro_start() {
+  macro_on = true;
+  set_stmt(scan.stmt);
+}
 
 // Blanks and line ends do not count; a label's colon outside parentheses
-// begins a statement behind it ('case 1:', 'out:').
+// begins a statement behind it ('case 1:', 'out:'; the colon of a later
+// default label is not copied).
 void macro_note_text(const char* text, int64_t n) {
   // a ';' is copied behind its predicate, which began the next statement
   if (ctx.succ_list != ctx.code_list || (n == 1 && *text == ';')) return;
   const char* end = text + n;
   for (const char* p = text; p < end;) {
-    if (scan.stmt == Stmt::kOther) {
-      if (scan.parens != 0) return;
-      const void* colon = std::memchr(p, ':', static_cast<size_t>(end - p));
+    if (scan.stmt == Stmt::kCase) {
+      const void* colon = scan.parens == 0 ? std::memchr(p, ':', static_cast<size_t>(end - p)) : nullptr;
       if (colon == nullptr) return;
-      scan.stmt = Stmt::kFresh;
+      set_stmt(Stmt::kFresh);
       p = static_cast<const char*>(colon) + 1;
       continue;
     }
     while (p < end && is_space(*p)) ++p;
     if (p == end) return;
-    if (scan.stmt == Stmt::kFresh && is_name_start(*p)) {
+    if (scan.stmt == Stmt::kDefault) {
+      if (*p == ':') ++p;
+      set_stmt(Stmt::kFresh);
+    } else if (scan.stmt == Stmt::kFresh && is_name_start(*p)) {
       take_name(text, p, end);
       p += scan.name_len;
+    } else if (scan.stmt == Stmt::kName && *p == ':') {
+      set_stmt(Stmt::kFresh);
+      ++p;
     } else {
-      scan.stmt = Stmt::kOther;
+      set_stmt(Stmt::kOther);
+      return;
     }
   }
 }
 
 void macro_stmt_end() {
-  scan.stmt = Stmt::kFresh;
+  set_stmt(Stmt::kFresh);
   scan.parens = 0;
   scan.in_args = false;
   scan.saved_flags = 0;
 }
 
+void macro_structure_done(const SynNode& n) {
+  macro_stmt_end();
+  if (n.id == kIdCase) set_stmt(Stmt::kCase);
+  if (n.id == kIdDefault) set_stmt(Stmt::kDefault);
+}
+
 void macro_reset() {
   scan = MacroScan{};
   macro_on = false;
+  macro_text_due = false;
 }
 
 // A '(' right behind a statement's first name, inside a structure, opens
-// the arguments of what may be a control macro.
+// the arguments of what may be a control macro; the name is looked at when
+// a body follows them.
 uint16_t count_paren_macro(SynNode& n) {
   if (scan.stmt == Stmt::kName && scan.parens == 0 && ctx.nest_top != &nest_root &&
-      ctx.hook_flags == 0 && !not_macro_name()) {
+      ctx.hook_flags == 0) {
     scan.in_args = true;
     scan.args_pos = wrk_text_pos();
   }
-  scan.stmt = Stmt::kOther;
+  if (scan.stmt != Stmt::kCase) set_stmt(Stmt::kOther);
   ++scan.parens;
   return count_paren(n);
 }

@@ -11,18 +11,24 @@
 
 namespace kelt {
 
-// True while control macros are looked for (with -m).
+// True while control macros are looked for (with -m), and while the
+// statement's text has to be looked at for them.
 extern bool macro_on;
+extern bool macro_text_due;
 
 // Starts looking for control macros.
 void macro_start();
 // Statement text of n characters at text, in code, about to be copied.
 void macro_note_text(const char* text, int64_t n);
 inline void macro_text(const char* text, int64_t n) {
-  if (macro_on) macro_note_text(text, n);
+  // a line end, which comes alone, changes nothing
+  if (macro_text_due && *text != '\n') macro_note_text(text, n);
 }
-// A structure token has been dispatched: a new statement begins.
+// A ';': a new statement begins.
 void macro_stmt_end();
+// The structure token n has been dispatched: a new statement begins, behind
+// a case or default label once its colon has come.
+void macro_structure_done(const SynNode& n);
 // Back to the start state, search off.
 void macro_reset();
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "analysis/analyse.h"
+#include "analysis/c_keywords.h"
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -133,7 +136,8 @@ bool in_directive(const char* t, int64_t n) {
 
 // Behind a ')', the group is named by the last group inside the one that
 // ')' closed, or, when that held none, by the name of that one
-// ('PROG(PARSE_IP)(struct __sk_buff *skb)' is PROG).
+// ('PROG(PARSE_IP)(struct __sk_buff *skb)' is PROG), unless that is a
+// keyword ('int (f)(int c)' names nothing).
 void open_group(bool annotation) {
   int64_t g = ++scan.depth;
   if (annotation) {
@@ -146,7 +150,8 @@ void open_group(bool annotation) {
     if (scan.prev == Prev::kWord) callee = scan.word;
     else if (scan.prev != Prev::kClose) callee = Name{};
     else if (scan.last_inner[g].text[0] != '\0') callee = scan.last_inner[g];
-    else callee = scan.last_call[g];
+    else if (!is_c_keyword(scan.last_call[g].text)) callee = scan.last_call[g];
+    else callee = Name{};
     scan.last_call[g + 1] = Name{};
   }
   scan.prev = Prev::kOther;
@@ -167,7 +172,22 @@ void close_group() {
   scan.prev = Prev::kClose;
 }
 
-bool is_annotation(const char* t, int64_t n) { return n > 2 && t[0] == '_' && t[1] == '_'; }
+bool reserved(const char* t, int64_t n) { return n > 2 && t[0] == '_' && t[1] == '_'; }
+
+// The annotations that follow a parameter list whatever the function's name.
+constexpr std::string_view kAnnotations[] = {"__attribute__", "__acquires", "__releases",
+                                             "__must_hold"};
+
+// A name with two underscores behind the group just closed annotates it when
+// that group is not one of its own kind ('__attribute__((weak)) __copy(...)'
+// is __copy), or when it is one of the usual annotations.
+bool is_annotation(const char* t, int64_t n) {
+  if (!reserved(t, n)) return false;
+  const char* closed = scan.last_call[1].text;
+  if (!reserved(closed, static_cast<int64_t>(std::strlen(closed)))) return true;
+  std::string_view name(t, static_cast<size_t>(n));
+  return std::find(std::begin(kAnnotations), std::end(kAnnotations), name) != std::end(kAnnotations);
+}
 
 // A ';' at the outermost level ends the statement; parameter declarations
 // of an old-style definition go on.
@@ -178,10 +198,9 @@ void end_statement() {
 }
 
 // An identifier right behind the group of a declarator begins the
-// declarations of an old-style definition.
-// A name beginning with two underscores right behind that group is an
-// annotation ('__acquires(x)', '__attribute__((x))'): neither it nor the
-// group it opens name the function or begin those declarations.
+// declarations of an old-style definition; an annotation there
+// ('__acquires(x)', '__attribute__((x))') and the group it opens neither
+// name the function nor begin those declarations.
 void other_token(const char* t, int64_t n) {
   bool word = is_identifier(t, n);
   bool behind_group = word && scan.prev == Prev::kClose && scan.depth == 0;

@@ -132,7 +132,6 @@ Row innermost_row() {
   }
 }
 
-
 void install_watch(Watch watch) {
   ctx.hook_fn = watch;
   ctx.hook_flags = kHookOn;
