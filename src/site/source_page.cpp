@@ -169,10 +169,14 @@ class PageWriter {
                  {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
     if (std::string text = doc_text(window_, 0); !text.empty())
       put_template(out_, fragment("doc"), {{"doc", html(text)}});
-    std::string svg;
-    if (!pf.picture.empty()) picture(svg, pf.picture, f.name + " (" + in_.record->rel + ")");
-    put_template(out_, fragment("picture"),
-                 {{"svg", svg}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
+    std::string_view frame = fragment("picture");
+    size_t at = frame.find("{{svg}}");
+    std::string name = html(f.name);
+    std::string line = std::to_string(f.line);
+    std::initializer_list<Fill> values = {{"name", name}, {"line", line}};
+    put_template(out_, frame.substr(0, at), values);
+    if (!pf.picture.empty()) picture(pf.picture, f.name + " (" + in_.record->rel + ")");
+    put_template(out_, frame.substr(at + 7), values);
     out_ += fragment("source-open");
     for (size_t i = 0; i < window_.size(); ++i) whole_line(window_first() + static_cast<int64_t>(i), window_[i]);
     window_.clear();
@@ -182,26 +186,30 @@ class PageWriter {
     file_.spill();
   }
 
-  // The picture's SVG as it stands in the page: from its root element on,
-  // with a title when it has none.
-  static void picture(std::string& out, const std::string& file, const std::string& title) {
+  // The picture's SVG as it stands in the page, copied piece by piece: from
+  // its root element on, with a title when it has none.
+  void picture(const std::string& file, const std::string& title) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (f == nullptr) return;
-    std::string bytes;
-    char buf[kPiece];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-    size_t root = bytes.find("<svg");
-    size_t open_end = root == std::string::npos ? root : bytes.find('>', root);
-    if (open_end == std::string::npos) return;
-    out.append(bytes, root, open_end + 1 - root);
-    if (bytes.compare(open_end + 1, 7, "<title>") != 0 && bytes.compare(open_end + 2, 7, "<title>") != 0) {
-      out += "<title>";
-      put_html(out, "Structogram of " + title);
-      out += "</title>";
+    std::string piece(kPiece, '\0');
+    piece.resize(std::fread(piece.data(), 1, piece.size(), f));
+    size_t root = piece.find("<svg");
+    size_t open_end = root == std::string::npos ? root : piece.find('>', root);
+    if (open_end != std::string::npos) {
+      out_.append(piece, root, open_end + 1 - root);
+      if (piece.compare(open_end + 1, 7, "<title>") != 0 && piece.compare(open_end + 2, 7, "<title>") != 0) {
+        out_ += "<title>";
+        put_html(out_, "Structogram of " + title);
+        out_ += "</title>";
+      }
+      out_.append(piece, open_end + 1);
+      char buf[kPiece];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        out_.append(buf, n);
+        file_.spill();
+      }
     }
-    out.append(bytes, open_end + 1);
+    std::fclose(f);
   }
 
   int64_t window_first() const { return line_ - static_cast<int64_t>(window_.size()) + 1; }
