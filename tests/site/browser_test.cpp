@@ -57,6 +57,27 @@ std::string shell_word(const std::string& s) {
   return w + "'";
 }
 
+// What the script finds in the site below, step by step.
+const std::pair<const char*, const char*> kFindings[] = {
+    {"search_shown", "true"},
+    {"hits", "greet"},
+    // the index and the one piece of the search, nothing else
+    {"scripts", "site.js,search.js,search-0.js"},
+    {"page", "greet.c.html"},
+    {"hash", "#greet"},
+    // the if and the lines it stands for; a click on its first line marks it again
+    {"box_lines", "[5,6]"},
+    {"marked_lines", "L5,L6"},
+    {"line_marks_box", "1"},
+    // Enter on the first box, the body from its brace to its last line
+    {"enter_marks", "5"},
+    // the dark scheme's ground; printed, a function begins a page, its
+    // picture as wide as the page, without the bar
+    {"dark_ground", "rgb(22, 23, 24)"},
+    {"print", "page,none,true"},
+    {"problems", "none"},
+};
+
 TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
   std::string tools = node_tools();
   const char* chromium = "/usr/bin/chromium";
@@ -78,22 +99,7 @@ TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
                         shell_word(box.path("found.txt")) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << box.read("found.txt");
   std::map<std::string, std::string> f = findings(box.read("found.txt"));
-  EXPECT_EQ(f["search_shown"], "true");
-  EXPECT_EQ(f["hits"], "greet");
-  // the index and the one piece of the search, nothing else
-  EXPECT_EQ(f["scripts"], "site.js,search.js,search-0.js");
-  EXPECT_EQ(f["page"], "greet.c.html");
-  EXPECT_EQ(f["hash"], "#greet");
-  EXPECT_EQ(f["box_lines"], "[5,6]");
-  EXPECT_EQ(f["marked_lines"], "L5,L6");
-  EXPECT_EQ(f["line_marks_box"], "1");
-  // Enter on the first box, the body from its brace to its last line
-  EXPECT_EQ(f["enter_marks"], "5");
-  // the dark scheme's ground; printed, a function begins a page, its picture
-  // as wide as the page, without the bar
-  EXPECT_EQ(f["dark_ground"], "rgb(22, 23, 24)");
-  EXPECT_EQ(f["print"], "page,none,true");
-  EXPECT_EQ(f["problems"], "none");
+  for (const auto& [name, value] : kFindings) EXPECT_EQ(f[name], value) << name;
 
   // the picture and the source stand in the window, with ink where they are
   GreyImage page = read_png(box.read("shots/page.png"));
