@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "generate/functions.h"
 #include "run/messages.h"
 #include "run/names.h"
 #include "site/manifest.h"
@@ -31,6 +32,7 @@ std::map<std::string, SourceRecord*> kept_records;
 
 // The console lines of the site's own steps.
 constexpr const char* kNeedsDir = "Option -s needs an output directory: -o<dir>";
+constexpr const char* kNoFunctions = "Options -f and -l do not go with -s: a site draws every function";
 constexpr const char* kWritten = "Site '%s' written: %zu sources, %zu drawn anew";
 
 constexpr int kExitUsage = 1;
@@ -85,8 +87,8 @@ void site_reset() { site = false; }
 int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
              int (*draw)()) {
   std::string dir = output_directory();
-  if (dir.empty()) {
-    print_line(kNeedsDir);
+  if (dir.empty() || fn_wanted()) {
+    print_line(dir.empty() ? kNeedsDir : kNoFunctions);
     return kExitUsage;
   }
   Manifest old;

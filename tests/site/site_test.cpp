@@ -259,9 +259,18 @@ TEST_F(Site, ADirectoryOfOtherFilesIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(files_below(box.path("mine")), std::vector<std::string>{"notes.txt"});
   EXPECT_EQ(box.read("mine/notes.txt"), "mine\n");
 
-  RunResult no_dir = box.run({"-s", "-m", "src"});
-  EXPECT_EQ(no_dir.out, "Option -s needs an output directory: -o<dir>\n");
-  EXPECT_EQ(no_dir.exit_code, 1);
+  // a call that cannot make a site makes nothing
+  const std::pair<std::vector<std::string>, std::string> kRefused[] = {
+      {{"-s", "-m", "src"}, "Option -s needs an output directory: -o<dir>\n"},
+      {{"-s", "-oout", "-l", "src"}, "Options -f and -l do not go with -s: a site draws every function\n"},
+      {{"-fadd", "-s", "-oout", "src"}, "Options -f and -l do not go with -s: a site draws every function\n"},
+  };
+  for (const auto& [args, line] : kRefused) {
+    RunResult refused = box.run(args);
+    EXPECT_EQ(refused.out, line);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_FALSE(box.exists("out"));
+  }
 }
 
 }  // namespace
