@@ -84,7 +84,7 @@ void src_read_line() {
   }
   line[n] = '\0';
   ++ctx.line_no;
-  if (lmap_is_open()) lmap_note(wrk_text_pos(), ctx.line_no);
+  if (lmap_is_open()) lmap_piece(wrk_text_pos(), n > 0 && line[n - 1] == '\n');
   ctx.src_pos = ctx.line_buf;
   ctx.text_state = kStateLineStart;
   ctx.line_marks = 0;

@@ -77,7 +77,8 @@ void site_pictures() {
   while (fidx_next(e)) {
     DrawnFunction d;
     d.f.name = e.name;
-    d.f.line = e.line;
+    // the line as the source has it (the scan counts the pieces of long lines)
+    d.f.line = lmap_line(e.header_pos);
     d.f.width = width_of(e.n_indent, e.n_block, e.n_empty);
     d.f.pages = pages_for(d.f.width);
     d.end_line = lmap_line(e.end_pos - 1);

@@ -21,6 +21,8 @@ struct LineMark {
 
 std::FILE* map_file = nullptr;
 int64_t count = 0;
+int64_t lines = 0;       // begun so far
+bool mid_line = false;   // the last piece did not end its line
 // The marks around the last one looked up, read in one go: lookups mostly go
 // forward through the same stretch of the source. block_end is the offset
 // of the first mark behind the block, or INT64_MAX.
@@ -64,13 +66,20 @@ void lmap_open() {
   map_file = std::tmpfile();
   if (map_file == nullptr) fatal_sys_error("tmpfile", kFatal);
   count = 0;
+  lines = 0;
+  mid_line = false;
   block.clear();
 }
 
 bool lmap_is_open() { return map_file != nullptr; }
 
-void lmap_note(int64_t pos, int64_t line) {
-  LineMark m{pos, line};
+// The piece that begins a line gets the line's mark; the rest of a long
+// line stands under it.
+void lmap_piece(int64_t pos, bool ends) {
+  bool begins = !mid_line;
+  mid_line = !ends;
+  if (!begins) return;
+  LineMark m{pos, ++lines};
   if (std::fwrite(&m, sizeof m, 1, map_file) != 1) fatal_sys_error("write", kFatal);
   ++count;
   block.clear();

@@ -128,6 +128,18 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
   EXPECT_NE(page.find("<a href=\"main.svg\">"), std::string::npos);
 }
 
+// A line longer than the reader's pieces (1999 characters) is one line of
+// the page, and the lines after it keep their numbers.
+TEST_F(Site, ALongLineIsOneLine) {
+  box.write("src/long.c", "int table[] = {" + repeat(" 1,", 1000) + " };\nint f(int x) { while (x) x--; }\n");
+  build();
+  std::string page = box.read("site/src/long.c.html");
+  EXPECT_EQ(count_of(page, "<span class=\"kelt-line\""), 2);
+  EXPECT_NE(page.find("<h2 id=\"f\">f <span class=\"kelt-at\">line 2</span></h2>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#L2\">2</a>"), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"2\" data-end=\"2 "), std::string::npos);
+}
+
 TEST_F(Site, ASourceThatDidNotDrawShowsWhyAndItsLines) {
   build();
   std::string open = box.read("site/src/open.c.html");

@@ -1,5 +1,6 @@
 // The line map: the source line of any workfile offset, across the blocks
-// it is read in, with lines that put no text sharing an offset.
+// it is read in, with lines that put no text sharing an offset, and long
+// lines read in several pieces counted once.
 #include <gtest/gtest.h>
 
 #include "workfile/line_map.h"
@@ -15,7 +16,9 @@ TEST(LineMap, EveryOffsetHasTheLineWhoseTextStandsThere) {
   std::vector<int64_t> start(20001, 0);
   for (int64_t line = 1; line <= 20000; ++line) {
     start[line] = pos;
-    lmap_note(pos, line);
+    // every 5th line is long: the reader cuts it into three pieces
+    int pieces = line % 5 == 0 ? 3 : 1;
+    for (int p = 0; p < pieces; ++p) lmap_piece(pos + 3 * p, p == pieces - 1);
     if (line % 7 != 0) pos += 10;
   }
   EXPECT_EQ(lmap_line(-1), 0);
