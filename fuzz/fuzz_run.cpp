@@ -82,7 +82,9 @@ std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
   return args;
 }
 
-bool several_sources(const uint8_t* data, size_t size) { return size >= kHeaderSize && (data[3] & 0x08); }
+bool several_sources(const uint8_t* data, size_t size) {
+  return size >= kHeaderSize && (data[3] & 0x08);
+}
 
 void write_file(const char* name, const uint8_t* data, size_t size) {
   int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -158,7 +160,8 @@ int run_once(std::vector<std::string> args, std::string& console) {
   return code;
 }
 
-[[noreturn]] void report(const std::vector<std::string>& args, const std::vector<std::string>& bad) {
+[[noreturn]] void report(const std::vector<std::string>& args,
+                         const std::vector<std::string>& bad) {
   for (const std::string& a : args) std::fprintf(stderr, "%s ", a.c_str());
   std::fprintf(stderr, "\n");
   for (const std::string& b : bad) std::fprintf(stderr, "invariant broken: %s\n", b.c_str());
@@ -201,8 +204,11 @@ void run_several(const uint8_t* data, size_t size) {
   take_tree("out", together);
   for (const std::string& name : names) ::unlink(name.c_str());
   std::vector<std::string> bad;
-  if (console != one_by_one) bad.push_back("console differs from the runs one by one:\n" + console + "--- one by one:\n" + one_by_one);
-  if (code != highest) bad.push_back("exit code " + std::to_string(code) + ", not " + std::to_string(highest));
+  if (console != one_by_one)
+    bad.push_back("console differs from the runs one by one:\n" + console + "--- one by one:\n" +
+                  one_by_one);
+  if (code != highest)
+    bad.push_back("exit code " + std::to_string(code) + ", not " + std::to_string(highest));
   if (together != alone) bad.push_back("files differ from those of the runs one by one");
   if (!bad.empty()) report(args, bad);
 }

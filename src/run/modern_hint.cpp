@@ -8,7 +8,8 @@
 namespace kelt {
 namespace {
 
-const char* const kHint = "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n";
+const char* const kHint =
+    "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n";
 
 // What the bytes read so far say about the next one.
 struct Scan {

@@ -15,7 +15,8 @@ template <typename Sink>
 void read_all(int fd, Sink sink) {
   char buf[16384];
   off_t at = 0;
-  for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n) sink(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n)
+    sink(buf, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ size_t Capture::size() const {
 }
 
 void Capture::copy_to(FILE* out) const {
-  if (file_ != nullptr) read_all(fd(), [out](const char* p, size_t n) { std::fwrite(p, 1, n, out); });
+  if (file_ != nullptr)
+    read_all(fd(), [out](const char* p, size_t n) { std::fwrite(p, 1, n, out); });
 }
 
 std::string Capture::text() const {

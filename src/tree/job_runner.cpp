@@ -24,6 +24,7 @@ constexpr size_t kHeldAll = 16 * 1024 * 1024;
 // Jobs may end this far ahead of the one handed over next (per worker), so
 // that a long one does not hold up the others.
 constexpr size_t kAheadPerWorker = 64;
+const char* const kWorkerGone = "the worker process of this run ended";
 // Files a job's run opens besides its streams, and a few of the parent's.
 constexpr size_t kSpareFiles = 32;
 
@@ -89,7 +90,9 @@ void wait_for(pid_t pid, int* status) {
 size_t worker_count(size_t wanted) {
   struct rlimit lim = {};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return std::min<size_t>(wanted, 16);
-  auto room = [](rlim_t files) { return files > 2 * kSpareFiles ? (files - 2 * kSpareFiles) / 5 : 1; };
+  auto room = [](rlim_t files) {
+    return files > 2 * kSpareFiles ? (files - 2 * kSpareFiles) / 5 : 1;
+  };
   if (lim.rlim_cur != RLIM_INFINITY && room(lim.rlim_cur) < wanted && lim.rlim_cur < lim.rlim_max) {
     lim.rlim_cur = lim.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &lim);
@@ -141,7 +144,7 @@ class Runner {
   const JobHooks& hooks_;
   std::vector<Pair> pairs_;
   std::vector<size_t> free_;  // pairs no job holds
-  int pair_error_ = 0;       // why fewer pairs than wanted were made
+  int pair_error_ = 0;        // why fewer pairs than wanted were made
   std::vector<Slot> slots_;
   std::vector<Worker> workers_;
   size_t next_ = 0;  // the next job to start
@@ -282,7 +285,7 @@ class Runner {
     w.fd = -1;
     wait_for(w.pid, &status);
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (w.busy) end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : "the worker process of this run ended");
+    if (w.busy) end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : kWorkerGone);
     w.busy = false;
   }
 

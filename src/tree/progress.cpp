@@ -56,7 +56,8 @@ void Progress::tick() {
   // in place at most every tenth of a second; below lines printed at once
   if (shown_ && now - written_at_ < kRedrawEvery) return;
   double elapsed = std::chrono::duration<double>(now - start_).count();
-  double left = done_ == 0 ? -1 : elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_);
+  double left =
+      done_ == 0 ? -1 : elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_);
   line_ = text(done_, total_, drawn_, left);
   // one column short of the width, so that the terminal does not wrap it
   size_t columns = terminal_columns();

@@ -48,7 +48,8 @@ std::string join(const std::string& dir, const char* name) {
 void walk(const std::string& dir, std::vector<Source>& found) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) {
-    found.push_back({dir, "", "opendir", errno});
+    int error = errno;
+    found.push_back({dir, "", "opendir", error});
     return;
   }
   errno = 0;

@@ -14,7 +14,7 @@
 namespace kelt {
 namespace {
 
-constexpr int kExitNotRun = 2;  // as a source that cannot be opened
+constexpr int kExitNotRun = 2;    // as a source that cannot be opened
 constexpr int kExitNoSource = 3;  // as a source without a structure
 
 const char* const kDirUnread = "Directory '%s' cannot be read";

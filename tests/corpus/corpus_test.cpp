@@ -251,7 +251,7 @@ TEST(Corpus, ParallelRunsGiveWhatOneAtATimeGives) {
       args.push_back("-oout");
       args.insert(args.end(), groups[g].begin(), groups[g].end());
       runs[k] = boxes[k].run_prepared(args, [] { ::alarm(kRunSeconds); });
-      EXPECT_EQ(without_hints(runs[k].err).substr(0, 4000), "") << args[args.size() - groups[g].size() - 2];
+      EXPECT_EQ(without_hints(runs[k].err).substr(0, 4000), "") << (k == 0 ? jobs : "-j1");
     }
     EXPECT_EQ(runs[0].out, runs[1].out);
     EXPECT_EQ(runs[0].err, runs[1].err);

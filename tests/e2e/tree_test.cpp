@@ -220,7 +220,8 @@ TEST(Tree, OutputDirectory) {
     EXPECT_EQ(r.out, c.out);
     bool clash = c.out.find("not drawn") != std::string::npos;
     EXPECT_EQ(r.exit_code, clash ? 2 : 0);
-    for (const std::string& name : c.drawn) EXPECT_EQ(box.read(name), drawing(kLoopRows, false)) << name;
+    for (const std::string& name : c.drawn)
+      EXPECT_EQ(box.read(name), drawing(kLoopRows, false)) << name;
     EXPECT_EQ(box.read("lib/x.c"), kLoop);
     EXPECT_EQ(box.read("lib/x.h"), kIfElse);
   }
@@ -380,12 +381,14 @@ TEST(Tree, HelpAndVersion) {
   ASSERT_GT(text.size(), 20u);
   EXPECT_EQ(text.front(), "Usage: kelt [OPTION]... PATH...");
   EXPECT_EQ(text.back(), "The manual: man kelt (in the source tree: man -l man/kelt.1).");
-  for (const char* option : {"-b<", "-c ", "-e<", "-ea<", "-er<", "-f<", "-g ", "-j[", "-k,", "-kc,",
-                             "-ks ", "-l ", "-m ", "-o<", "-p<", "-s ", "-t,", "-tf,", "-ts ", "-v ", "-w ",
-                             "-x ", "-- ", "--help ", "--version "}) {
+  const char* const options[] = {"-b<", "-c ", "-e<", "-ea<", "-er<", "-f<", "-g ", "-j[",
+                                 "-k,", "-kc,", "-ks ", "-l ", "-m ", "-o<", "-p<", "-s ", "-t,",
+                                 "-tf,", "-ts ", "-v ", "-w ", "-x ", "-- ", "--help ", "--version "};
+  for (const char* option : options) {
     bool listed = false;
     for (const std::string& line : text)
-      listed = listed || (line.starts_with("  -") && (" " + line).find(" " + std::string(option)) != std::string::npos);
+      listed = listed || (line.starts_with("  -") &&
+                          (" " + line).find(" " + std::string(option)) != std::string::npos);
     EXPECT_TRUE(listed) << option;
   }
   for (const std::string& line : text) EXPECT_LE(line.size(), 79u) << line;
@@ -411,12 +414,13 @@ struct HintCase {
 TEST(Tree, HintToModernC) {
   const std::string kHint =
       "kelt: prog.c holds // comments or # lines: -m reads modern C and may draw it\n";
+  const std::string kLineTwoOpen = "2 : '{ (Begin)' structure not completed\n";
   const HintCase cases[] = {
-      {"line comment", "// note\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", true},
-      {"directive", "#include <x.h>\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", true},
-      {"directive behind blanks", " \t#define X 1\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", true},
-      {"no such line", "a = b / c; d = '#';\n{\n", {}, "2 : '{ (Begin)' structure not completed\n", false},
-      {"with -m", "// note\n{\n", {"-m"}, "2 : '{ (Begin)' structure not completed\n", false},
+      {"line comment", "// note\n{\n", {}, kLineTwoOpen, true},
+      {"directive", "#include <x.h>\n{\n", {}, kLineTwoOpen, true},
+      {"directive behind blanks", " \t#define X 1\n{\n", {}, kLineTwoOpen, true},
+      {"no such line", "a = b / c; d = '#';\n{\n", {}, kLineTwoOpen, false},
+      {"with -m", "// note\n{\n", {"-m"}, kLineTwoOpen, false},
       {"drawn", "// note\nwhile (a) x++;\n", {}, kGenerated, false},
   };
   for (const HintCase& c : cases) {
@@ -446,7 +450,8 @@ std::string run_on_terminal(const Sandbox& box, const std::vector<std::string>& 
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   std::string shown;
   char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+    shown.append(buf, static_cast<size_t>(n));
   ::close(master);
   return shown;
 }
@@ -480,7 +485,8 @@ TEST(Tree, ProgressLineOnATerminalOnly) {
   EXPECT_EQ(r.out, console);
   EXPECT_EQ(r.exit_code, 4);
   const std::string clear = "\r\x1b[K";
-  EXPECT_TRUE(shown.starts_with(clear + "kelt: 0 of 3 sources, 0 drawn, 0 failed, ? left")) << shown;
+  const std::string first = "kelt: 0 of 3 sources, 0 drawn, 0 failed, ? left";
+  EXPECT_TRUE(shown.starts_with(clear + first)) << shown;
   EXPECT_TRUE(shown.ends_with(clear)) << shown;
   EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
   EXPECT_EQ(without_progress(shown), "");
