@@ -11,7 +11,8 @@ namespace kelt {
 void put_html(std::string& out, std::string_view text) {
   size_t from = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '"' && text[i] != '\'' && text[i] != '\t' && text[i] != '\n') continue;
+    if (i < text.size() && text[i] != '"' && text[i] != '\'' && text[i] != '\t' && text[i] != '\n')
+      continue;
     put_escaped(out, text.data() + from, static_cast<int64_t>(i - from));
     if (i == text.size()) break;
     out += text[i] == '"' ? "&quot;" : text[i] == '\'' ? "&#39;" : text[i] == '\t' ? "\t" : "\n";

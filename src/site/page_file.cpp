@@ -26,7 +26,8 @@ bool PageFile::open(const std::string& path) {
 }
 
 bool PageFile::write_buffer() {
-  if (!failed_ && !write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size()))) failed_ = true;
+  if (!failed_ && !write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size())))
+    failed_ = true;
   buf_.clear();
   return !failed_;
 }

@@ -48,7 +48,8 @@ class Piece {
   size_t size() const { return pages_.size() + rows_.size(); }
   // Writes the piece as script n; false, with errno set, on failure.
   bool write(const std::string& file, size_t n, size_t& bytes) const {
-    std::string js = "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
+    std::string js =
+        "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
     bytes = js.size();
     return write_page_file(file, js);
   }
@@ -59,7 +60,8 @@ class Piece {
   std::string rows_;
 };
 
-void put_range(std::string& table, const std::string& first, const std::string& last, size_t bytes) {
+void put_range(std::string& table, const std::string& first, const std::string& last,
+               size_t bytes) {
   table += table.empty() ? "[\"" : ",\n[\"";
   put_js_string(table, first);
   table += "\",\"";
@@ -75,14 +77,17 @@ bool write_search_index(const std::string& dir, const std::vector<SourceRecord>&
     for (const SiteFunction& f : records[s].functions) entries.push_back({lower(f.name), &f, s});
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.source != b.source ? a.source < b.source : a.f->line < b.f->line;
+    return a.key != b.key         ? a.key < b.key
+           : a.source != b.source ? a.source < b.source
+                                  : a.f->line < b.f->line;
   });
   std::string table;
   size_t n = 0;
   for (size_t i = 0; i < entries.size();) {
     Piece piece;
     size_t first = i;
-    while (i < entries.size() && (i == first || piece.size() < kPieceBytes)) piece.add(entries[i++], records);
+    while (i < entries.size() && (i == first || piece.size() < kPieceBytes))
+      piece.add(entries[i++], records);
     size_t bytes = 0;
     if (!piece.write(piece_name(dir, n), n, bytes)) return false;
     put_range(table, entries[first].key, entries[i - 1].key, bytes);

@@ -46,8 +46,9 @@ void put_file(std::string& out, const SourceRecord& r) {
   bool drawn = r.state == SourceState::kDrawn;
   std::string links;
   if (drawn) {
-    put_template(links, fragment("file-links"),
-                 {{"nas", html(url_path(drawing_of(r.rel)))}, {"svg", html(url_path(picture_of(r.rel)))}});
+    put_template(
+        links, fragment("file-links"),
+        {{"nas", html(url_path(drawing_of(r.rel)))}, {"svg", html(url_path(picture_of(r.rel)))}});
   }
   size_t n = r.functions.size();
   // a source that could not be read, or ended by an error, says why
@@ -55,8 +56,10 @@ void put_file(std::string& out, const SourceRecord& r) {
   bool why = r.state == SourceState::kUnread || r.state == SourceState::kError;
   if (why && !r.console.empty()) status += " (" + r.console.front() + ")";
   put_template(out, fragment("file"),
-               {{"page", html(url_path(page_of(r.rel)))}, {"name", html(leaf_of(r.rel))},
-                {"class", drawn ? "" : " kelt-failed"}, {"status", html(status)},
+               {{"page", html(url_path(page_of(r.rel)))},
+                {"name", html(leaf_of(r.rel))},
+                {"class", drawn ? "" : " kelt-failed"},
+                {"status", html(status)},
                 {"functions", std::to_string(n) + (n == 1 ? " function" : " functions")},
                 {"links", links}});
 }

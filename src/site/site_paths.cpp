@@ -1,7 +1,6 @@
 #include "site/site_paths.h"
 
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +29,8 @@ std::string leaf_of(const std::string& rel) {
 }
 
 bool make_dirs_for(const std::string& root, const std::string& path) {
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
     std::string dir = (root.empty() ? "" : root + '/') + path.substr(0, slash);
     if (dir.empty()) continue;  // the root of an absolute path
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
@@ -44,7 +44,8 @@ namespace kelt {
 
 std::string make_private_dir(const std::string& prefix) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + '/' + prefix + "XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + '/' + prefix + "XXXXXX";
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 

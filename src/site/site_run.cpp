@@ -32,7 +32,8 @@ std::map<std::string, SourceRecord*> kept_records;
 
 // The console lines of the site's own steps.
 constexpr const char* kNeedsDir = "Option -s needs an output directory: -o<dir>";
-constexpr const char* kNoFunctions = "Options -f and -l do not go with -s: a site draws every function";
+constexpr const char* kNoFunctions =
+    "Options -f and -l do not go with -s: a site draws every function";
 constexpr const char* kWritten = "Site '%s' written: %zu sources, %zu drawn anew";
 
 constexpr int kExitUsage = 1;
@@ -70,10 +71,13 @@ std::vector<std::string> paths_to_draw(const SourceList& all,
     auto it = before.find(path_below(s.path));
     uint64_t hash = 0;
     struct stat st;
-    bool same = !marked && it != before.end() && hash_file(s.path, hash) && hash == it->second->hash &&
+    bool same = !marked && it != before.end() && hash_file(s.path, hash) &&
+                hash == it->second->hash &&
                 ::stat((dir + '/' + page_of(it->first)).c_str(), &st) == 0;
-    if (same) kept_records.emplace(it->first, it->second);
-    else take(s.path);
+    if (same)
+      kept_records.emplace(it->first, it->second);
+    else
+      take(s.path);
   }
   return anew;
 }
@@ -123,12 +127,13 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
       return kExitFatal;
     }
     for (size_t i = 0; i < changed.size(); ++i) run.index.emplace(changed[i].path, i);
-    exit_code = run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
-      // a source that names no file has no page
-      if (s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource) return;
-      now.records.push_back(record_of(s, result));
-      ++drawn_anew;
-    });
+    exit_code =
+        run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
+          // a source that names no file has no page
+          if (s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource) return;
+          now.records.push_back(record_of(s, result));
+          ++drawn_anew;
+        });
   }
   std::set<std::string> drawn;
   for (const SourceRecord& r : now.records) drawn.insert(r.rel);
@@ -145,7 +150,8 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   for (const std::string& rel : old_rels) {
     if (drawn.count(rel) == 0 && kept.count(rel) == 0) remove_source_files(dir, rel);
   }
-  bool ok = write_assets(dir) && write_site_index(dir + "/index.html", now.records, run.name, options) &&
+  bool ok = write_assets(dir) &&
+            write_site_index(dir + "/index.html", now.records, run.name, options) &&
             write_search_index(dir + '/' + kOwnDir, now.records) &&
             write_manifest(dir + '/' + kManifest, now);
   if (!ok) {

@@ -41,7 +41,6 @@ std::string anchor_for(const std::string& name, std::set<std::string>& taken) {
   return a;
 }
 
-
 std::string record_file(const std::string& path) {
   auto it = run.index.find(path);
   return run.records + "/" + std::to_string(it == run.index.end() ? 0 : it->second);

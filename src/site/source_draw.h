@@ -18,7 +18,7 @@ struct SiteRun {
   std::string dir;
   std::string name;
   int (*draw)() = nullptr;
-  std::string records;  // a private temporary directory
+  std::string records;                  // a private temporary directory
   std::map<std::string, size_t> index;  // of a source's path among the sources
 };
 

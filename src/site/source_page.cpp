@@ -134,9 +134,11 @@ class PageWriter {
                     {"svg", html(url_path(leaf_of(picture_of(r.rel))))}});
     }
     put_template(out_, fragment("page-head"),
-                 {{"dir", html(dir)}, {"name", html(leaf)},
+                 {{"dir", html(dir)},
+                  {"name", html(leaf)},
                   {"class", drawn ? "kelt-status" : "kelt-failed"},
-                  {"status", html(state_text(r))}, {"links", links}});
+                  {"status", html(state_text(r))},
+                  {"links", links}});
     if (drawn && r.at_line == 0) return;
     std::string lines;
     for (const std::string& line : r.console) {
@@ -151,8 +153,10 @@ class PageWriter {
     for (const PageFunction& pf : in_.functions) {
       const SiteFunction& f = *pf.f;
       put_template(out_, fragment("contents-row"),
-                   {{"anchor", html(f.anchor)}, {"name", html(f.name)},
-                    {"line", std::to_string(f.line)}, {"width", std::to_string(f.width)},
+                   {{"anchor", html(f.anchor)},
+                    {"name", html(f.name)},
+                    {"line", std::to_string(f.line)},
+                    {"width", std::to_string(f.width)},
                     {"pages", std::to_string(f.pages)}});
     }
     out_ += fragment("contents-tail");
@@ -165,8 +169,9 @@ class PageWriter {
     size_t doc = doc_start(window_);
     flush_window(doc);
     close_between();
-    put_template(out_, fragment("function-head"),
-                 {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
+    put_template(
+        out_, fragment("function-head"),
+        {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
     if (std::string text = doc_text(window_, 0); !text.empty())
       put_template(out_, fragment("doc"), {{"doc", html(text)}});
     std::string_view frame = fragment("picture");
@@ -178,7 +183,8 @@ class PageWriter {
     if (!pf.picture.empty()) picture(pf.picture, f.name + " (" + in_.record->rel + ")");
     put_template(out_, frame.substr(at + 7), values);
     out_ += fragment("source-open");
-    for (size_t i = 0; i < window_.size(); ++i) whole_line(window_first() + static_cast<int64_t>(i), window_[i]);
+    for (size_t i = 0; i < window_.size(); ++i)
+      whole_line(window_first() + static_cast<int64_t>(i), window_[i]);
     window_.clear();
     stream_to(std::max(pf.end_line, header), false);
     out_ += fragment("source-close");
@@ -197,7 +203,8 @@ class PageWriter {
     size_t open_end = root == std::string::npos ? root : piece.find('>', root);
     if (open_end != std::string::npos) {
       out_.append(piece, root, open_end + 1 - root);
-      if (piece.compare(open_end + 1, 7, "<title>") != 0 && piece.compare(open_end + 2, 7, "<title>") != 0) {
+      if (piece.compare(open_end + 1, 7, "<title>") != 0 &&
+          piece.compare(open_end + 2, 7, "<title>") != 0) {
         out_ += "<title>";
         put_html(out_, "Structogram of " + title);
         out_ += "</title>";
@@ -297,7 +304,7 @@ class PageWriter {
   SourceReader reader_;
   std::string_view line_head_;
   std::string_view line_tail_;
-  int64_t line_ = 0;  // the last line read
+  int64_t line_ = 0;                // the last line read
   std::deque<std::string> window_;  // the lines up to line_ not yet written
   bool between_ = false;
 };
@@ -306,8 +313,8 @@ class PageWriter {
 
 void put_page_start(std::string& out, const std::string& title, const std::string& root,
                     const std::string& site) {
-  put_template(out, page_before_body(), {{"title", html(title)}, {"root", html(url_path(root))},
-                                         {"site", html(site)}});
+  put_template(out, page_before_body(),
+               {{"title", html(title)}, {"root", html(url_path(root))}, {"site", html(site)}});
 }
 
 void put_page_end(std::string& out) { out += page_after_body(); }

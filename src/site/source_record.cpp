@@ -19,7 +19,8 @@ constexpr int kExitOpen = 4;
 int64_t line_of_message(std::string_view text) {
   int64_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || text.substr(static_cast<size_t>(end - text.data())).substr(0, 3) != " : ")
+  if (ec != std::errc() ||
+      text.substr(static_cast<size_t>(end - text.data())).substr(0, 3) != " : ")
     return 0;
   return n;
 }
@@ -48,22 +49,37 @@ void set_state(SourceRecord& r, int exit_code) {
     if ((r.at_line = line_of_message(line)) != 0) break;
   }
   switch (exit_code) {
-    case kExitDrawn: r.state = SourceState::kDrawn; break;
-    case kExitOpen: r.state = SourceState::kOpen; break;
-    case kExitNoStructure: r.state = SourceState::kNoStructure; break;
-    case kExitNoFile: r.state = SourceState::kUnread; break;
-    default: r.state = SourceState::kError; break;
+    case kExitDrawn:
+      r.state = SourceState::kDrawn;
+      break;
+    case kExitOpen:
+      r.state = SourceState::kOpen;
+      break;
+    case kExitNoStructure:
+      r.state = SourceState::kNoStructure;
+      break;
+    case kExitNoFile:
+      r.state = SourceState::kUnread;
+      break;
+    default:
+      r.state = SourceState::kError;
+      break;
   }
 }
 
 std::string state_text(const SourceRecord& r) {
   std::string at = r.at_line > 0 ? " at line " + std::to_string(r.at_line) : "";
   switch (r.state) {
-    case SourceState::kDrawn: return r.at_line > 0 ? "drawn, with an error" + at : "drawn";
-    case SourceState::kOpen: return "left open" + at;
-    case SourceState::kError: return "an error" + at;
-    case SourceState::kNoStructure: return "no structure";
-    case SourceState::kUnread: return "could not be read";
+    case SourceState::kDrawn:
+      return r.at_line > 0 ? "drawn, with an error" + at : "drawn";
+    case SourceState::kOpen:
+      return "left open" + at;
+    case SourceState::kError:
+      return "an error" + at;
+    case SourceState::kNoStructure:
+      return "no structure";
+    case SourceState::kUnread:
+      return "could not be read";
   }
   return "";
 }

@@ -21,8 +21,8 @@ struct LineMark {
 
 std::FILE* map_file = nullptr;
 int64_t count = 0;
-int64_t lines = 0;       // begun so far
-bool mid_line = false;   // the last piece did not end its line
+int64_t lines = 0;      // begun so far
+bool mid_line = false;  // the last piece did not end its line
 // The marks around the last one looked up, read in one go: lookups mostly go
 // forward through the same stretch of the source. block_end is the offset
 // of the first mark behind the block, or INT64_MAX.
@@ -43,8 +43,10 @@ int64_t index_of(int64_t pos) {
   int64_t lo = 0, hi = count;
   while (lo < hi) {
     int64_t mid = lo + (hi - lo) / 2;
-    if (mark_at(mid).pos <= pos) lo = mid + 1;
-    else hi = mid;
+    if (mark_at(mid).pos <= pos)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo - 1;
 }

@@ -81,22 +81,29 @@ const std::pair<const char*, const char*> kFindings[] = {
 TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
   std::string tools = node_tools();
   const char* chromium = "/usr/bin/chromium";
-  if (tools.empty() || std::system("command -v node >/dev/null && test -x /usr/bin/chromium") != 0) {
+  if (tools.empty() ||
+      std::system("command -v node >/dev/null && test -x /usr/bin/chromium") != 0) {
     const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "node, chromium or the npm tools are missing";
+    if (ci != nullptr && std::string(ci) == "true")
+      FAIL() << "node, chromium or the npm tools are missing";
     GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
   }
   Sandbox box;
-  ASSERT_EQ(std::system(("mkdir -p " + shell_word(box.path("src/sub")) + " " + shell_word(box.path("shots"))).c_str()), 0);
-  box.write("src/sub/greet.c", "/* Says hello. */\nint greet(int n)\n{\n  puts(\"hi\");\n  if (n > 1)\n    n--;\n  return n;\n}\n");
+  ASSERT_EQ(std::system(("mkdir -p " + shell_word(box.path("src/sub")) + " " +
+                         shell_word(box.path("shots")))
+                            .c_str()),
+            0);
+  box.write("src/sub/greet.c",
+            "/* Says hello. */\nint greet(int n)\n{\n  puts(\"hi\");\n  if (n > 1)\n    n--;\n  "
+            "return n;\n}\n");
   box.write("src/other.c", "int other(void) { while (1) ; }\n");
   ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "src"}).exit_code, 0);
 
   // "ree" is inside the name, not its start: the search finds substrings too
   std::string command = "cd " + shell_word(std::string(KELT_SOURCE_DIR) + "/tests/site/node") +
-                        " && node browser_check.mjs " + shell_word(chromium) + " " + shell_word(box.path("site")) +
-                        " " + shell_word(box.path("shots")) + " ree greet 'g.nsd-if' > " +
-                        shell_word(box.path("found.txt")) + " 2>&1";
+                        " && node browser_check.mjs " + shell_word(chromium) + " " +
+                        shell_word(box.path("site")) + " " + shell_word(box.path("shots")) +
+                        " ree greet 'g.nsd-if' > " + shell_word(box.path("found.txt")) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << box.read("found.txt");
   std::map<std::string, std::string> f = findings(box.read("found.txt"));
   for (const auto& [name, value] : kFindings) EXPECT_EQ(f[name], value) << name;

@@ -42,7 +42,8 @@ int hex(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 std::string percent_decode(const std::string& v) {
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '%' && i + 2 < v.size() + 0 && std::isxdigit(static_cast<unsigned char>(v[i + 1])) &&
+    if (v[i] == '%' && i + 2 < v.size() + 0 &&
+        std::isxdigit(static_cast<unsigned char>(v[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(v[i + 2]))) {
       out += static_cast<char>(hex(v[i + 1]) * 16 + hex(v[i + 2]));
       i += 2;

@@ -24,11 +24,16 @@ struct EscapeCase {
 };
 
 const EscapeCase kEscapes[] = {
-    {"a<b && c>\"d\" 'e'", "a&lt;b &amp;&amp; c&gt;&quot;d&quot; &#39;e&#39;", "a%3Cb%20%26%26%20c%3E%22d%22%20%27e%27"},
+    {"a<b && c>\"d\" 'e'", "a&lt;b &amp;&amp; c&gt;&quot;d&quot; &#39;e&#39;",
+     "a%3Cb%20%26%26%20c%3E%22d%22%20%27e%27"},
     {"dir/odd #1 %.c", "dir/odd #1 %.c", "dir/odd%20%231%20%25.c"},
     {"\tx\x01\n", "\tx\xEF\xBF\xBD\n", "%09x%01%0A"},
     // UTF-8 stays, a byte that is no UTF-8 is read as Latin-1
-    {"Gr\xC3\xBC\xC3\x9F" "e \xFC", "Gr\xC3\xBC\xC3\x9F" "e \xC3\xBC", "Gr%C3%BC%C3%9Fe%20%FC"},
+    {"Gr\xC3\xBC\xC3\x9F"
+     "e \xFC",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xC3\xBC",
+     "Gr%C3%BC%C3%9Fe%20%FC"},
 };
 
 TEST(SiteParts, TextBecomesHtmlAndUrlsAtOnePlace) {
@@ -87,7 +92,8 @@ TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
   std::vector<SourceRecord> records;
   for (int s = 0; s < 40; ++s) {
     std::vector<std::string> names;
-    for (int f = 0; f < 500; ++f) names.push_back("fn_" + std::to_string(f * 40 + s) + "_of_s" + std::to_string(s));
+    for (int f = 0; f < 500; ++f)
+      names.push_back("fn_" + std::to_string(f * 40 + s) + "_of_s" + std::to_string(s));
     records.push_back(sample("src/file" + std::to_string(s) + ".c", names));
   }
   Sandbox box;

@@ -1,9 +1,9 @@
 // The line map: the source line of any workfile offset, across the blocks
 // it is read in, with lines that put no text sharing an offset, and long
 // lines read in several pieces counted once.
-#include <gtest/gtest.h>
-
 #include "workfile/line_map.h"
+
+#include <gtest/gtest.h>
 
 namespace kelt {
 namespace {
