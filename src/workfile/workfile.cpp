@@ -18,6 +18,8 @@ namespace {
 RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
+// a record that the generation cannot read back: no drawing
+constexpr int kUnread = 2;
 
 void put16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -257,18 +259,20 @@ void wrk_read_next() {
 }
 
 // A payload inside the window is copied from it; any other is read where it
-// stands, without disturbing the window or the read position.
-bool wrk_reread_struct() {
+// stands, without disturbing the window or the read position. A payload
+// that cannot be read whole would leave cases out of the drawing.
+void wrk_reread_struct() {
   ctx.wrk_pos += kHeaderSize;
   if (ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
     std::memcpy(ctx.line_buf, ahead.bytes + (ctx.wrk_pos - ahead.start), kStructPayloadSize);
-    return true;
+    return;
   }
   if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
     fatal_sys_error("lseek", kFatal);
   ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
-  if (got < 0) print_sys_error("read");
-  return got == kStructPayloadSize;
+  if (got == kStructPayloadSize) return;
+  if (got >= 0) errno = EIO;
+  fatal_sys_error("read", kUnread);
 }
 
 }  // namespace kelt

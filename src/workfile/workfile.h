@@ -63,8 +63,8 @@ int64_t wrk_end_pos();
 // reader, used by the generation
 void wrk_seek();
 void wrk_read_next();
-// Re-reads the payload of the structure-begin record at wrk_pos; false when
-// it could not be read whole.
-bool wrk_reread_struct();
+// Re-reads the payload of the structure-begin record at wrk_pos; one that
+// cannot be read whole ends the process with 2.
+void wrk_reread_struct();
 
 }  // namespace kelt

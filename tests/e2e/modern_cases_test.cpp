@@ -288,12 +288,15 @@ const ModernCase kConditionalGroups[] = {
     {"a skipped line that ends in a backslash continues nothing",
      "{\n#if A\nif (a) {\n#else\nif (b) { \\\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
      {{}, block_if_block("#if A\\n", R"(#else\nif (b) { \\\n#endif\nx;\n)")}},
-    {"a directive in a block comment or a literal is none",
+    // with -m the literal of a skipped line ends at its line end, as C's
+    // preprocessor reads it: the #endif behind it closes the group, and the
+    // quote of '";' opens a literal that runs to the end of the source
+    {"a directive in a block comment is none, a literal ends with its skipped line",
      "{\n#if A\n/*\n#else\n*/\nif (a) {\n#else\ns = \"\n#endif\n\";\nif (b) {\n#endif\nx;\n}\n}\n",
      {}, kIfOpen6,
-     {{},
-      block_if_block("#if A\\n*\\n#else\\n\\n",
-                     "#else\\ns = \"\\n#endif\\n\";\\nif (b) {\\n#endif\\nx;\\n")}},
+     {{"6 : '{ (Begin)' structure not completed", "6 : ') (Then)' structure not completed",
+       "6 : 'if' structure not completed", "1 : '{ (Begin)' structure not completed"},
+      {}}},
     {"structure tokens in skipped lines have no effect",
      "{\nwhile (a) {\n#ifdef X\nx; }\n#else\ny; } } else\n#endif\nz;\n}\n", {},
      {{"6 : '}  (unrel)' structure not allowed here", "6 : 'else' structure not allowed here",
