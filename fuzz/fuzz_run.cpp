@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +36,8 @@ std::string number(unsigned value, unsigned below) { return std::to_string(value
 // and, in its top bit, -m, 2 and 3 page width, 4 empty-block mode and size.
 // A zero value leaves its option out; values outside the accepted ranges are
 // given too. Bits 0x40 and 0x20 of byte 3 add -l and -f, whose names its
-// two lowest bits choose, and bit 0x10 adds -g.
+// two lowest bits choose, and bit 0x10 adds -g. Bit 0x08 of byte 3 starts a
+// second run on the same source at the same time (see other_run).
 const char* const kFunctionNames[] = {"main", "f", "f,g", "foo,main,zz"};
 
 std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
@@ -109,7 +111,7 @@ void collect_files(RunFacts& f) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
-    if (name == "." || name == ".." || name == "console") continue;
+    if (name == "." || name == ".." || name == "console" || name == kOtherConsole) continue;
     bool picture = f.picture && name == f.svg_name;
     if (name != kSource && name != f.nas_name && !picture) f.other_files.push_back(name);
     names.push_back(name);
@@ -117,6 +119,64 @@ void collect_files(RunFacts& f) {
   ::closedir(dir);
   std::sort(f.other_files.begin(), f.other_files.end());
   for (const std::string& name : names) ::unlink(name.c_str());
+}
+
+// The second run of bit 0x08: with bit 0x04 of byte 3 the same run again,
+// which writes the same files; without, -l (with -m as the first run), which
+// writes nothing beside the source. Its console goes to a file of its own.
+const char kOtherConsole[] = "console2";
+
+std::vector<std::string> other_args(const uint8_t* h, const std::vector<std::string>& first) {
+  if (h[3] & 0x04) return first;
+  std::vector<std::string> args = {"kelt", "-v", "-l"};
+  if (h[1] & 0x80) args.push_back("-m");
+  args.push_back(kSource);
+  return args;
+}
+
+// Starts the second run in a child process, which ends with its exit code.
+pid_t start_other(const std::vector<std::string>& args) {
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int fd = ::open(kOtherConsole, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(126);
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int code = kelt::run_command(static_cast<int>(copies.size()), argv.data());
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// Waits for the second run: its exit code and console.
+RunFacts finish_other(pid_t pid) {
+  RunFacts f;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) std::abort();
+  f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  int fd = ::open(kOtherConsole, O_RDONLY);
+  f.console = read_fd(fd);
+  ::close(fd);
+  return f;
+}
+
+// The second run's invariants: a repeat is the first run over again, with
+// the same files left; the listing run writes no file, so its facts name none.
+std::vector<std::string> check_other(RunFacts other, const RunFacts& first, bool repeat) {
+  if (repeat) {
+    RunFacts f = first;
+    f.exit_code = other.exit_code;
+    f.console = other.console;
+    other = f;
+  } else {
+    other.quiet = true;
+    other.list = true;
+  }
+  std::vector<std::string> bad = kelt::test::check_run(other);
+  for (std::string& b : bad) b = "second run: " + b;
+  return bad;
 }
 
 }  // namespace
@@ -134,6 +194,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunFacts facts;
   std::vector<std::string> args = {"kelt"};
+  const uint8_t* header = data;
+  size_t size_before_header = size;
   if (size >= kHeaderSize) {
     std::vector<std::string> options = options_of(data, facts);
     args.insert(args.end(), options.begin(), options.end());
@@ -149,13 +211,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::ftruncate(STDOUT_FILENO, 0);
   ::lseek(STDOUT_FILENO, 0, SEEK_SET);
   kelt::run_reset();
+  bool other = size_before_header >= kHeaderSize && (header[3] & 0x08);
+  pid_t other_pid = other ? start_other(other_args(header, args)) : -1;
   facts.exit_code = kelt::run_command(static_cast<int>(args.size()), argv.data());
   std::fflush(stdout);
   kelt::run_reset();  // what the run allocated is released before the leak check
   facts.console = read_fd(STDOUT_FILENO);
+  RunFacts other_facts = other ? finish_other(other_pid) : RunFacts{};
   collect_files(facts);
 
   std::vector<std::string> bad = kelt::test::check_run(facts);
+  if (other) {
+    std::vector<std::string> more = check_other(other_facts, facts, header[3] & 0x04);
+    bad.insert(bad.end(), more.begin(), more.end());
+  }
   if (!bad.empty()) {
     for (const std::string& a : args) std::fprintf(stderr, "%s ", a.c_str());
     std::fprintf(stderr, "\n");

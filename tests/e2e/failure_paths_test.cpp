@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,26 +33,6 @@ const std::string kLoop = "while (a) { x = 1; }\n";
 
 // Exit code of a child whose setting-up failed: the test is skipped.
 constexpr int kCannotPrepare = 77;
-
-// The rows of kLoop's drawing for lines of line_len bytes, each without
-// its blank, CR and LF: the right border stands at line_len - 4.
-std::vector<std::string> loop_rows(size_t line_len) {
-  auto fill = [&](std::string s, char c) { return s + std::string(line_len - 4 - s.size(), c); };
-  return {fill("  +", '-') + "+", fill("  | while  (a)", ' ') + "|", fill("  |  +", '-') + "+",
-          fill("  |  | x = 1;", ' ') + "|", fill("  +--+", '-') + "+"};
-}
-
-// The output after page splitting of pages page_width wide: a form feed
-// before each page, the page's slice of every line with CR LF, the end
-// control last.
-std::string split_output(const std::vector<std::string>& rows, size_t pages, size_t page_width) {
-  std::string out;
-  for (size_t page = 0; page < pages; ++page) {
-    out += '\f';
-    for (const std::string& row : rows) out += (row + " ").substr(page * page_width, page_width) + "\r\n";
-  }
-  return out + "\x12";
-}
 
 // A write beyond the limit fails with EFBIG instead of killing the process.
 void limit_written(long long bytes) {
@@ -255,22 +236,40 @@ void bind_read_only(const std::string& path) {
     std::_Exit(kCannotPrepare);
 }
 
-// The source in a directory mounted read-only: the workfile beside it
-// cannot be created.
+// The source in a directory mounted read-only: the workfile of a drawing
+// run goes beside the output and cannot be created; -l draws nothing and
+// writes nothing there, so it lists.
 TEST(FailurePaths, WorkfileInAReadOnlyDirectory) {
-  Sandbox box;
-  make_dir(box, "ro");
-  box.write("ro/prog.c", kLoop);
-  RunResult r = box.run_prepared({"ro/prog.c"}, [&box] {
-    private_mounts();
-    bind_read_only(box.path("ro"));
-  });
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
-  EXPECT_EQ(r.out, kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(box.files(), std::vector<std::string>{"ro"});
-  EXPECT_EQ(box.read("ro/prog.c"), kLoop);
+  const std::string source = "int f(void)\n{\n  while (a) { x = 1; }\n}\n";
+  struct Case {
+    std::string option;
+    std::string console;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"-", kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal, 2},
+      {"-l", kStart + "f 1 11 1\n" + kNormalEnd, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Sandbox box;
+    make_dir(box, "ro");
+    box.write("ro/prog.c", source);
+    RunResult r = box.run_prepared({c.option, "ro/prog.c"}, [&box] {
+      private_mounts();
+      bind_read_only(box.path("ro"));
+    });
+    if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(box.files(), std::vector<std::string>{"ro"});
+    std::vector<std::string> in_ro;
+    for (const auto& e : std::filesystem::directory_iterator(box.path("ro")))
+      in_ro.push_back(e.path().filename().string());
+    EXPECT_EQ(in_ro, std::vector<std::string>{"prog.c"});
+    EXPECT_EQ(box.read("ro/prog.c"), source);
+  }
 }
 
 // The source reached through a link in a small filesystem that is full: the

@@ -160,6 +160,9 @@ const Outcome kHashInText = {
      "text 'y; '", "element 2 kw_if fi_end_3", "element 2 block_beg block_end", "end"}};
 const Outcome kBackslashNotLast = {{}, text_then_block(R"(#define A \\\n)")};
 
+const Outcome kBlockOpen1 = {{"1 : '{ (Begin)' structure not completed"}, {}};
+const Outcome kContinuedLiteral = {{}, block_text(R"(#define S \'a\\\nb\'\nx;\n)")};
+
 const ModernCase kDirectives[] = {
     {"a macro holding a do loop", "#define CHECK(x) do { f(x); } while (0)\n{ x; }\n", {},
      {{"1 : 'do (Loop)' structure not completed"}, {}},
@@ -192,6 +195,13 @@ const ModernCase kDirectives[] = {
        "struct then_form link=0 i=0 b=1 e=0", "text 'x;\\n'", "element 2 kw_if fi_end_semi_2",
        "text '# endif\\n'", "element 2 block_beg block_end", "end"}},
      {{}, block_text("# if defined(A)\\nx;\\n# endif\\n")}},
+    // without -m the quote opens a literal that runs to the end of the source
+    {"a literal in a directive ends at its line end", "{\n#error don't\nx;\n}\n", {},
+     kBlockOpen1, {{}, block_text("#error don\\'t\\nx;\\n")}},
+    {"a literal in a directive ends before the blanks at its line end",
+     "{\n#error don't  \nx;\n}\n", {}, kBlockOpen1, {{}, block_text("#error don\\'t\\nx;\\n")}},
+    {"a backslash at the end continues the directive and its literal",
+     "{\n#define S 'a\\\nb'\nx;\n}\n", {}, kContinuedLiteral, kContinuedLiteral},
     {"a '#' behind other text on its line begins no directive", "{ x; # if (a) y; }\n", {},
      kHashInText, kHashInText},
     {"a blank behind the backslash ends the directive", "#define A \\ \n{ x; }\n", {},
@@ -254,6 +264,9 @@ std::vector<std::string> block_loop(const std::string& loop, const std::string& 
 // With -m only the first branch of an #if group is code; its other
 // branches are read as directive lines.
 const ModernCase kConditionalGroups[] = {
+    // without -m the quote opens a literal that runs to the end of the source
+    {"a literal in a skipped branch ends at its line end", "{\n#if 0\nx;\n#else\nit's\n#endif\ny;\n}\n",
+     {}, kBlockOpen1, {{}, block_text("#if 0\\nx;\\n#else\\nit\\'s\\n#endif\\ny;\\n")}},
     {"only the first branch of a group is read",
      "{\n#ifdef X\nif (a) {\n#else\nif (b) {\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
      {{}, block_if_block("#ifdef X\\n", "#else\\nif (b) {\\n#endif\\nx;\\n")}},
