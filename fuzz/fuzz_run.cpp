@@ -27,6 +27,7 @@ using kelt::test::RunFacts;
 
 constexpr size_t kHeaderSize = 5;
 const char kSource[] = "src.c";
+const char kOtherConsole[] = "console2";  // the console of a second run
 
 int console_fd = -1;
 
@@ -123,8 +124,7 @@ void collect_files(RunFacts& f) {
 
 // The second run of bit 0x08: with bit 0x04 of byte 3 the same run again,
 // which writes the same files; without, -l (with -m as the first run), which
-// writes nothing beside the source. Its console goes to a file of its own.
-const char kOtherConsole[] = "console2";
+// writes nothing beside the source. Its console goes to kOtherConsole.
 
 std::vector<std::string> other_args(const uint8_t* h, const std::vector<std::string>& first) {
   if (h[3] & 0x04) return first;
