@@ -54,12 +54,14 @@ def main():
     out.mkdir(exist_ok=True)
     for old in out.iterdir():
         old.unlink()
-    # default options; -x -p40; -c -k -b12 -p80 -e6; -m -x; -l -p984; -x -p632 -l -ff
+    # default options; -x -p40; -c -k -b12 -p80 -e6; -m -x; -l -p984; -x -p632 -l -ff;
+    # -x -p988 with -l at the same time; -x -p912 twice at the same time
     headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18]),
                bytes([0x02, 0x80, 0, 0, 0]), bytes([0, 0, 0, 0x40, 0]),
-               bytes([0x02, 0, 0, 0x61, 0])]
+               bytes([0x02, 0, 0, 0x61, 0]), bytes([0x02, 0, 40, 0x08, 0]),
+               bytes([0x02, 0, 40, 0x0C, 0])]
     for n, text in enumerate(sources()):
-        for header in (headers[0], headers[1 + n % 5]):
+        for header in (headers[0], headers[1 + n % 7]):
             seed = header + text
             name = hashlib.sha1(seed).hexdigest()[:16]
             (out / name).write_bytes(seed)

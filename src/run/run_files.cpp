@@ -15,6 +15,7 @@
 #include "run/names.h"
 #include "run/same_file.h"
 #include "run/settings.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -153,14 +154,17 @@ bool open_workfile() {
     // a derived name that leads to the source would truncate it
     FileRole role = {ctx.wrk_access & ~O_TRUNC, ctx.create_mode, kErrWorkfile};
     ctx.wrk_handle = create_taken(ctx.wrk_name, role, same_file(ctx.wrk_name, ctx.src_name));
-    return ctx.wrk_handle >= 0;
+  } else {
+    const char* call = nullptr;
+    ctx.wrk_handle = create_unnamed(fn_listing() ? temp_directory() : directory_of(ctx.nas_name), call);
+    if (ctx.wrk_handle < 0) {
+      print_sys_error(call);
+      print_err(kErrWorkfile);
+    }
   }
-  const char* call = nullptr;
-  ctx.wrk_handle = create_unnamed(fn_listing() ? temp_directory() : directory_of(ctx.nas_name), call);
-  if (ctx.wrk_handle >= 0) return true;
-  print_sys_error(call);
-  print_err(kErrWorkfile);
-  return false;
+  if (ctx.wrk_handle < 0) return false;
+  wrk_start();
+  return true;
 }
 
 // A kept workfile whose close fails may not hold what was written; an

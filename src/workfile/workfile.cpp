@@ -60,14 +60,17 @@ int64_t file_end = 0;
 // was dropped.
 int64_t dropped_at = -1;
 
+// Starts the writer on the workfile handle: the file ends where it ends.
+void start_writer() {
+  records.use(ctx.wrk_handle, "write");
+  off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
+  if (end < 0) fatal_sys_error("lseek", kFatal);
+  file_end = end;
+  dropped_at = -1;
+}
+
 WriteBehind& writer() {
-  if (records.handle() != ctx.wrk_handle) {
-    records.use(ctx.wrk_handle, "write");
-    off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
-    if (end < 0) fatal_sys_error("lseek", kFatal);
-    file_end = end;
-    dropped_at = -1;
-  }
+  if (records.handle() != ctx.wrk_handle) start_writer();
   return records;
 }
 
@@ -128,6 +131,14 @@ void read_exact(char* into, int64_t n) {
 }
 
 }  // namespace
+
+// A handle of a new workfile may have the number of the last one, in a
+// process that makes several runs.
+void wrk_start() {
+  start_writer();
+  ahead.handle = ctx.wrk_handle;
+  ahead.start = ahead.len = ahead.pos = 0;
+}
 
 StructPayload decode_struct(const char* payload) {
   return {get16(payload), get32(payload + 2), get16(payload + 6), get16(payload + 8),

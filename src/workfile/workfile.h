@@ -42,6 +42,9 @@ struct ElementPayload {
 StructPayload decode_struct(const char* payload);
 ElementPayload decode_element(const char* payload);
 
+// Starts writing and reading the workfile just opened as wrk_handle.
+void wrk_start();
+
 // writer, used by the analysis
 void wrk_put_char(char c);
 // Puts n characters, none of them a line feed, as wrk_put_char would one by one.

@@ -26,23 +26,23 @@ RunResult leave_waiting(const Sandbox& box, int access) {
   });
 }
 
-TEST(WriteBehind, WhatWaitsAtTheEndIsWritten) {
-  Sandbox box;
-  box.write("file", "");
-  RunResult r = leave_waiting(box, O_WRONLY);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.read("file"), "abc");
-}
-
-// A file opened for reading only: the write fails with EBADF (9).
-TEST(WriteBehind, AFailedWriteAtTheEndIsReported) {
-  Sandbox box;
-  box.write("file", "");
-  RunResult r = leave_waiting(box, O_RDONLY);
-  EXPECT_EQ(r.out, "'write-1' error 09\n");
-  EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(box.read("file"), "");
+// Written to a file opened for writing; to one opened for reading only the
+// write fails with EBADF (9).
+TEST(WriteBehind, TheLastWriteGoesOutOrIsReported) {
+  struct Case {
+    int access;
+    std::string console;
+    int exit_code;
+    std::string file;
+  };
+  for (const Case& c : {Case{O_WRONLY, "", 0, "abc"}, Case{O_RDONLY, "'write-1' error 09\n", 255, ""}}) {
+    Sandbox box;
+    box.write("file", "");
+    RunResult r = leave_waiting(box, c.access);
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(box.read("file"), c.file);
+  }
 }
 
 }  // namespace
