@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -154,7 +155,11 @@ pid_t start_other(const std::vector<std::string>& args) {
 RunFacts finish_other(pid_t pid) {
   RunFacts f;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) std::abort();
+  // the fuzzer's timer interrupts the wait now and then
+  pid_t got;
+  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != pid) std::abort();
   f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   int fd = ::open(kOtherConsole, O_RDONLY);
   f.console = read_fd(fd);

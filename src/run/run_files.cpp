@@ -167,14 +167,16 @@ bool open_workfile() {
   return true;
 }
 
-// A kept workfile whose close fails may not hold what was written; an
-// unnamed one is gone with its handle, whatever the close says.
+// A named workfile is removed while the run still holds it, so that a run
+// waiting for it finds its name gone. A kept workfile whose close fails may
+// not hold what was written; an unnamed one is gone with its handle,
+// whatever the close says.
 void close_workfile(bool remove) {
   int handle = ctx.wrk_handle;
   ctx.wrk_handle = -1;
   bool named = !ctx.wrk_name.empty();
-  if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kFatal);
   if (named && remove && ::unlink(ctx.wrk_name.c_str()) != 0) print_sys_error("unlink");
+  if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kFatal);
 }
 
 bool open_output(bool clash) {
