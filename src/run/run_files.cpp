@@ -78,12 +78,12 @@ int create_or_open(const std::string& name, const FileRole& role) {
 
 // The call that failed to make the open file the run's own and empty, or
 // null: it is taken, still has its name, and is emptied when it is a
-// regular file (a device or a pipe is written as it is).
+// regular file that holds something (a device or a pipe is written as it is).
 const char* make_own(int handle, const std::string& name, bool& renamed) {
   if (!take(handle)) return "flock";
   renamed = !still_named(handle, name);
   struct stat st;
-  if (renamed || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (renamed || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
   return ::ftruncate(handle, 0) == 0 ? nullptr : "creat";
 }
 
