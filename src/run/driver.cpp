@@ -2,9 +2,7 @@
 // generation, clean-up, page splitting, result line.
 #include "run/driver.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
