@@ -4,13 +4,16 @@
 // of tests/corpus/invariants.h; a broken one aborts with its description.
 // With bit 0x08 of byte 3 the rest is up to three sources, split at the
 // bytes 0x01, drawn with -o and -j in one run: its console, exit code and
-// files must be those of the sources run one by one.
+// files must be those of the sources run one by one. With bit 0x80 of byte 4
+// a second run on the same source goes on at the same time (see other_args).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@ using kelt::test::RunFacts;
 
 constexpr size_t kHeaderSize = 5;
 const char kSource[] = "src.c";
+const char kOtherConsole[] = "console2";  // the console of a second run
 
 int console_fd = -1;
 
@@ -40,7 +44,8 @@ std::string number(unsigned value, unsigned below) { return std::to_string(value
 // A zero value leaves its option out; values outside the accepted ranges are
 // given too. Bits 0x40 and 0x20 of byte 3 add -l and -f, whose names its
 // two lowest bits choose, and bit 0x10 adds -g. Bit 0x08 of byte 3 asks for
-// several sources (with -j3 when bit 0x04 is set too, else -j2).
+// several sources (with -j3 when bit 0x04 is set too, else -j2). The two top
+// bits of byte 4 start a second run (below); its other bits choose -e.
 const char* const kFunctionNames[] = {"main", "f", "f,g", "foo,main,zz"};
 
 std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
@@ -75,9 +80,9 @@ std::vector<std::string> options_of(const uint8_t* h, RunFacts& f) {
     }
   }
   if (h[3] & 0x10) args.push_back("-g"), f.picture = true;
-  if (h[4] != 0) {
+  if (uint8_t empty = h[4] & 0x3f; empty != 0) {
     const char* const modes[] = {"-e", "-ea", "-er"};
-    args.push_back(modes[h[4] % 3] + number(h[4] / 3, 110));
+    args.push_back(modes[empty % 3] + number(empty / 3, 110));
   }
   return args;
 }
@@ -123,7 +128,7 @@ void collect_files(RunFacts& f) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
-    if (name == "." || name == ".." || name == "console") continue;
+    if (name == "." || name == ".." || name == "console" || name == kOtherConsole) continue;
     bool picture = f.picture && name == f.svg_name;
     if (name != kSource && name != f.nas_name && !picture) f.other_files.push_back(name);
     names.push_back(name);
@@ -213,6 +218,67 @@ void run_several(const uint8_t* data, size_t size) {
   if (!bad.empty()) report(args, bad);
 }
 
+// The second run of bit 0x80 of byte 4: with its bit 0x40 the same run again,
+// which writes the same files; without, -l (with -m as the first run), which
+// writes nothing beside the source. Its console goes to kOtherConsole.
+
+std::vector<std::string> other_args(const uint8_t* h, const std::vector<std::string>& first) {
+  if (h[4] & 0x40) return first;
+  std::vector<std::string> args = {"kelt", "-v", "-l"};
+  if (h[1] & 0x80) args.push_back("-m");
+  args.push_back(kSource);
+  return args;
+}
+
+// Starts the second run in a child process, which ends with its exit code.
+pid_t start_other(const std::vector<std::string>& args) {
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int fd = ::open(kOtherConsole, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(126);
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int code = kelt::run_command(static_cast<int>(copies.size()), argv.data());
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// Waits for the second run: its exit code and console.
+RunFacts finish_other(pid_t pid) {
+  RunFacts f;
+  int status = 0;
+  // the fuzzer's timer interrupts the wait now and then
+  pid_t got;
+  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != pid) std::abort();
+  f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  int fd = ::open(kOtherConsole, O_RDONLY);
+  f.console = read_fd(fd);
+  ::close(fd);
+  return f;
+}
+
+// The second run's invariants: a repeat is the first run over again, with
+// the same files left; the listing run writes no file, so its facts name none.
+std::vector<std::string> check_other(RunFacts other, const RunFacts& first, bool repeat) {
+  if (repeat) {
+    RunFacts f = first;
+    f.exit_code = other.exit_code;
+    f.console = other.console;
+    other = f;
+  } else {
+    other.quiet = true;
+    other.list = true;
+  }
+  std::vector<std::string> bad = kelt::test::check_run(other);
+  for (std::string& b : bad) b = "second run: " + b;
+  return bad;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -232,6 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   RunFacts facts;
   std::vector<std::string> args = {"kelt"};
+  const uint8_t* header = data;
+  bool other = size >= kHeaderSize && (header[4] & 0x80);
   if (size >= kHeaderSize) {
     std::vector<std::string> options = options_of(data, facts);
     args.insert(args.end(), options.begin(), options.end());
@@ -240,10 +308,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   args.push_back(kSource);
   write_file(kSource, data, size);
+  kelt::run_reset();
+  pid_t other_pid = other ? start_other(other_args(header, args)) : -1;
   facts.exit_code = run_once(args, facts.console);
+  RunFacts other_facts = other ? finish_other(other_pid) : RunFacts{};
   collect_files(facts);
 
   std::vector<std::string> bad = kelt::test::check_run(facts);
+  if (other) {
+    std::vector<std::string> more = check_other(other_facts, facts, header[4] & 0x40);
+    bad.insert(bad.end(), more.begin(), more.end());
+  }
   if (!bad.empty()) report(args, bad);
   return 0;
 }

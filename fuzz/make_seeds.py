@@ -60,17 +60,19 @@ def main():
     out.mkdir(exist_ok=True)
     for old in out.iterdir():
         old.unlink()
-    # default options; -x -p40; -c -k -b12 -p80 -e6; -m -x; -l -p984; -x -p632 -l -ff
+    # default options; -x -p40; -c -k -b12 -p80 -e6; -m -x; -l -p984; -x -p632 -l -ff;
+    # -x -p40 with -l at the same time; -x -p40 twice at the same time
     headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18]),
                bytes([0x02, 0x80, 0, 0, 0]), bytes([0, 0, 0, 0x40, 0]),
-               bytes([0x02, 0, 0, 0x61, 0])]
+               bytes([0x02, 0, 0, 0x61, 0]), bytes([0x02, 0, 40, 0, 0x80]),
+               bytes([0x02, 0, 40, 0, 0xC0])]
     # -m -w -t -x
     macro_header = bytes([0x16, 0x80, 0, 0, 0])
     found = sources()
     seeds = []
     for n, text in enumerate(found):
         extra = (macro_header,) if CONTROL_MACRO.search(text) else ()
-        seeds += [header + text for header in (headers[0], headers[1 + n % 5]) + extra]
+        seeds += [header + text for header in (headers[0], headers[1 + n % 7]) + extra]
     # several sources in one run, split at 0x01: -x -p40 -j3, and -m -j2
     for n in range(0, len(found) - 2, 16):
         header = bytes([0x02, 0, 40, 0x0c, 0]) if n % 32 == 0 else bytes([0, 0x80, 0, 0x08, 0])

@@ -104,8 +104,7 @@ void dispatch_record() {
       return;
     }
   }
-  // an unknown record is skipped; the text runs into the next console line
-  std::fputs("qxcrenas : Fehler Nummer 55", stdout);
+  internal_error("qxcrenas : Fehler Nummer 55\n");
 }
 
 }  // namespace

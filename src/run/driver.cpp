@@ -2,9 +2,7 @@
 // generation, clean-up, page splitting, result line.
 #include "run/driver.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "run/messages.h"
 #include "run/names.h"
 #include "run/page_split.h"
+#include "run/run_files.h"
 #include "run/same_file.h"
 #include "run/settings.h"
 #include "site/pictures.h"
@@ -48,44 +47,6 @@ FILE* open_source() {
   return f;
 }
 
-// How a file of the run is made: its access, the mode it is created with,
-// and the error text of a failure.
-struct FileRole {
-  int access;
-  int mode;
-  int err;
-};
-
-// Creates the file empty, then opens it with its access. Returns the
-// handle, or -1 after printing the failed call's line and the error text.
-// One open does both; only when it fails are the two calls made as such, so
-// that the failure is reported as the call that meets it. (An open that
-// truncates a file it did not create also makes the filesystem write the
-// file out at its close, which a workfile about to be deleted does not need.)
-int create_and_open(const std::string& name, const FileRole& role, bool clash) {
-  int handle = -1;
-  if (clash) {
-    errno = EEXIST;
-    print_sys_error("creat");
-  } else if ((handle = ::open(name.c_str(), role.access | O_CREAT | O_TRUNC, role.mode)) >= 0) {
-    return handle;
-  } else if ((handle = ::creat(name.c_str(), static_cast<mode_t>(role.mode))) < 0) {
-    print_sys_error("creat");
-  } else {
-    ::close(handle);
-    handle = ::open(name.c_str(), role.access, role.mode);
-    if (handle < 0) print_sys_error("open");
-  }
-  if (handle < 0) print_err(role.err);
-  return handle;
-}
-
-void close_workfile(bool remove) {
-  ::close(ctx.wrk_handle);
-  ctx.wrk_handle = -1;
-  if (remove) ::unlink(ctx.wrk_name.c_str());
-}
-
 }  // namespace
 
 int open_run_files() {
@@ -103,12 +64,9 @@ int open_run_files() {
     print_err(kErrOutput);
     return kExitNoFile;
   }
-  make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
-  // a derived name that leads to a file of the run would truncate it
-  ctx.wrk_handle = create_and_open(ctx.wrk_name, {ctx.wrk_access, ctx.create_mode, kErrWorkfile},
-                                   same_file(ctx.wrk_name, ctx.src_name));
-  if (ctx.wrk_handle < 0) return kExitNoFile;
-  return 0;
+  // the workfile goes with the output
+  make_name(ctx.nas_name, settings.name_table[kExtNas]);
+  return open_workfile() ? 0 : kExitNoFile;
 }
 
 int run_driver() {
@@ -138,22 +96,20 @@ int run_driver() {
     }
   }
 
-  make_name(ctx.nas_name, settings.name_table[kExtNas]);
+  // a derived name that leads to a file of the run would truncate it
   bool clash = same_file(ctx.nas_name, ctx.src_name) || same_file(ctx.nas_name, ctx.wrk_name);
-  ctx.nas_handle = create_and_open(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
-  if (ctx.nas_handle < 0) return kExitNoFile;
+  if (!open_output(clash)) return kExitNoFile;
 
   gen_run();
   site_pictures();
   close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
-  ::close(ctx.nas_handle);
-  ctx.nas_handle = -1;
-  if (ctx.run_status != 0) return kExitNoStructure;
-
-  if (ctx.page_count >= 2 && ctx.page_count <= 10) {
+  // the output stays taken until its pages are written too
+  if (ctx.run_status == 0 && ctx.page_count >= 2 && ctx.page_count <= 10) {
     print_fmt(msg_text(kMsgPages), static_cast<int>(ctx.page_count));
     page_split();
   }
+  close_output();
+  if (ctx.run_status != 0) return kExitNoStructure;
   print_fmt(msg_text(kMsgGenerated), ctx.nas_name.c_str());
   ctx.run_status |= kStatusEnded;
   return 0;

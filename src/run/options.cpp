@@ -242,6 +242,8 @@ int run_command(int argc, char** argv) {
 void run_main(int argc, char** argv) {
   // a reader that went away must not end the run: console writes just fail
   std::signal(SIGPIPE, SIG_IGN);
+  // nor a file-size limit: the write beyond it fails and is reported
+  std::signal(SIGXFSZ, SIG_IGN);
   std::exit(run_command(argc, argv));
 }
 

@@ -279,6 +279,21 @@ std::string repeat(const std::string& text, size_t n) {
   return out;
 }
 
+std::vector<std::string> loop_rows(size_t line_len) {
+  auto fill = [&](std::string s, char c) { return s + std::string(line_len - 4 - s.size(), c); };
+  return {fill("  +", '-') + "+", fill("  | while  (a)", ' ') + "|", fill("  |  +", '-') + "+",
+          fill("  |  | x = 1;", ' ') + "|", fill("  +--+", '-') + "+"};
+}
+
+std::string split_output(const std::vector<std::string>& rows, size_t pages, size_t page_width) {
+  std::string out;
+  for (size_t page = 0; page < pages; ++page) {
+    out += '\f';
+    for (const std::string& row : rows) out += (row + " ").substr(page * page_width, page_width) + "\r\n";
+  }
+  return out + "\x12";
+}
+
 bool limit_file_size(long long bytes) {
   std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
