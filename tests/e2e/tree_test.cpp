@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -310,32 +311,57 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
   }
 }
 
-struct EndedRunCase {
-  bool signal_ignored;
-  std::string line;  // what the run of big.c leaves on the console
-};
+// Kills the run that reads the named pipe: opens its writing end, which
+// lets the reader's open return and then leaves it waiting for bytes, and
+// kills the other process that holds the pipe open.
+std::thread killer_of_reader(const std::string& fifo) {
+  return std::thread([fifo] {
+    int writer = ::open(fifo.c_str(), O_WRONLY);
+    std::string own = std::to_string(::getpid());
+    for (int tries = 0; writer >= 0 && tries < 1000; ++tries) {
+      std::error_code ec;
+      for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+        // only the numbered entries are processes ("self" is this one)
+        std::string pid = proc.path().filename().string();
+        if (pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code fd_ec;
+        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+          std::error_code link_ec;
+          if (std::filesystem::read_symlink(fd.path(), link_ec) != fifo) continue;
+          ::kill(std::atoi(pid.c_str()), SIGKILL);
+          ::close(writer);
+          return;
+        }
+      }
+      ::usleep(10000);
+    }
+    if (writer >= 0) ::close(writer);
+  });
+}
 
-// A run ended by a signal (here SIGXFSZ, for an output past the limit of
-// file size) is that source's failure with exit code 255, and so is one that
-// ends itself from inside a phase (the signal ignored, the write fails); the
-// rest are drawn.
+// A run ended by a signal (here SIGKILL, from outside, while it waits for
+// its source) is that source's failure with exit code 255, and so is one
+// that ends itself from inside a phase (an output past the limit of file
+// size: the write fails); the rest are drawn.
 TEST(Tree, RunThatEndsEarly) {
-  const EndedRunCase cases[] = {
-      {false, "Run of 'big.c' ended by signal 25 (File size limit exceeded)\n"},
-      {true, "'write-1' error 27\n"},
-  };
-  for (const EndedRunCase& c : cases) {
+  for (bool killed : {true, false}) {
     Sandbox box;
     box.write("a.c", kLoop);
-    box.write("big.c", repeat("x = 1;\n", 400) + kLoop);
+    if (killed) {
+      ASSERT_EQ(::mkfifo(box.path("big.c").c_str(), 0600), 0);
+    } else {
+      box.write("big.c", repeat("x = 1;\n", 400) + kLoop);
+    }
     box.write("c.c", kIfElse);
-    RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [&c] {
-      std::signal(SIGXFSZ, c.signal_ignored ? SIG_IGN : SIG_DFL);
+    std::thread killer = killed ? killer_of_reader(box.path("big.c")) : std::thread();
+    RunResult r = box.run_prepared({"-v", "-x", "-p40", "-j2", "a.c", "big.c", "c.c"}, [killed] {
       struct rlimit limit = {4096, 4096};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(kCannotPrepare);
+      if (!killed && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(kCannotPrepare);
     });
+    if (killer.joinable()) killer.join();
     if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
-    EXPECT_EQ(r.out, generated("a.nas") + c.line + generated("c.nas"));
+    std::string line = killed ? "Run of 'big.c' ended by signal 9 (Killed)\n" : "'write-1' error 27\n";
+    EXPECT_EQ(r.out, generated("a.nas") + line + generated("c.nas"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
