@@ -5,15 +5,19 @@
 
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace kelt {
 namespace {
 
-// Exit codes of a source's run, as the driver ends it.
-constexpr int kExitDrawn = 0;
-constexpr int kExitNoFile = 2;
-constexpr int kExitNoStructure = 3;
-constexpr int kExitOpen = 4;
+// The state of a source by the exit code of its run, as the driver ends it;
+// any other code is an error.
+constexpr std::pair<int, SourceState> kStateOfExit[] = {
+    {0, SourceState::kDrawn},
+    {2, SourceState::kUnread},  // a file could not be opened or created
+    {3, SourceState::kNoStructure},
+    {4, SourceState::kOpen},
+};
 
 // The line number at the start of an analysis message ("12 : 'if' ...").
 int64_t line_of_message(std::string_view text) {
@@ -48,22 +52,9 @@ void set_state(SourceRecord& r, int exit_code) {
   for (const std::string& line : r.console) {
     if ((r.at_line = line_of_message(line)) != 0) break;
   }
-  switch (exit_code) {
-    case kExitDrawn:
-      r.state = SourceState::kDrawn;
-      break;
-    case kExitOpen:
-      r.state = SourceState::kOpen;
-      break;
-    case kExitNoStructure:
-      r.state = SourceState::kNoStructure;
-      break;
-    case kExitNoFile:
-      r.state = SourceState::kUnread;
-      break;
-    default:
-      r.state = SourceState::kError;
-      break;
+  r.state = SourceState::kError;
+  for (const auto& [code, state] : kStateOfExit) {
+    if (code == exit_code) r.state = state;
   }
 }
 
