@@ -1,5 +1,6 @@
 #include "analysis/analyse.h"
 
+#include "analysis/control_macro.h"
 #include "analysis/handlers.h"
 #include "analysis/matcher.h"
 #include "analysis/nesting.h"
@@ -32,21 +33,23 @@ void skip_token() { ctx.src_pos = ctx.match_end; }
 
 // How the main loop hands on a node of each group: the allow bit that
 // nest_top must have (0: none needed), whether the node's kind must be that
-// of nest_top's node, the operation, and the line_marks bits it sets.
+// of nest_top's node, the operation, the line_marks bits it sets, and
+// whether a statement begins behind it.
 struct GroupAction {
   uint8_t group;
   uint8_t allow;
   bool same_kind;
   void (*act)();
   uint8_t marks;
+  bool ends_statement;
 };
 
 const GroupAction kGroupActions[] = {
-    {kGroupText, 0, false, copy_text, 0},
-    {kGroupBegin, NestEntry::ALLOW_BEGIN, false, struct_begin, kMarkBegin},
-    {kGroupEnd, NestEntry::ALLOW_END, true, end_structure, kMarkEnd},
-    {kGroupForm, NestEntry::ALLOW_FORM, true, form_structure, kMarkForm},
-    {kGroupSkip, 0, false, skip_token, 0},
+    {kGroupText, 0, false, copy_text, 0, false},
+    {kGroupBegin, NestEntry::ALLOW_BEGIN, false, struct_begin, kMarkBegin, true},
+    {kGroupEnd, NestEntry::ALLOW_END, true, end_structure, kMarkEnd, true},
+    {kGroupForm, NestEntry::ALLOW_FORM, true, form_structure, kMarkForm, true},
+    {kGroupSkip, 0, false, skip_token, 0, false},
 };
 
 const GroupAction* action_of(uint8_t group) {
@@ -73,6 +76,7 @@ void dispatch(const SynNode& n) {
   }
   a->act();
   ctx.line_marks |= a->marks;
+  if (a->ends_statement) macro_structure_done(n);
 }
 
 void trace_step(const SynNode& n) {

@@ -17,6 +17,10 @@ void fscan_start();
 // A statement token of n characters at text, or the opening quote of a
 // literal, about to be copied; only those at the outermost level count.
 void fscan_token(const char* text, int64_t n);
+// A comment about to be copied from src_pos, and its end, when it was
+// copied (kept) or dropped.
+void fscan_comment_begin();
+void fscan_comment_end(bool kept);
 // A structure e opened or closed at the outermost level.
 void fscan_struct_begin(const NestEntry& e);
 void fscan_struct_end(const NestEntry& e);

@@ -27,6 +27,7 @@ enum Row : uint8_t {
   kRowSwitchShut,  // before its body brace, or after its end
   kRowLoopBody,    // a for or while loop with its body open
   kRowLoopHead,    // a for or while loop in its header
+  kRowMacroBody,   // a control macro with its body open
   kRowDoDone,      // a do loop whose while condition has closed
   kRowDoWait,      // any other do loop
   kRowThenDone,    // a then branch whose statement or inner structure has ended
@@ -78,6 +79,11 @@ const RowReactions kReactions[kRowCount] = {
      {kLoopEndBrace, 0, nullptr, test_nest_end}, {kLoopEndSemi}},
     // loop header
     {{kUnrelEnd}, {}, {}, {}, {kUnrelEnd}, {}},
+    // control macro: as a loop body, and a '}' that meets its body before
+    // any ';' (a statement macro without its ';' taken for one) ends the
+    // structure around it too
+    {{kLoopEndBrace, 0, nullptr, test_nest_end}, {kLoopEndSemi}, {kLoopEndBrace}, {kLoopEndSemi},
+     {kLoopEndBrace, 0, nullptr, test_nest_end}, {kLoopEndSemi}},
     // do loop, condition closed
     {{kUnrelEnd}, {kDoloopEndSemi}, {}, {}, {kUnrelEnd}, {}},
     // do loop
@@ -110,6 +116,8 @@ Row innermost_row() {
     case kIdFor:
     case kIdWhile:
       return body ? kRowLoopBody : kRowLoopHead;
+    case kIdMacro:
+      return body ? kRowMacroBody : kRowLoopHead;
     case kIdDo:
       return e.marks & NestEntry::COND_DONE ? kRowDoDone : kRowDoWait;
     case kIdThen:
@@ -122,10 +130,6 @@ Row innermost_row() {
     default:
       return kRowRoot;
   }
-}
-
-void trace(const char* name) {
-  if (ctx.trace_flags & 0x01) print_trace("qxsidori : %s\n", name);
 }
 
 void install_watch(Watch watch) {
@@ -147,9 +151,11 @@ const Reaction& react(Reaction RowReactions::*column) {
 // A predicate that redirects its node by the innermost row: accepts with the
 // target set when the row names a node, rejects otherwise.
 uint16_t redirect_by_row(SynNode& n, Reaction RowReactions::*column) {
-  NodeName next = react(column).next;
-  if (next == kNone) return 1;
-  n.target = &node(next);
+  const Reaction& r = react(column);
+  if (r.next == kNone) return 1;
+  n.target = &node(r.next);
+  after_node = r.after ? n.target : nullptr;
+  after_fn = r.after;
   return 0;
 }
 
@@ -174,7 +180,7 @@ uint16_t replay_held(bool to_watch) {
 // A post-action that continues with the node of the innermost row; where
 // the row names none, a held-back token is replayed.
 uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
-  trace(name);
+  trace_handler(name);
   const Reaction& r = react(column);
   if (r.next == kNone) return token_held() ? replay_held(r.watch != nullptr) : 0;
   ctx.cur_node = &node(r.next);
@@ -196,7 +202,7 @@ void end_watched_if() {
 // blanks and line ends keep it waiting; any other token ends the if and is
 // held back to be replayed.
 void watch_else(const char* name) {
-  trace(name);
+  trace_handler(name);
   SynNode& cur = *ctx.cur_node;
   switch (cur.id) {
     case kIdElse:
@@ -346,7 +352,7 @@ uint16_t test_directive_end(SynNode&) {
 }
 
 uint16_t cont_cond(SynNode&) {
-  trace("cont_cond");
+  trace_handler("cont_cond");
   // a '=' inside the condition does not make the following brace text
   ctx.stmt_flags = 0;
   ctx.cur_node = node(kCondEnd).target;
@@ -357,7 +363,7 @@ uint16_t cont_cond(SynNode&) {
 // around it: that structure goes on as after a ';' before the held-back
 // token is replayed.
 uint16_t cont_fi(SynNode& n) {
-  trace("cont_fi");
+  trace_handler("cont_fi");
   return test_contx_stme(n);
 }
 
@@ -369,6 +375,10 @@ uint16_t test_contx_stme(SynNode&) {
 }
 
 uint16_t test_nest_end(SynNode&) { return continue_by_row("test_nest_end", &RowReactions::nest_end); }
+
+void trace_handler(const char* name) {
+  if (ctx.trace_flags & 0x01) print_trace("qxsidori : %s\n", name);
+}
 
 uint16_t post_action(SynNode& n) {
   Handler h = &n == after_node ? after_fn : n.handler;

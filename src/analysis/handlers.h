@@ -30,6 +30,9 @@ uint16_t test_contx_end(SynNode& node);
 uint16_t test_contx_stme(SynNode& node);
 uint16_t test_nest_end(SynNode& node);
 
+// The trace line of a handler, "qxsidori : name", when tracing.
+void trace_handler(const char* name);
+
 // Calls the post-action of node: its own, or the one that the handler which
 // put node into cur_node chose for it.
 uint16_t post_action(SynNode& node);

@@ -14,6 +14,7 @@ enum NodeId : uint8_t {
   kIdFor = 14,       // kw_for
   kIdWhile = 15,     // kw_while, loop_beg
   kIdDo = 16,        // doloop_beg
+  kIdMacro = 17,     // macro_beg: a control macro (-m)
   kIdThen = 21,      // then_form
   kIdElse = 22,      // kw_else
   kIdElsif = 23,     // kw_elsif

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "analysis/control_macro.h"
 #include "analysis/handlers.h"
 #include "run/context.h"
 
@@ -70,6 +71,9 @@ SynNode syn_nodes[kNodeCount] = {
     {kGroupText, kKindText, 50, kPredicate, 0, "#", nullptr, test_directive_beg},
     {kGroupText, kKindText, 48, kPredicate, 0, " ", nullptr, test_directive_end},
     {kGroupText, kKindText, 48, kPredicate, 0, "\n", nullptr, test_directive_end},
+    // a control macro: its name and arguments head a loop
+    {kGroupBegin, kKindLoop, 17, 0, P, "macro (Loop)", nullptr, cont_macro},
+    {kGroupForm, kKindLoop, 24, 0, P, "do (Cycle)", nullptr, cont_macro_body},
 };
 
 SynNode* const succ_list[kSuccCount + 1] = {
@@ -102,12 +106,16 @@ SynNode* const skip_list[kSkipCount + 1] = {
     nullptr,
 };
 
-// Modern C changes data only: the list for code, the handlers of '}' and
-// '=', and the bound of "*/".
+// Modern C changes data only: the list for code, the handlers of '}', '=',
+// and of '(', ')' and ';', which find control macros, and the bound of "*/".
 void syn_use_modern() {
   run_ctx.code_list = modern_list;
   node(kRbrace).handler = test_brace_end_modern;
   node(kAssign).handler = mark_assign_modern;
+  node(kLparen).handler = count_paren_macro;
+  node(kRparen).handler = test_paren_end_macro;
+  node(kSemicolon).handler = test_stme_end_macro;
+  macro_start();
   node(kCmtClose).match_flags &= static_cast<uint8_t>(~kBounded);
 }
 

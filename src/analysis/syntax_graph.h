@@ -110,6 +110,9 @@ enum NodeName : uint16_t {
   kHash,
   kDirBlank,
   kDirLineEnd,
+  // a control macro (-m), drawn as a loop with the macro's name as label
+  kMacroBeg,
+  kMacroBody,
   kNodeCount
 };
 

@@ -1,5 +1,6 @@
 #include "analysis/text_copy.h"
 
+#include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
@@ -116,6 +117,7 @@ bool next_line(bool write_end) {
 
 void copy_comment() {
   ctx.end_node = copy_node->target;
+  if (fscan_on) fscan_comment_begin();
   bool kept = begin_comment();
   bool squeezed = kept && (ctx.text_flags & kSqueezeComments);
   for (;;) {
@@ -128,7 +130,10 @@ void copy_comment() {
       if (!next_line(kept)) return;
     } else {
       syn_match_close();
-      if (ctx.close_found) return;
+      if (ctx.close_found) {
+        if (fscan_on) fscan_comment_end(kept);
+        return;
+      }
       if (kept) put_comment_char(c);
       ++ctx.src_pos;
     }
@@ -137,6 +142,7 @@ void copy_comment() {
 
 // A comment up to the end of the line; the line end stays for the main loop.
 void copy_line_comment() {
+  if (fscan_on) fscan_comment_begin();
   bool kept = begin_comment();
   for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
     if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
@@ -147,6 +153,20 @@ void copy_line_comment() {
       ++ctx.src_pos;
     }
   }
+  if (fscan_on) fscan_comment_end(kept);
+}
+
+// In a directive line and in a skipped branch (-m) a literal ends at the end
+// of its line, as C's preprocessor reads them (#error don't), unless a
+// backslash continues the directive; in code it goes on. Whether it ends
+// at src_pos: at such a line end, behind any blanks.
+bool literal_ends_here() {
+  bool skipped = ctx.succ_list == skip_list;
+  if (!skipped && ctx.succ_list != dir_list) return false;
+  const char* p = ctx.src_pos;
+  while (is_blank(*p)) ++p;
+  if (*p != '\n') return false;
+  return skipped || p == ctx.line_buf || p[-1] != ctx.esc_char;
 }
 
 // A character or string literal behind its opening quote, up to the next
@@ -157,6 +177,7 @@ void copy_literal() {
   for (;;) {
     put_plain_run(true, squeezed);
     char c = *ctx.src_pos;
+    if ((c == '\n' || (is_blank(c) && squeezed)) && literal_ends_here()) break;
     if (is_blank(c) && squeezed) {
       squeeze_blanks();
       if (ctx.src_eof) break;
@@ -184,10 +205,12 @@ void copy_statement_token() {
     const char* p = from;
     while (is_word(*p)) ++p;
     if (fscan_on) fscan_token(from, p - from);
+    macro_text(from, p - from);
     wrk_put_text(from, p - from);
     ctx.src_pos += p - from;
   } else {
     if (fscan_on) fscan_token(ctx.src_pos, 1);
+    macro_text(ctx.src_pos, 1);
     wrk_put_char(c);
     ++ctx.src_pos;
   }
@@ -204,6 +227,7 @@ void copy_run() {
   char* from = ctx.src_pos;
   char* end = plain_run_end(from, ctx.cur_node);
   if (end == from) return;
+  macro_text(from, end - from);
   wrk_put_text(from, end - from);
   ctx.src_pos = end;
   ctx.text_state = kStateText;
@@ -241,6 +265,7 @@ void copy_plain() {
 // The opening quote of a literal, then the literal.
 void copy_quoted() {
   if (fscan_on) fscan_token(ctx.src_pos, 1);
+  macro_text(ctx.src_pos, 1);
   emit(*ctx.src_pos, kStateText);
   mark_text();
   ++ctx.src_pos;

@@ -155,6 +155,19 @@ void open_else_column() {
   draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
 }
 
+// A control macro: the text record behind its structure record holds its
+// name, which is its label.
+void open_macro_box() {
+  box_push();
+  draw(&Drawing::box_begin, BoxKind::kLoop, *ctx.box_top);
+  if (ctx.next_type != kRecText) {
+    put_label_text("", 0);
+    return;
+  }
+  wrk_read_next();
+  put_label_text(ctx.line_buf, ctx.rec_len);
+}
+
 void open_loop_frame() {
   BoxEntry& b = *ctx.box_top;
   b.width -= settings.indent_step;

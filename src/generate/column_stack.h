@@ -24,6 +24,7 @@ void box_pop();
 void open_block();
 void open_loop_box();
 void open_do_box();
+void open_macro_box();
 void open_else_column();
 void open_loop_frame();
 void close_loop_frame();

@@ -33,6 +33,7 @@ struct Chosen {
 
 std::vector<Chosen> chosen;
 bool listing = false;
+bool one = false;  // one function, given by its entry, not by its name
 int64_t widest = 0;  // of the chosen functions
 // the chosen function that the generation is at or before
 bool at_valid = false;
@@ -53,6 +54,7 @@ bool choose(const FunctionEntry& e) {
 }
 
 bool next_chosen(FunctionEntry& e) {
+  if (one) return false;
   while (fidx_next(e)) {
     if (choose(e)) return true;
   }
@@ -104,6 +106,7 @@ bool fn_choose(const char* list) {
 
 void fn_list_only() { listing = true; }
 std::string fn_names() {
+  if (one) return at_entry.name;
   std::string names;
   for (const Chosen& c : chosen) names += (names.empty() ? "" : ", ") + c.name;
   return names;
@@ -130,12 +133,22 @@ int64_t fn_prepare() {
   return count;
 }
 
+void fn_draw_one(const FunctionEntry& e) {
+  one = true;
+  at_entry = e;
+  at_valid = true;
+  widest = width_of(e.n_indent, e.n_block, e.n_empty);
+  header_open = false;
+}
+
+bool fn_one_done() { return one && !at_valid; }
+
 void fn_drawing_width(int64_t& width) {
-  if (!chosen.empty()) width = widest;
+  if (!chosen.empty() || one) width = widest;
 }
 
 bool fn_take_record(int64_t at) {
-  if (chosen.empty()) return true;
+  if (chosen.empty() && !one) return true;
   int64_t record = at - kHeaderSize;
   while (at_valid && record >= at_entry.end_pos) at_valid = next_chosen(at_entry);
   if (!at_valid) return false;
@@ -143,9 +156,11 @@ bool fn_take_record(int64_t at) {
     header_flush();
     return true;
   }
+  // the header is drawn with its doc comment
+  int64_t from = at_entry.doc_pos >= 0 ? at_entry.doc_pos : at_entry.header_pos;
   bool text = ctx.rec_type == kRecText || ctx.rec_type == kRecTextMore;
-  if (text && at + ctx.rec_len > at_entry.header_pos) {
-    int64_t cut = std::max<int64_t>(0, at_entry.header_pos - at);
+  if (text && at + ctx.rec_len > from) {
+    int64_t cut = std::max<int64_t>(0, from - at);
     // a line feed dropped at the start of this record belongs to the header
     if (at == at_entry.dropped_pos) header_put("\n", 1);
     header_put(ctx.line_buf + cut, ctx.rec_len - cut);
@@ -156,6 +171,7 @@ bool fn_take_record(int64_t at) {
 void fn_reset() {
   chosen.clear();
   listing = false;
+  one = false;
   widest = 0;
   at_valid = false;
   header_open = false;

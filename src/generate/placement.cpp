@@ -230,10 +230,13 @@ void text_flow_put(const char* text, int64_t n) { put_piece(text, n); }
 void text_flow_end() { end_flow(); }
 
 void put_label() {
-  BoxEntry& b = *ctx.box_top;
   const char* label = ctx.label_node != nullptr ? ctx.label_node->text : "";
-  int64_t len = static_cast<int64_t>(std::strlen(label));
-  std::memcpy(ctx.line_buf, label, static_cast<size_t>(len));
+  put_label_text(label, static_cast<int64_t>(std::strlen(label)));
+}
+
+void put_label_text(const char* label, int64_t len) {
+  BoxEntry& b = *ctx.box_top;
+  std::memmove(ctx.line_buf, label, static_cast<size_t>(len));
   ctx.put_text = ctx.line_buf;
   ctx.text_len = len;
   draw(&Drawing::label_begin);

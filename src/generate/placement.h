@@ -22,5 +22,7 @@ void text_flow_end();
 // Writes the text of label_node as the innermost box's label and, when a text
 // record follows, that text beside it and below.
 void put_label();
+// The same with the len characters at label as the label.
+void put_label_text(const char* label, int64_t len);
 
 }  // namespace kelt

@@ -8,12 +8,15 @@
 #include <iterator>
 
 #include "analysis/analyse.h"
+#include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "workfile/line_map.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -60,10 +63,13 @@ void run_reset() {
   release_nest_pools();
   release_box_pools();
   close_files();
+  wrk_forget();
   release_buffers();
   ctx = RunCtx{};
   nest_root = NestEntry{};
   fscan_reset();
+  lmap_close();
+  macro_reset();
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));

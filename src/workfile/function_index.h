@@ -20,6 +20,9 @@ struct FunctionEntry {
   char name[kFunctionNameMax + 1] = {};
   int64_t line = 0;        // source line of the header's first character
   int64_t header_pos = 0;  // workfile offset of the header's first character
+  // workfile offset of the comment that stands directly above the header
+  // (its doc comment), or -1
+  int64_t doc_pos = -1;
   // payload offset of a text record inside the header at whose start the
   // writer dropped a line feed (the last one), or -1
   int64_t dropped_pos = -1;

@@ -18,6 +18,8 @@ namespace {
 RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
+// a record that the generation cannot read back: no drawing
+constexpr int kUnread = 2;
 
 void put16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -60,15 +62,18 @@ int64_t dropped_at = -1;
 // A text goes on in the next record when it fills this one.
 bool continued = false;
 
+// Starts the writer on the workfile handle: the file ends where it ends.
+void start_writer() {
+  records.use(ctx.wrk_handle, "write");
+  off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
+  if (end < 0) fatal_sys_error("lseek", kFatal);
+  file_end = end;
+  dropped_at = -1;
+  continued = false;
+}
+
 WriteBehind& writer() {
-  if (records.handle() != ctx.wrk_handle) {
-    records.use(ctx.wrk_handle, "write");
-    off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
-    if (end < 0) fatal_sys_error("lseek", kFatal);
-    file_end = end;
-    dropped_at = -1;
-    continued = false;
-  }
+  if (records.handle() != ctx.wrk_handle) start_writer();
   return records;
 }
 
@@ -168,6 +173,14 @@ void flush_full() {
 
 }  // namespace
 
+// A handle of a new workfile may have the number of the last one, in a
+// process that makes several runs.
+void wrk_start() {
+  start_writer();
+  ahead.handle = ctx.wrk_handle;
+  ahead.start = ahead.len = ahead.pos = 0;
+}
+
 StructPayload decode_struct(const char* payload) {
   return {get16(payload), get32(payload + 2), get16(payload + 6), get16(payload + 8),
           get16(payload + 10)};
@@ -255,6 +268,18 @@ int64_t wrk_text_pos() {
 
 int64_t wrk_dropped_pos() { return dropped_at; }
 
+int64_t wrk_take_text(int64_t from, char* into) {
+  writer();
+  WorkBuffer& b = ctx.wbuf;
+  int64_t first = file_end + (b.text - b.base);
+  int64_t put = file_end + (b.put - b.base);
+  if (from < first || from > put) return -1;
+  int64_t n = put - from;
+  std::memcpy(into, b.put - n, static_cast<size_t>(n));
+  b.put -= n;
+  return n;
+}
+
 int64_t wrk_end_pos() {
   writer();
   return file_end;
@@ -278,6 +303,13 @@ void wrk_seek() {
   ahead.len = 0;
 }
 
+void wrk_forget() {
+  records.forget();
+  file_end = 0;
+  dropped_at = -1;
+  ahead = ReadAhead{};
+}
+
 void wrk_read_next() {
   ctx.rec_len = ctx.next_len;
   ctx.rec_type = ctx.next_type;
@@ -296,18 +328,20 @@ void wrk_read_next() {
 }
 
 // A payload inside the window is copied from it; any other is read where it
-// stands, without disturbing the window or the read position.
-bool wrk_reread_struct() {
+// stands, without disturbing the window or the read position. A payload
+// that cannot be read whole would leave cases out of the drawing.
+void wrk_reread_struct() {
   ctx.wrk_pos += kHeaderSize;
   if (ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
     std::memcpy(ctx.line_buf, ahead.bytes + (ctx.wrk_pos - ahead.start), kStructPayloadSize);
-    return true;
+    return;
   }
   if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
     fatal_sys_error("lseek", kFatal);
   ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
-  if (got < 0) print_sys_error("read");
-  return got == kStructPayloadSize;
+  if (got == kStructPayloadSize) return;
+  if (got >= 0) errno = EIO;
+  fatal_sys_error("read", kUnread);
 }
 
 int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string_view>
 
+#include "analysis/syntax_graph.h"
 #include "e2e/picture.h"
 #include "generate/display_width.h"
 
@@ -365,6 +366,43 @@ std::vector<std::string> drawing_lines(const RunFacts& f, int64_t pages, std::st
   return pages >= 2 ? joined_lines(f, pages, why) : whole_lines(f, why);
 }
 
+namespace {
+
+uint16_t le16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                               static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// A control macro's structure record is followed by its name (a text record
+// of a name), its arguments (a text record in parentheses) and the element
+// that opens its body.
+void check_control_macros(const RunFacts& f, std::vector<std::string>& bad) {
+  const std::string& b = f.workfile;
+  const uint16_t macro = node_ref(&node(kMacroBeg));
+  const uint16_t body = node_ref(&node(kMacroBody));
+  std::vector<std::pair<uint8_t, std::string>> records;  // type and payload
+  for (size_t at = 0; at + 3 <= b.size();) {
+    size_t len = le16(b, at);
+    if (len < 3 || at + len > b.size()) return;  // the layout checks report a damaged file
+    records.emplace_back(static_cast<uint8_t>(b[at + 2]), b.substr(at + 3, len - 3));
+    at += len;
+  }
+  static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
+  for (size_t i = 0; i < records.size(); ++i) {
+    const auto& [type, payload] = records[i];
+    if (type != 2 || payload.size() < 2 || le16(payload, 0) != macro) continue;
+    bool whole = i + 3 < records.size() && records[i + 1].first == 1 &&
+                 std::regex_match(records[i + 1].second, name) && records[i + 2].first == 1 &&
+                 records[i + 2].second.front() == '(' && records[i + 2].second.back() == ')' &&
+                 records[i + 3].first == 3 && records[i + 3].second.size() == 5 &&
+                 records[i + 3].second[0] == 3 && le16(records[i + 3].second, 1) == macro &&
+                 le16(records[i + 3].second, 3) == body;
+    if (!whole) bad.push_back("control macro record " + std::to_string(i) + " without its head");
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> check_run(const RunFacts& f) {
   std::vector<std::string> bad;
   std::optional<Outcome> outcome_or = outcome_of(f);
@@ -376,6 +414,7 @@ std::vector<std::string> check_run(const RunFacts& f) {
   if (outcome != Outcome::kNoFile) check_files(f, outcome, bad);
   check_picture(f, bad);
   if (outcome == Outcome::kDrawn && f.output_exists) check_drawing(f, c, bad);
+  check_control_macros(f, bad);
   return bad;
 }
 

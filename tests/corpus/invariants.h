@@ -34,6 +34,8 @@ struct RunFacts {
   std::string picture_bytes;
   // files other than the source, the output and, with -g, the picture
   std::vector<std::string> other_files;
+  // the work file that -w kept, when there is one
+  std::string workfile;
 };
 
 // A line of the list of -l: name, line, width and pages; false for any other line.

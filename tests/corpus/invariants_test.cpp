@@ -83,5 +83,29 @@ INSTANTIATE_TEST_SUITE_P(Runs, Invariants, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
+// A control macro's record in the kept work file comes with its name, its
+// arguments and the element of its body; the run of kelt gives them, a name
+// record that holds no name breaks the invariant.
+TEST(Invariants, ControlMacroRecordsComeWithTheirHead) {
+  Sandbox box;
+  box.write("src.c", "{ m(a) x; }\n");
+  RunResult r = box.run({"-v", "-x", "-m", "-w", "src.c"});
+  RunFacts f;
+  f.controls = false;
+  f.quiet = true;
+  f.keep_workfile = true;
+  f.console = r.out;
+  f.exit_code = r.exit_code;
+  f.output_exists = true;
+  f.output = box.read("src.nas");
+  f.other_files = {"src.wrk"};
+  f.workfile = box.read("src.wrk");
+  EXPECT_EQ(check_run(f), std::vector<std::string>{});
+  // root (15 bytes), block (15), the loop (15), then its name: header and 'm'
+  ASSERT_EQ(f.workfile.substr(45, 4), std::string("\x04\x00\x01m", 4));
+  f.workfile[48] = '1';
+  EXPECT_EQ(check_run(f), std::vector<std::string>{"control macro record 2 without its head"});
+}
+
 }  // namespace
 }  // namespace kelt::test

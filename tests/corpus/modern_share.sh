@@ -8,10 +8,9 @@
 #   RESULTS  where the per-file outcomes go (default: a temporary file)
 # A file counts when at least one of the two runs finds a structure (it ends
 # with a drawing or with a structure not completed); the same set of files is
-# the base of both shares. Outcomes per run: D drawing, O structure left open,
-# N no structure statement, E anything else. A run left open ends with exit
-# code 4 (0 before that code came), so a binary of either kind can be measured.
+# the base of both shares. Outcomes per run: see outcome.sh.
 set -euo pipefail
+source "$(dirname "$0")/outcome.sh"
 
 tree=${1:?usage: modern_share.sh TREE [KELT] [RESULTS]}
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,12 +24,7 @@ outcome_of() {
   local out rc=0
   out=$(timeout 60 "$kelt" -v -x "$@" p.c 2>&1) || rc=$?
   rm -f p.nas p.wrk p.n0?
-  case "$rc:$out" in
-    0:*"' generated"*) echo D ;;
-    [04]:*"structure not completed"*) echo O ;;
-    3:*) echo N ;;
-    *) echo E ;;
-  esac
+  outcome "$rc" "$out"
 }
 
 # one FILE: prints "classic modern file".
@@ -41,7 +35,7 @@ one() {
   (cd "$dir" && echo "$(outcome_of) $(outcome_of -m) $1")
   rm -rf "$dir"
 }
-export -f one outcome_of
+export -f one outcome_of outcome
 export kelt scratch
 
 find "$tree" -name '*.c' -type f -print0 | sort -z |

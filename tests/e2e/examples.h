@@ -23,6 +23,7 @@ inline const Example kExamples[] = {
     {"switch", {"-x", "-p76"}, "", 76, false, 0},
     {"nested", {"-x", "-p76"}, "", 76, false, 0},
     {"braceless", {"-x", "-p76"}, "", 76, false, 0},
+    {"macros", {"-x", "-m", "-p76"}, "", 76, false, 0},
     {"wide", {"-p80"}, "Structogramm output width is 2 pages\n", 80, true, 2},
 };
 

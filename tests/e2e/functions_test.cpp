@@ -75,9 +75,10 @@ TEST(Functions, HeaderCutBetweenTwoTextRecords) {
 }
 
 // Two chosen functions: in source order, sized by the wider, split into
-// pages as a file holding just the two would be.
+// pages as a file holding just the two would be; wide keeps the comment
+// above its header.
 TEST(Functions, SeveralChosenFunctionsKeepTheirOrder) {
-  const std::string both = wide_function() + kNarrow;
+  const std::string both = "/* A wide function. */\n" + wide_function() + kNarrow;
   Sandbox whole;
   RunResult r = run_on(whole, "int x;\n" + kNarrow + "int y;\n" + kTwo, {"-x", "-f=wide,narrow"});
   EXPECT_EQ(r.out, kStart + "Structogramm output width is 2 pages\n" + kGenerated + kNormalEnd);

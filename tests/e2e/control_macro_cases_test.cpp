@@ -1,0 +1,295 @@
+// Control macros (-m): inside a structure, a statement that begins with a
+// name and its parenthesised arguments, followed by a '{' or the start of a
+// statement, is drawn as a loop labelled with the name. Each source is run
+// without and with -m; every expectation is worked out by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/modern_harness.h"
+#include "e2e/picture.h"
+
+namespace kelt::test {
+namespace {
+
+// A block that holds the text, then a block that holds 'x; '.
+std::vector<std::string> text_then_block(const std::string& text) {
+  return {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+          "text '" + text + "'", "struct block_beg link=0 i=0 b=1 e=0", "text 'x; '",
+          "element 2 block_beg block_end", "element 2 block_beg block_end", "end"};
+}
+
+// A block that holds only the text.
+std::vector<std::string> block_text(const std::string& text) {
+  return {"struct root link=-1 i=0 b=1 e=0", "struct block_beg link=0 i=0 b=1 e=0",
+          "text '" + text + "'", "element 2 block_beg block_end", "end"};
+}
+
+// '{ m(a) { x; } }' with -m: the loop of m holds the block.
+const std::vector<std::string> kLoopAroundBlock = {
+    "struct root link=-1 i=1 b=1 e=0",    "struct block_beg link=0 i=1 b=1 e=0",
+    "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'",
+    "text '(a)'",                          "element 3 macro_beg macro_body",
+    "struct block_beg link=0 i=0 b=1 e=0", "text 'x; '",
+    "element 2 block_beg block_end",       "element 2 macro_beg loop_end_brace",
+    "element 2 block_beg block_end",       "end"};
+
+// A loop of m around the statement 'x', then 'y; '.
+const std::vector<std::string> kLoopAroundStatement = {
+    "struct root link=-1 i=1 b=1 e=0",    "struct block_beg link=0 i=1 b=1 e=0",
+    "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'",
+    "text '(a)'",                          "element 3 macro_beg macro_body",
+    "text 'x'",                            "element 2 macro_beg loop_end_semi",
+    "text 'y; '",                          "element 2 block_beg block_end",
+    "end"};
+
+const ModernCase kBodies[] = {
+    {"a block as the body", "{ m(a) { x; } }\n", {}, {{}, text_then_block("m(a) ")},
+     {{}, kLoopAroundBlock}},
+    {"one statement as the body; the next one follows the loop", "{ m(a) x; y; }\n", {},
+     {{}, block_text("m(a) x; y; ")}, {{}, kLoopAroundStatement}},
+    {"the body on the next line, the arguments over two lines",
+     "{\n\tm(a,\n\t  b)\n\t\tx;\n\ty;\n}\n", {}, {{}, block_text("m(a,\\nb)\\nx;\\ny;\\n")},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a,\\nb)'",
+       "element 3 macro_beg macro_body", "text 'x'", "element 2 macro_beg loop_end_semi",
+       "text 'y;\\n'", "element 2 block_beg block_end", "end"}}},
+    {"blanks and a line end between the name and its '(' are dropped",
+     "{ m \n (a) x; y; }\n", {}, {{}, block_text("m\\n(a) x; y; ")}, {{}, kLoopAroundStatement}},
+    {"a comment between the arguments and the body goes into the body",
+     "{ m(a) /* all */ { x; } }\n", {}, {{}, text_then_block("m(a) * all  ")},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "text '* all  '", "struct block_beg link=0 i=0 b=1 e=0",
+       "text 'x; '", "element 2 block_beg block_end", "element 2 macro_beg loop_end_brace",
+       "element 2 block_beg block_end", "end"}}},
+    {"a '=' in the arguments does not make the brace text", "{ m(a == b) { x; } }\n", {},
+     {{"1 : '}  (unrel)' structure not allowed here"}, block_text("m(a == b) { x; ")},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a == b)'",
+       "element 3 macro_beg macro_body", "struct block_beg link=0 i=0 b=1 e=0", "text 'x; '",
+       "element 2 block_beg block_end", "element 2 macro_beg loop_end_brace",
+       "element 2 block_beg block_end", "end"}}},
+    {"return begins a statement", "{ m(a) return; }\n", {}, {{}, block_text("m(a) return; ")},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "text 'return'", "element 2 macro_beg loop_end_semi",
+       "element 2 block_beg block_end", "end"}}},
+    {"nested control macros end at the same ';'", "{ m(a) n(b) x; }\n", {},
+     {{}, block_text("m(a) n(b) x; ")},
+     {{},
+      {"struct root link=-1 i=2 b=1 e=0", "struct block_beg link=0 i=2 b=1 e=0",
+       "struct macro_beg link=0 i=2 b=1 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "struct macro_beg link=0 i=1 b=1 e=0", "text 'n'",
+       "text '(b)'", "element 3 macro_beg macro_body", "text 'x'",
+       "element 2 macro_beg loop_end_semi", "element 2 macro_beg loop_end_semi",
+       "element 2 block_beg block_end", "end"}}},
+    {"an if with else as the body", "{ m(a) if (b) x; else y; z; }\n", {},
+     {{},
+      {"struct root link=-1 i=0 b=2 e=0", "struct block_beg link=0 i=0 b=2 e=0",
+       "text 'm(a) '", "struct kw_if link=0 i=0 b=2 e=0", "text '(b)'",
+       "struct then_form link=0 i=0 b=1 e=0", "text 'x; '", "struct kw_else link=0 i=0 b=1 e=0",
+       "text 'y'", "element 2 kw_if fi_end_semi", "text 'z; '", "element 2 block_beg block_end",
+       "end"}},
+     {{},
+      {"struct root link=-1 i=1 b=2 e=0", "struct block_beg link=0 i=1 b=2 e=0",
+       "struct macro_beg link=0 i=1 b=2 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "struct kw_if link=0 i=0 b=2 e=0", "text '(b)'",
+       "struct then_form link=0 i=0 b=1 e=0", "text 'x; '", "struct kw_else link=0 i=0 b=1 e=0",
+       "text 'y'", "element 2 kw_if fi_end_semi", "element 2 macro_beg loop_end_semi",
+       "text 'z; '", "element 2 block_beg block_end", "end"}}},
+    {"the statement behind a case label", "switch (c) { case 1: m(a) x; }\n", {},
+     {{},
+      {"struct root link=-1 i=0 b=1 e=0", "struct kw_switch link=37 i=0 b=1 e=0", "text '(c) '",
+       "struct kw_case link=0 i=0 b=1 e=0", "text '1: m(a) x; '",
+       "element 2 kw_switch switch_end_brace", "end"}},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct kw_switch link=37 i=1 b=1 e=0", "text '(c) '",
+       "struct kw_case link=0 i=1 b=1 e=0", "text '1: '", "struct macro_beg link=0 i=1 b=1 e=0",
+       "text 'm'", "text '(a)'", "element 3 macro_beg macro_body", "text 'x'",
+       "element 2 macro_beg loop_end_semi", "element 2 kw_switch switch_end_brace", "end"}}},
+    {"the statement behind a later default label, whose colon is not copied",
+     "switch (c) { case 1: x; default: m(a) y; }\n", {},
+     {{},
+      {"struct root link=-1 i=0 b=2 e=0", "struct kw_switch link=37 i=0 b=2 e=0", "text '(c) '",
+       "struct kw_case link=61 i=0 b=1 e=0", "text '1: x; '", "struct kw_default link=0 i=0 b=1 e=0",
+       "text 'm(a) y; '", "element 2 kw_switch switch_end_brace", "end"}},
+     {{},
+      {"struct root link=-1 i=1 b=2 e=0", "struct kw_switch link=37 i=1 b=2 e=0", "text '(c) '",
+       "struct kw_case link=61 i=0 b=1 e=0", "text '1: x; '", "struct kw_default link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "text 'y'", "element 2 macro_beg loop_end_semi",
+       "element 2 kw_switch switch_end_brace", "end"}}},
+    {"the statement behind a goto label", "{ out: m(a) x; }\n", {},
+     {{}, block_text("out: m(a) x; ")},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0", "text 'out: '",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "text 'x'", "element 2 macro_beg loop_end_semi",
+       "element 2 block_beg block_end", "end"}}},
+    {"the then statement of an if, and its else", "{ if (a) m(b); else y; }\n", {},
+     {{},
+      {"struct root link=-1 i=0 b=2 e=0", "struct block_beg link=0 i=0 b=2 e=0",
+       "struct kw_if link=0 i=0 b=2 e=0", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+       "text 'm(b); '", "struct kw_else link=0 i=0 b=1 e=0", "text 'y'",
+       "element 2 kw_if fi_end_semi", "element 2 block_beg block_end", "end"}},
+     {{},
+      {"struct root link=-1 i=0 b=2 e=0", "struct block_beg link=0 i=0 b=2 e=0",
+       "struct kw_if link=0 i=0 b=2 e=0", "text '(a)'", "struct then_form link=0 i=0 b=1 e=0",
+       "text 'm(b); '", "struct kw_else link=0 i=0 b=1 e=0", "text 'y'",
+       "element 2 kw_if fi_end_semi", "element 2 block_beg block_end", "end"}}},
+    // PNG_UNUSED(a) PNG_UNUSED(b) }: the second call is the first one's body,
+    // and the '}' ends that loop and the block
+    {"statement macros without their ';' before a '}'", "{\nA(a) B(b) }\n", {},
+     {{}, block_text("A(a) B(b) ")},
+     {{},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'A'", "text '(a)'",
+       "element 3 macro_beg macro_body", "text 'B(b) '", "element 2 macro_beg loop_end_brace",
+       "element 2 block_beg block_end", "end"}}},
+    {"at the top level the block is a function body", "m(a) { x; }\n", {},
+     {{}, {"struct root link=-1 i=0 b=1 e=0", "text 'm(a) '", "struct block_beg link=0 i=0 b=1 e=0",
+           "text 'x; '", "element 2 block_beg block_end", "end"}},
+     {{}, {"struct root link=-1 i=0 b=1 e=0", "text 'm(a) '", "struct block_beg link=0 i=0 b=1 e=0",
+           "text 'x; '", "element 2 block_beg block_end", "end"}}},
+    {"-t traces the loop like any structure", "{ m(a) x; }\n", {"-t"},
+     {{"qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end"},
+      block_text("m(a) x; ")},
+     {{"qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 1, src = x, typ = 17, sid = macro (Loop)", "qxsidori : cont_macro",
+       "qxsrcaly : line = 1, src = x, typ = 24, sid = do (Cycle)", "qxsidori : cont_macro_body",
+       "qxsrcaly : line = 1, src = ;, typ = 34, sid = ; (Do)", "qxsidori : test_contx_stme",
+       "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end"},
+      {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+       "struct macro_beg link=0 i=1 b=1 e=0", "text 'm'", "text '(a)'",
+       "element 3 macro_beg macro_body", "text 'x'", "element 2 macro_beg loop_end_semi",
+       "element 2 block_beg block_end", "end"}}},
+    {"a call followed by ';' traces nothing more", "{ f(a); }\n", {"-t"},
+     {{"qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end"},
+      block_text("f(a); ")},
+     {{"qxsrcaly : line = 1, src = {, typ = 11, sid = { (Begin)",
+       "qxsrcaly : line = 1, src = }, typ = 31, sid = } (Bend)", "qxsidori : test_contx_end"},
+      block_text("f(a); ")}},
+};
+
+TEST(ControlMacros, Bodies) {
+  for (const ModernCase& c : kBodies) run_both(c);
+}
+
+// The names that take parentheses without being control macros, and
+// keywords, which are no names.
+TEST(ControlMacros, NamesThatAreNone) {
+  for (const char* name : {"__m", "__attribute__", "sizeof", "typeof", "alignof", "_Alignof",
+                           "_Alignas", "_Static_assert", "static_assert", "_Generic", "asm",
+                           "defined", "return", "int", "_Bool"}) {
+    std::string text = std::string(name) + "(a) ";
+    run_both({name, "{ " + text + "{ x; } }\n", {}, {{}, text_then_block(text)},
+              {{}, text_then_block(text)}});
+  }
+}
+
+// What follows the ')', or how the statement begins, tells that no body
+// follows: with -m, the work file is that of the run without it.
+struct SameCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> records;
+};
+
+const SameCase kNotFollowed[] = {
+    {"a ';'", "{ m(a); { x; } }\n", text_then_block("m(a); ")},
+    {"an operator", "{ m(a) + b; }\n", block_text("m(a) + b; ")},
+    {"'[', '.' and '->'", "{ m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; }\n",
+     block_text("m(a)[0] = 1; m(b).c = 2; m(d)->e = 3; ")},
+    {"a ','", "{ m(a), n(b); }\n", block_text("m(a), n(b); ")},
+    {"a literal", "{ m(a) \"s\"; }\n", block_text("m(a) \"s\"; ")},
+    {"a ')', in the header of a for loop", "{ for (;; m(a)) x; }\n",
+     {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+      "struct kw_for link=0 i=1 b=1 e=0", "text '(;; m(a))'", "element 3 kw_for loop_body",
+      "text 'x'", "element 2 kw_for loop_end_semi", "element 2 block_beg block_end", "end"}},
+    {"the while of a do loop", "{ do m(a) while (b); }\n",
+     {"struct root link=-1 i=1 b=1 e=0", "struct block_beg link=0 i=1 b=1 e=0",
+      "struct doloop_beg link=0 i=1 b=1 e=0", "element 3 doloop_beg doloop_beg",
+      "text 'm(a) '", "element 7 doloop_beg doloop_while", "text '(b)'",
+      "element 2 doloop_beg doloop_end_semi", "element 2 block_beg block_end", "end"}},
+    {"an assignment before the call", "{ x = f(a) y; }\n", block_text("x = f(a) y; ")},
+    {"a cast before the call", "{ (void)f(a) y; }\n", block_text("(void)f(a) y; ")},
+    {"a declaration", "{ int n = f(a) y; }\n", block_text("int n = f(a) y; ")},
+    {"a cast behind return", "{ return (u32) x; }\n", block_text("return (u32) x; ")},
+    {"a declaration behind the call", "{ m(a) int n; }\n", block_text("m(a) int n; ")},
+    {"a comment between the name and its '('", "{ m /* c */ (a) { x; } }\n",
+     text_then_block("m * c  (a) ")},
+};
+
+TEST(ControlMacros, NoBodyFollows) {
+  for (const SameCase& c : kNotFollowed)
+    run_both({c.name, c.source, {}, {{}, c.records}, {{}, c.records}});
+}
+
+const std::string kFunction =
+    "/* walks the list */\nint walk(struct list *h)\n{\n\tlist_for_each(p, h) {\n"
+    "\t\tx(p);\n\t}\n\tfor_each_cpu(c)\n\t\ty(c);\n}\n";
+
+// The loops of -m as -f draws them (at 40 columns with -x), and as -l
+// counts them: two loops of one indent step and one block, 11 columns.
+TEST(ControlMacros, FunctionDrawnAndListed) {
+  expect_drawing_at_40(kFunction, {"-m", "-fwalk"}, {
+      "  +---------------------------------+",
+      "  | * walks the list                |",
+      "  | int walk(struct list *h)        |",
+      "  +---------------------------------+",
+      "  | list_for_each  (p, h)           |",
+      "  |  +------------------------------+",
+      "  |  | x(p);                        |",
+      "  +--+------------------------------+",
+      "  | for_each_cpu  (c)               |",
+      "  |  +------------------------------+",
+      "  |  | y(c)                         |",
+      "  +--+------------------------------+",
+  });
+  Sandbox box;
+  box.write("prog.c", kFunction);
+  RunResult r = box.run({"-v", "-m", "-l", "prog.c"});
+  EXPECT_EQ(r.out, "walk 2 11 1\n");
+  EXPECT_EQ(r.exit_code, 0);
+  r = box.run({"-v", "-l", "prog.c"});
+  EXPECT_EQ(r.out, "walk 2 8 1\n");
+}
+
+// The picture of -g draws the loop as any loop, its name as the label.
+TEST(ControlMacros, Picture) {
+  const std::vector<std::string> rows = {
+      "  +---------------------------------+",
+      "  | m  (a)                          |",
+      "  |  +------------------------------+",
+      "  |  | x = 1;                       |",
+      "  +--+------------------------------+",
+  };
+  Sandbox box;
+  box.write("prog.c", "{ m(a) { x = 1; } }\n");
+  RunResult r = box.run({"-v", "-x", "-p40", "-m", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  std::vector<std::string> texts;
+  for (const PictureText& t : p.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"m", "(a)", "x = 1;"}));
+  ASSERT_EQ(p.texts.size(), 3u);
+  EXPECT_EQ(p.texts[0].cls, "nsd-label");
+  EXPECT_NE(std::find(p.texts[0].groups.begin(), p.texts[0].groups.end(), "nsd-loop"), p.texts[0].groups.end());
+  EXPECT_EQ(geometry_faults(p), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kelt::test

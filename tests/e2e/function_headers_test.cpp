@@ -1,0 +1,141 @@
+// Function headers as -l lists them and -f draws them: skipped #else
+// branches, annotations behind the parameter list, comments inside a
+// continued directive, headers named by a macro, and the doc comment above
+// a header. Every expectation is worked out by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+struct ListCase {
+  const char* name;
+  std::string source;
+  std::string classic;  // what -v -l lists without -m
+  std::string modern;   // and with -m
+};
+
+const std::string kSkippedBranch =
+    "#ifdef X\nint h(void) { return 1; }\n#else\nstatic void h(void) { }\n#endif\n"
+    "int f(int a) {\n  return a;\n}\n";
+const std::string kCommentInDefine =
+    "#define M(x) \\\n\t/* note \\\n\tmore */ \\\n\tdo_x(x)\nint g(void)\n{\n\treturn 0;\n}\n";
+const std::string kDoc =
+    "int x;\n\n/* the task's mm\n   with a reference */\nint get_mm(int t)\n{\n\treturn t;\n}\n";
+
+// Each body is one block: 8 columns, one page.
+const ListCase kLists[] = {
+    {"a skipped branch is no header of the next function", kSkippedBranch,
+     "h 2 8 1\nh 4 8 1\nf 6 8 1\n", "h 2 8 1\nf 6 8 1\n"},
+    {"an annotation behind the parameter list",
+     "static void *start(int *p) __acquires(lock)\n{\n\treturn p;\n}\n", "start 1 8 1\n",
+     "start 1 8 1\n"},
+    {"annotations one after the other",
+     "static void bar(void) __must_hold(&l) __attribute__((nonnull))\n{\n}\n", "bar 1 8 1\n",
+     "bar 1 8 1\n"},
+    {"a usual annotation behind a name with two underscores",
+     "static void __foo(int x) __releases(y)\n{\n}\n", "__foo 1 8 1\n", "__foo 1 8 1\n"},
+    {"a name with two underscores behind an attribute names the function",
+     "void __attribute__((weak)) __copy(void *to)\n{\n}\n", "__copy 1 8 1\n", "__copy 1 8 1\n"},
+    {"a name behind __printf(...) on the line before",
+     "static bool __printf(6, 7)\n__verify(int a)\n{\n}\n", "__verify 1 8 1\n",
+     "__verify 1 8 1\n"},
+    {"a comment inside a continued #define", kCommentInDefine, "g 5 8 1\n", "g 5 8 1\n"},
+    {"a comment that ends a directive line carries no further",
+     "#define N 1 /* one */\nint k(void)\n{\n}\n", "k 2 8 1\n", "k 2 8 1\n"},
+    {"a header named by a macro",
+     "static int PROG(PARSE_IP)(struct __sk_buff *skb)\n{\n\treturn 0;\n}\n", "PROG 1 8 1\n",
+     "PROG 1 8 1\n"},
+    {"a keyword before a name in parentheses does not name the function",
+     "int (isdigit)(int c)\n{\n}\nint g(void)\n{\n}\n", "g 4 8 1\n", "g 4 8 1\n"},
+    {"the doc comment does not move the listed line", kDoc, "get_mm 5 8 1\n", "get_mm 5 8 1\n"},
+};
+
+TEST(FunctionHeaders, Listed) {
+  for (const ListCase& c : kLists) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("prog.c", c.source);
+    RunResult r = box.run({"-v", "-l", "prog.c"});
+    EXPECT_EQ(r.out, c.classic);
+    EXPECT_EQ(r.exit_code, 0);
+    r = box.run({"-v", "-m", "-l", "prog.c"});
+    EXPECT_EQ(r.out, c.modern);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+// The drawing of -m -f at 40 columns: the header, with the doc comment
+// above it, and the body.
+struct DrawnCase {
+  const char* name;
+  std::string source;
+  const char* function;
+  std::vector<std::string> rows;
+};
+
+const DrawnCase kDrawn[] = {
+    {"f, behind a skipped branch", kSkippedBranch, "f", {
+        "  +---------------------------------+",
+        "  | int f(int a)                    |",
+        "  +---------------------------------+",
+        "  | return a;                       |",
+        "  +---------------------------------+",
+    }},
+    {"g, behind a comment inside a continued #define", kCommentInDefine, "g", {
+        "  +---------------------------------+",
+        "  | int g(void)                     |",
+        "  +---------------------------------+",
+        "  | return 0;                       |",
+        "  +---------------------------------+",
+    }},
+    {"get_mm with its doc comment", kDoc, "get_mm", {
+        "  +---------------------------------+",
+        "  | * the task's mm                 |",
+        "  | with a reference                |",
+        "  | int get_mm(int t)               |",
+        "  +---------------------------------+",
+        "  | return t;                       |",
+        "  +---------------------------------+",
+    }},
+    {"a blank line: the comment is no doc comment",
+     "/* a file comment */\n\nint get_mm(int t)\n{\n\treturn t;\n}\n", "get_mm", {
+        "  +---------------------------------+",
+        "  | int get_mm(int t)               |",
+        "  +---------------------------------+",
+        "  | return t;                       |",
+        "  +---------------------------------+",
+    }},
+    {"a comment behind a statement is none either",
+     "int x; /* x */\nint get_mm(int t)\n{\n\treturn t;\n}\n", "get_mm", {
+        "  +---------------------------------+",
+        "  | int get_mm(int t)               |",
+        "  +---------------------------------+",
+        "  | return t;                       |",
+        "  +---------------------------------+",
+    }},
+    {"line comments on consecutive lines make one",
+     "// the task's mm\n// with a reference\nint get_mm(int t)\n{\n\treturn t;\n}\n", "get_mm", {
+        "  +---------------------------------+",
+        "  | * the task's mm                 |",
+        "  | * with a reference              |",
+        "  | int get_mm(int t)               |",
+        "  +---------------------------------+",
+        "  | return t;                       |",
+        "  +---------------------------------+",
+    }},
+};
+
+TEST(FunctionHeaders, DrawnAlone) {
+  for (const DrawnCase& c : kDrawn) {
+    SCOPED_TRACE(c.name);
+    expect_drawing_at_40(c.source, {"-m", std::string("-f") + c.function}, c.rows);
+  }
+}
+
+}  // namespace
+}  // namespace kelt::test
