@@ -181,7 +181,10 @@ void fill(const BoxEntry& d, int64_t n, int64_t end) {
   while (n-- > 0) put_line();
 }
 
-void header_label() {}
+// the boxes and their parts are the rules, bars and text drawn for them
+void box_begin(BoxKind, const BoxEntry&) {}
+void box_end(const BoxEntry&) {}
+void no_step() {}
 
 // "+-T---+-F---+" from the then column's left border to the if box's right
 // border.
@@ -211,7 +214,7 @@ void case_header_begin(int64_t, const BoxEntry& k) {
 }
 
 // "-1----+": the label, then the rule up to the column's right border
-void case_cell(const BoxEntry& k, int64_t end, const char* label) {
+void case_cell(const BoxEntry& k, int64_t end, const char* label, const char*, int64_t) {
   case_pen.put(settings.ch_horiz);
   case_pen.text(label);
   case_pen.run_to(settings.ch_horiz, k.left + end);
@@ -229,7 +232,12 @@ constexpr Drawing kTextCanvas = {
     .bar_begin = bar_begin,
     .bar_end = bar_end,
     .fill = fill,
-    .header_label = header_label,
+    .box_begin = box_begin,
+    .box_end = box_end,
+    .text_begin = no_step,
+    .text_end = no_step,
+    .label_begin = no_step,
+    .label_end = no_step,
     .branch_header = branch_header,
     .case_header_begin = case_header_begin,
     .case_cell = case_cell,

@@ -64,6 +64,14 @@ void fill_column(BoxEntry& d, int64_t to, int64_t end) {
   draw(&Drawing::fill, d, n, end);
 }
 
+// A loop box with its label (and condition) on top.
+void open_labelled_box(BoxKind kind) {
+  box_push();
+  draw(&Drawing::box_begin, kind, *ctx.box_top);
+  ctx.label_node = ctx.box_top->node;
+  put_label();
+}
+
 }  // namespace
 
 void set_text_area(BoxEntry& b) {
@@ -117,6 +125,7 @@ void box_pop() {
     else if (p->max_line > d->max_line)
       fill_column(*d, p->max_line, fill_end);
     if (!(d->flags & BoxEntry::RULED)) p->flags = without(p->flags, BoxEntry::RULED);
+    draw(&Drawing::box_end, *d);
     uint8_t flags = d->flags;
     if (flags & BoxEntry::POOL_HEAD) {
       delete[] d;
@@ -135,18 +144,17 @@ void box_pop() {
 void open_block() {
   box_push();
   ctx.box_top->flags |= BoxEntry::RULE_DUE;
+  draw(&Drawing::box_begin, BoxKind::kBlock, *ctx.box_top);
 }
 
-void open_loop_box() {
-  box_push();
-  ctx.label_node = ctx.box_top->node;
-  put_label();
-}
+void open_loop_box() { open_labelled_box(BoxKind::kLoop); }
+void open_do_box() { open_labelled_box(BoxKind::kDo); }
 
-// A control macro: the text record behind its structure record holds its
-// name, which is its label.
+// A control macro: a loop whose label is its name, the text record behind
+// its structure record.
 void open_macro_box() {
   box_push();
+  draw(&Drawing::box_begin, BoxKind::kLoop, *ctx.box_top);
   if (ctx.next_type != kRecText) {
     put_label_text("", 0);
     return;
@@ -155,7 +163,10 @@ void open_macro_box() {
   put_label_text(ctx.line_buf, ctx.rec_len);
 }
 
-void open_else_column() { box_push_beside(); }
+void open_else_column() {
+  box_push_beside();
+  draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
+}
 
 void open_loop_frame() {
   BoxEntry& b = *ctx.box_top;

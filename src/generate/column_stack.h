@@ -23,6 +23,7 @@ void box_pop();
 // layout handlers of the record dispatch
 void open_block();
 void open_loop_box();
+void open_do_box();
 void open_macro_box();
 void open_else_column();
 void open_loop_frame();

@@ -11,6 +11,17 @@
 
 namespace kelt {
 
+// The kinds of box the layout opens; a writer may draw each kind its own way.
+enum class BoxKind : uint8_t {
+  kBlock,
+  kIf,
+  kSwitch,
+  kLoop,   // for, while and whatever else is drawn with a frame and its label on top
+  kDo,     // the frame with its while strip below the body
+  kColumn,      // the first branch or case column of an if or switch
+  kNextColumn,  // a further column, beside the one before it
+};
+
 // A writer: one routine per drawing step.
 struct Drawing {
   // A rule across box b on line; the vertical lines inside b end on it.
@@ -24,14 +35,27 @@ struct Drawing {
   // Box d is filled down by n lines, to the length of the columns beside
   // it, from its left border up to column end.
   void (*fill)(const BoxEntry& d, int64_t n, int64_t end);
-  // The label of an if or switch box follows; its header comes next.
-  void (*header_label)();
+  // Box b of kind opens: inside the innermost box, or for kNextColumn
+  // beside the column before it (b's parent), which ends there.
+  void (*box_begin)(BoxKind kind, const BoxEntry& b);
+  // Box b closes; its lines end with line b.max_line. Every box of a closing
+  // chain gets its own step, the innermost first.
+  void (*box_end)(const BoxEntry& b);
+  // The text of one record of the source follows, and ends.
+  void (*text_begin)();
+  void (*text_end)();
+  // A box's label and the text beside and below it (its condition) follow,
+  // and end; an if's or switch's header is drawn after them.
+  void (*label_begin)();
+  void (*label_end)();
   // The branch header of if box i on line, with its then column t.
   void (*branch_header)(int64_t line, const BoxEntry& t, const BoxEntry& i);
   // The case header of the first case column k on line: one cell per case,
-  // each ending end columns right of k's left border.
+  // each ending end columns right of k's left border, with its label (its
+  // number, or the default's) and the case's own value, the n characters
+  // between case and its colon (none for the default).
   void (*case_header_begin)(int64_t line, const BoxEntry& k);
-  void (*case_cell)(const BoxEntry& k, int64_t end, const char* label);
+  void (*case_cell)(const BoxEntry& k, int64_t end, const char* label, const char* value, int64_t n);
   void (*case_header_end)();
 };
 

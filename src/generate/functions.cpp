@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/drawing.h"
 #include "generate/placement.h"
 #include "generate/generate.h"
 #include "run/context.h"
@@ -69,7 +70,9 @@ void header_flush() {
   if (header_len == 0) return;
   ctx.put_text = header_text;
   ctx.text_len = header_len;
+  draw(&Drawing::text_begin);
   put_text_box();
+  draw(&Drawing::text_end);
   header_len = 0;
 }
 
@@ -105,6 +108,12 @@ bool fn_choose(const char* list) {
 }
 
 void fn_list_only() { listing = true; }
+std::string fn_names() {
+  std::string names;
+  for (const Chosen& c : chosen) names += (names.empty() ? "" : ", ") + c.name;
+  return names;
+}
+
 bool fn_wanted() { return listing || !chosen.empty(); }
 bool fn_listing() { return listing; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kelt {
 
@@ -11,6 +12,8 @@ namespace kelt {
 bool fn_choose(const char* list);
 // -l: the functions are listed instead of drawn.
 void fn_list_only();
+// The names given with -f, separated by ", "; empty without -f.
+std::string fn_names();
 // True when -f or -l was given: the analysis then finds the functions.
 bool fn_wanted();
 bool fn_listing();

@@ -33,7 +33,7 @@ constexpr StructLayout kStructLayouts[] = {
     {11, open_block},        {31, open_block},       // block_beg; block ends
     {12, open_branch_box},   {13, open_branch_box},  // kw_if, kw_switch
     {14, open_loop_box},     {15, open_loop_box},    // kw_for; kw_while, loop_beg
-    {16, open_loop_box},     {17, open_macro_box},   // doloop_beg; macro_beg
+    {16, open_do_box},       {17, open_macro_box},   // doloop_beg; macro_beg
     {21, open_then_column},                          // then_form
     {22, open_else_column},  {23, open_else_column},  // kw_else, kw_elsif
     {25, open_case_column},  {26, open_case_column},  // kw_case, kw_default
@@ -54,7 +54,9 @@ constexpr ElementAction kElementActions[] = {
 void place_text() {
   ctx.put_text = ctx.line_buf;
   ctx.text_len = ctx.rec_len;
+  draw(&Drawing::text_begin);
   put_text_box();
+  draw(&Drawing::text_end);
 }
 
 // The handler of each record type.

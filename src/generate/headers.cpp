@@ -1,7 +1,9 @@
 #include "generate/headers.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
@@ -15,7 +17,23 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-constexpr uint8_t kIdDefault = 26;
+constexpr int64_t kCaseValueMax = 80;  // characters of a case's value looked at
+
+// The value of the case whose record starts at offset at: the first line of
+// the text record behind it, up to its colon, without the blanks around it.
+int64_t case_value(int64_t at, char* value) {
+  int64_t n = wrk_peek_text(at + kStructRecordSize, value, kCaseValueMax);
+  int64_t end = 0;
+  while (end < n && value[end] != '\n') ++end;
+  while (end > 0 && value[end - 1] == ' ') --end;
+  if (end == 0 || value[end - 1] != ':') return 0;
+  --end;
+  while (end > 0 && value[end - 1] == ' ') --end;
+  int64_t start = 0;
+  while (start < end && value[start] == ' ') ++start;
+  std::memmove(value, value + start, static_cast<size_t>(end - start));
+  return end - start;
+}
 
 bool empty_absolute() { return (ctx.out_flags & kEmptyAbsolute) != 0; }
 
@@ -51,8 +69,11 @@ void draw_case_header(BoxEntry& k) {
     const SynNode* n = node_at(r.node);
     char number_text[24];
     std::snprintf(number_text, sizeof number_text, "%lld", static_cast<long long>(number));
-    const char* label = n != nullptr && n->id == kIdDefault ? label_default() : number_text;
-    draw(&Drawing::case_cell, k, end, label);
+    bool is_default = n != nullptr && n->id == kIdDefault;
+    const char* label = is_default ? label_default() : number_text;
+    char value[kCaseValueMax];
+    int64_t value_len = is_default ? 0 : case_value(at, value);
+    draw(&Drawing::case_cell, k, end, label, value, value_len);
     draw(&Drawing::bar_begin, line, k.left + end);
     if (!next_case(r.link_pos, at)) break;
   }
@@ -84,8 +105,10 @@ void open_branch_box() {
   else
     ctx.split_weight += empty;
   box_push();
+  const SynNode* n = ctx.box_top->node;
+  draw(&Drawing::box_begin, n != nullptr && n->id == kIdSwitch ? BoxKind::kSwitch : BoxKind::kIf,
+       *ctx.box_top);
   ctx.label_node = ctx.box_top->node;
-  draw(&Drawing::header_label);
   put_label();
 }
 
@@ -102,11 +125,13 @@ void open_then_column() {
   set_text_area(t);
   t.start_line = ctx.out_line;
   draw(&Drawing::bar_begin, ctx.out_line, t.left + t.width);
+  draw(&Drawing::box_begin, BoxKind::kColumn, t);
 }
 
 void open_case_column() {
   if (ctx.box_top->flags & BoxEntry::COLS_SET) {
     box_push_beside();
+    draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
     return;
   }
   box_push();
@@ -114,6 +139,7 @@ void open_case_column() {
   draw_case_header(k);
   k.max_line = k.start_line;
   k.flags |= BoxEntry::RULED | BoxEntry::CHAINED;
+  draw(&Drawing::box_begin, BoxKind::kColumn, k);
 }
 
 }  // namespace kelt

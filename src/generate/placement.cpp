@@ -115,6 +115,7 @@ void put_label_text(const char* label, int64_t len) {
   std::memmove(ctx.line_buf, label, static_cast<size_t>(len));
   ctx.put_text = ctx.line_buf;
   ctx.text_len = len;
+  draw(&Drawing::label_begin);
   put_text_box();
   if (ctx.next_type == kRecText) {
     place_label_text(b, len);
@@ -122,6 +123,7 @@ void put_label_text(const char* label, int64_t len) {
     const Settings& s = settings;
     set_text_area_to(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
   }
+  draw(&Drawing::label_end);
 }
 
 }  // namespace kelt

@@ -1,45 +1,41 @@
 #include "generate/svg_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
+#include "generate/functions.h"
+#include "generate/svg_file.h"
+#include "generate/svg_geometry.h"
 #include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/same_file.h"
 #include "run/settings.h"
-#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
 
-// One column of the text drawing is kCell user units wide, one line kLine
-// high; strokes run through the middle of the cells that the text drawing
-// fills with '-', '|' and '+'.
-constexpr int64_t kCell = 8;
-constexpr int64_t kLine = 16;
+// Strokes run through the middle of the cells that the text drawing fills
+// with '-', '|' and '+'; a header of an if or switch may make the picture
+// taller than the text drawing there, widths are those of the text drawing.
 constexpr int64_t kBaseline = 12;  // of a text line, below the line's top
-constexpr int kHeightDigits = 12;  // rewritten at the end, when the height is known
-constexpr size_t kBufferSize = 64 * 1024;
-// label and header text held back until the diagonals of the header are drawn
-constexpr size_t kHeldBackMax = 64 * 1024;
+// Label and condition text held back until the header they belong to is
+// drawn: a condition is one record of at most 64 KiB, so only a damaged
+// workfile holds back more.
+constexpr size_t kHeldBackMax = 1024 * 1024;
+constexpr int64_t kPendingBar = INT64_MIN;  // a bar that begins at the bottom of the coming header
 
 constexpr char kHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" xml:space=\"preserve\"";
+// Black lines and text on white; a page's style sheet may colour the kinds
+// of box by their classes.
 constexpr char kStyle[] =
     "<style type=\"text/css\">"
     "line{stroke:#000;stroke-width:1.5;stroke-linecap:square}"
@@ -49,23 +45,45 @@ constexpr char kStyle[] =
     "</style>\n"
     "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 
+// The class of each kind of box, in the order of BoxKind.
+constexpr const char* kBoxClass[] = {"nsd-block", "nsd-if", "nsd-switch", "nsd-loop",
+                                     "nsd-do",    "nsd-block", "nsd-block"};
+
 int64_t x_mid(int64_t col) { return col * kCell + kCell / 2; }
-int64_t y_mid(int64_t line) { return line * kLine - kLine / 2; }
 int64_t right_border() { return box_root.left + box_root.width; }
 
-void put_int(std::string& out, int64_t v) {
-  char digits[24];
-  char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  out.append(digits, end);
-}
+// The width in units of n characters of text: what the text elements'
+// textLength says and the headers are fitted to.
+int64_t text_units(const char*, int64_t n) { return n * kCell; }
 
-void put_attr(std::string& out, const char* name, int64_t v) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  put_int(out, v);
-  out += '"';
-}
+// The start of an element, built in a small buffer and appended in one
+// piece: names and numbers of a known bound.
+class Tag {
+ public:
+  template <size_t N>
+  Tag& lit(const char (&s)[N]) {
+    std::memcpy(end_, s, N - 1);
+    end_ += N - 1;
+    return *this;
+  }
+  Tag& name(const char* s) {
+    size_t n = std::min(std::strlen(s), kNameMax);
+    std::memcpy(end_, s, n);
+    end_ += n;
+    return *this;
+  }
+  Tag& num(int64_t v) {
+    end_ = std::to_chars(end_, end_ + kDigits, v).ptr;
+    return *this;
+  }
+  void to(std::string& out) const { out.append(bytes_, static_cast<size_t>(end_ - bytes_)); }
+
+ private:
+  static constexpr size_t kNameMax = 16;
+  static constexpr int kDigits = 20;
+  char bytes_[192];
+  char* end_ = bytes_;
+};
 
 // The length of the UTF-8 sequence at p (at most n bytes) that XML takes as
 // one character, or 0 when the bytes there are no such sequence.
@@ -120,82 +138,91 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
   }
 }
 
-// The SVG picture. Lines and text are written as their steps come; a
-// vertical line is written when it ends, since only then its length is
-// known. The text of an if or switch label waits until its header is drawn,
-// so that it stands on a blank ground over the header's diagonals.
+// The place of the text drawing's lines in the picture, for the lines of one
+// box: line `line` begins at y, and every further line kLine below. A header
+// that grows moves the lines below it down in its own box and the columns
+// beside, and the box closing below them takes the lowest of their bottoms.
+struct Level {
+  const BoxEntry* box = nullptr;
+  BoxKind kind = BoxKind::kBlock;
+  int64_t line = 1;
+  int64_t y = 0;
+  int64_t bottom = INT64_MIN;  // of an if or switch: the lowest bottom of its columns so far
+
+  int64_t top_of(int64_t l) const { return y + (l - line) * kLine; }
+  int64_t mid_of(int64_t l) const { return top_of(l) + kLine / 2; }
+};
+
+// A piece of label or condition text held back for its header.
+struct HeldText {
+  int64_t line;
+  int64_t col;
+  std::string text;
+  bool label;  // the structure's label, not its condition
+};
+
+bool is_column(BoxKind k) { return k == BoxKind::kColumn || k == BoxKind::kNextColumn; }
+
+// A branch label ("-T", "F") without its rule characters.
+std::string header_label_text(const char* label) {
+  while (*label == settings.ch_horiz) ++label;
+  return label;
+}
+
+// The SVG picture. Lines and text are written as their steps come, every
+// box a group of its kind's class; a vertical line is written when it ends,
+// since only then its length is known. The label and condition of an if or
+// switch wait until its header is drawn, which places them.
 class SvgWriter {
  public:
   bool start() {
-    make_name(name_, settings.name_table[kExtSvg]);
-    bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
-                 same_file(name_, ctx.nas_name);
-    if (clash) errno = EEXIST;
-    // created like the drawing
-    handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
-    if (handle_ < 0) {
-      print_sys_error("creat");
-      print_err(kErrPicture);
-      return false;
-    }
-    buf_.clear();
-    written_ = 0;
+    if (!file_.create()) return false;
     bars_.clear();
+    levels_.assign(1, Level{&box_root});
     holding_ = false;
     held_.clear();
+    max_y_ = 0;
+    label_piece_ = -1;
+    pending_group_ = nullptr;
     int64_t width = (ctx.line_len - 2) * kCell;
     buf_ += kHead;
-    put_attr(buf_, "width", width);
-    buf_ += " height=\"";
-    height_at_[0] = offset();
-    buf_.append(kHeightDigits, '0');
-    buf_ += "\" viewBox=\"0 0 ";
-    put_int(buf_, width);
-    buf_ += ' ';
-    height_at_[1] = offset();
-    buf_.append(kHeightDigits, '0');
-    buf_ += "\">\n";
+    Tag().lit(" width=\"").num(width).lit("\" height=\"").to(buf_);
+    file_.keep_height_place();
+    Tag().lit(" viewBox=\"0 0 ").num(width).lit(" ").to(buf_);
+    file_.keep_height_place();
+    buf_ += ">\n";
+    put_title();
     buf_ += kStyle;
-    bars_[box_root.left] = 1;
-    bars_[right_border()] = 1;
+    int64_t first = levels_[0].mid_of(1);
+    bars_[box_root.left] = first;
+    bars_[right_border()] = first;
     return true;
   }
 
   // A run that ends from inside a phase leaves no unfinished picture.
-  void remove_unfinished() {
-    if (handle_ < 0) return;
-    ::close(handle_);
-    handle_ = -1;
-    ::unlink(name_.c_str());
-  }
+  void remove_unfinished() { file_.remove(); }
 
   // Ends every line still open on the last line, and writes the height.
-  bool finish(int64_t last_line) {
-    for (const auto& [col, first] : bars_) vertical(col, first, last_line);
-    bars_.clear();
+  void finish(int64_t last_line) {
     release_held();
+    for (const auto& [col, first] : bars_) vertical(col, first, mid_of(last_line));
+    bars_.clear();
+    for (size_t i = 1; i < levels_.size(); ++i) buf_ += "</g>\n";
+    int64_t height = std::max(levels_.back().top_of(last_line + 1), max_y_ + kLine / 2);
+    levels_.resize(1);
     buf_ += "</svg>\n";
-    if (!flush()) return false;
-    char height[kHeightDigits + 1];
-    std::snprintf(height, sizeof height, "%0*lld", kHeightDigits,
-                  static_cast<long long>(last_line * kLine));
-    for (int64_t at : height_at_) {
-      if (::pwrite(handle_, height, kHeightDigits, at) != kHeightDigits) return fail();
-    }
-    int handle = handle_;
-    handle_ = -1;
-    if (::close(handle) != 0) return fail_closed("close");
-    return true;
+    file_.finish(height);
   }
 
   void rule(int64_t line, const BoxEntry& b) {
     // a rule below held-back text: no header follows
-    if (top_ >= 0) release_held();
-    line_element(x_mid(clip(b.left)), y_mid(line), x_mid(clip(b.left + b.width)), y_mid(line));
+    if (!held_.empty()) release_held();
+    int64_t y = mid_of(line);
+    line_element(x_mid(clip(b.left)), y, x_mid(clip(b.left + b.width)), y);
     // the vertical lines inside b end on the rule
     auto it = bars_.upper_bound(b.left);
     while (it != bars_.end() && it->first < b.left + b.width) {
-      vertical(it->first, it->second, line);
+      vertical(it->first, it->second, y);
       it = bars_.erase(it);
     }
     spill();
@@ -206,193 +233,331 @@ class SvgWriter {
     int64_t from = std::max(col, box_root.left + 1);
     int64_t to = std::min(col + n, right_border());
     while (to > from && text[to - 1 - col] == ' ') --to;  // blanks at the end show nothing
-    if (from >= to) return;
-    std::string& out = holding_ ? held_ : buf_;
     if (holding_) {
-      if (top_ < 0) top_ = line - 1;
-      blank_ground(out, line, from, to - from);
+      while (from < to && text[from - col] == ' ') ++from;
+      if (from < to) hold(line, from, text + (from - col), to - from);
+      return;
     }
-    text_element(out, line, from, text + (from - col), to - from);
+    if (from >= to) return;
+    const char* cls = label_piece_ < 0 ? nullptr : label_piece_ == 0 ? "nsd-label" : "nsd-cond";
+    if (label_piece_ >= 0) ++label_piece_;
+    open_pending_group();
+    text_element(buf_, from * kCell, levels_.back().top_of(line) + kBaseline, text + (from - col),
+                 to - from, cls);
     spill();
   }
 
   void bar_begin(int64_t line, int64_t col) {
-    if (col >= box_root.left && col <= right_border()) bars_.emplace(col, line);
+    if (col < box_root.left || col > right_border()) return;
+    bars_.emplace(col, case_header_due_ && line == header_line_ ? kPendingBar : mid_of(line));
   }
 
   void bar_end(int64_t line, int64_t col) {
     auto it = bars_.find(col);
     if (it == bars_.end()) return;
-    vertical(col, it->second, line);
+    vertical(col, it->second, mid_of(line));
     bars_.erase(it);
     spill();
   }
 
-  void header_label() {
-    release_held();
-    holding_ = true;
-    top_ = -1;
-  }
-
-  // The header line with the diagonals from the if box's top corners down
-  // to the point above the split, and T and F in the lower corners.
-  void branch_header(int64_t line, const BoxEntry& t, const BoxEntry& i) {
-    int64_t split = t.left + t.width;
-    int64_t right = i.left + i.width;
-    begin_header(line, i.left, right);
-    put_header_label(label_true(), t.left, split);
-    put_header_label(label_false(), split, right);
-    end_header(split);
-  }
-
-  void case_header_begin(int64_t line, const BoxEntry& k) {
-    begin_header(line, k.left, k.left + k.width);
-    cell_end_ = 0;
-    last_cell_ = 0;
-  }
-
-  // each case's label in its cell, behind the rule's first character
-  void case_cell(const BoxEntry& k, int64_t end, const char* label) {
-    put_header_label(label, k.left + cell_end_, k.left + end, false);
-    last_cell_ = cell_end_;
-    cell_end_ = end;
-  }
-
-  // The diagonal from the switch box's top left corner down to the last
-  // case cell, and on up to the top right corner.
-  void case_header_end() { end_header(header_left_ + last_cell_); }
-
- private:
-  int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
-  static int64_t clip(int64_t col) { return std::clamp(col, box_root.left, right_border()); }
-
-  void line_element(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-    buf_ += "<line";
-    put_attr(buf_, "x1", x1);
-    put_attr(buf_, "y1", y1);
-    put_attr(buf_, "x2", x2);
-    put_attr(buf_, "y2", y2);
-    buf_ += "/>\n";
-  }
-
-  void vertical(int64_t col, int64_t first, int64_t last) {
-    if (last > first) line_element(x_mid(col), y_mid(first), x_mid(col), y_mid(last));
-  }
-
-  // One line of text in its cells; its length is set to the cells, so
-  // that it never runs over them, whatever the font.
-  static void text_element(std::string& out, int64_t line, int64_t col, const char* text,
-                           int64_t n) {
-    out += "<text";
-    put_attr(out, "x", col * kCell);
-    put_attr(out, "y", (line - 1) * kLine + kBaseline);
-    put_attr(out, "textLength", n * kCell);
-    out += '>';
-    put_escaped(out, text, n);
-    out += "</text>\n";
-  }
-
-  // A white ground under n cells of a line, over the lines drawn before.
-  static void blank_ground(std::string& out, int64_t line, int64_t col, int64_t n) {
-    out += "<rect";
-    put_attr(out, "x", col * kCell);
-    put_attr(out, "y", (line - 1) * kLine);
-    put_attr(out, "width", n * kCell);
-    put_attr(out, "height", kLine);
-    out += " fill=\"#fff\"/>\n";
-  }
-
-  void begin_header(int64_t line, int64_t left, int64_t right) {
-    header_line_ = line;
-    header_left_ = left;
-    header_right_ = right;
-    if (!holding_) {
-      holding_ = true;
-      top_ = -1;
+  void box_begin(BoxKind kind, const BoxEntry& b) {
+    if (kind == BoxKind::kNextColumn && levels_.size() > 1 && is_column(levels_.back().kind)) {
+      end_column(b.parent != nullptr ? b.parent->max_line : b.start_line);
+      buf_ += "</g>\n";
+      levels_.pop_back();
     }
-    if (top_ < 0) top_ = line - 1;
+    Level next = levels_.back();
+    next.box = &b;
+    next.kind = kind;
+    next.bottom = INT64_MIN;
+    levels_.push_back(next);
+    open_group(buf_, kBoxClass[static_cast<int>(kind)]);
   }
 
-  // A header label in the part from border left to border right: the
-  // text without its leading rule characters, cut at the part's border.
-  void put_header_label(const char* label, int64_t left, int64_t right, bool skip_rule = true) {
-    int64_t col = left + 1;
-    if (skip_rule) {
-      while (*label == settings.ch_horiz) ++label, ++col;
+  void box_end(const BoxEntry& b) {
+    if (levels_.size() < 2 || levels_.back().box != &b) return;  // a column that ended before
+    if ((b.flags & BoxEntry::FRAMED) && (b.flags & BoxEntry::RULED)) close_empty_body(b);
+    if (is_column(levels_.back().kind)) {
+      end_column(b.max_line);
     } else {
-      ++col;  // behind the rule's first character
+      Level done = levels_.back();
+      Level& outer = levels_[levels_.size() - 2];
+      outer.line = b.max_line + 1;
+      outer.y = std::max(done.bottom, done.mid_of(b.max_line + 1)) - kLine / 2;
     }
-    int64_t room = std::min(right, right_border()) - col;
-    int64_t n = std::min<int64_t>(static_cast<int64_t>(std::strlen(label)), room);
-    if (n <= 0 || col <= box_root.left) return;
-    blank_ground(held_, header_line_, col, n);
-    text_element(held_, header_line_, col, label, n);
-  }
-
-  // The header line, the diagonals meeting at column point, then the text
-  // held back over them.
-  void end_header(int64_t point) {
-    int64_t y = y_mid(header_line_);
-    int64_t top = y_mid(top_);
-    line_element(x_mid(clip(header_left_)), y, x_mid(clip(header_right_)), y);
-    if (point > header_left_) line_element(x_mid(clip(header_left_)), top, x_mid(clip(point)), y);
-    if (point < header_right_)
-      line_element(x_mid(clip(point)), y, x_mid(clip(header_right_)), top);
-    release_held();
-  }
-
-  void release_held() {
-    holding_ = false;
-    top_ = -1;
-    buf_ += held_;
-    held_.clear();
+    buf_ += "</g>\n";
+    levels_.pop_back();
     spill();
   }
 
-  // Writes the buffer out when it is full, and gives up holding back text
-  // that grows beyond its bound.
-  void spill() {
-    if (held_.size() > kHeldBackMax) release_held();
-    if (buf_.size() >= kBufferSize) flush();
+  // the text of a record is a group of its own, written with its first element
+  void text_begin() {
+    if (!holding_) pending_group_ = "nsd-text";
   }
 
-  bool flush() {
-    if (handle_ < 0) return false;
-    if (!write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size()))) return fail();
-    written_ += static_cast<int64_t>(buf_.size());
-    buf_.clear();
-    return true;
+  void text_end() {
+    if (pending_group_ == nullptr && !holding_) buf_ += "</g>\n";
+    pending_group_ = nullptr;
   }
 
-  // A failed write ends the picture: the file is removed, the drawing goes on.
-  bool fail() { return fail_closed("write"); }
+  void label_begin() {
+    release_held();
+    label_piece_ = 0;
+    BoxKind kind = levels_.back().kind;
+    holding_ = kind == BoxKind::kIf || kind == BoxKind::kSwitch;
+    if (!holding_) open_group(buf_, "nsd-header");
+  }
 
-  bool fail_closed(const char* call) {
-    print_sys_error(call);
-    print_err(kErrPicture);
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = -1;
-    ::unlink(name_.c_str());
-    writers()[1] = nullptr;
-    buf_.clear();
+  void label_end() {
+    label_piece_ = -1;
+    if (!holding_) buf_ += "</g>\n";
+  }
+
+  // The if header from the if box's top corners to the split between its
+  // then column t and its else column, T and F in the lower corners.
+  void branch_header(int64_t line, const BoxEntry& t, const BoxEntry& i) {
+    HeaderShape s = header_shape(line, i.left, i.left + i.width);
+    s.apex_x = x_mid(clip(t.left + t.width));
+    std::vector<HeaderText> cond = held_lines();
+    std::string yes = header_label_text(label_true()), no = header_label_text(label_false());
+    HeaderText tl{text_units(yes.data(), static_cast<int64_t>(yes.size()))};
+    HeaderText fl{text_units(no.data(), static_cast<int64_t>(no.size()))};
+    place_branch_header(s, cond, tl, fl, mid_of(line) - s.top);
+    open_group(buf_, "nsd-header");
+    header_lines(s);
+    put_held(cond);
+    if (tl.width > 0) text_element(buf_, tl.x, tl.y, yes.data(), static_cast<int64_t>(yes.size()), "nsd-case");
+    if (fl.width > 0) text_element(buf_, fl.x, fl.y, no.data(), static_cast<int64_t>(no.size()), "nsd-case");
+    end_header(s, line);
+  }
+
+  void case_header_begin(int64_t line, const BoxEntry& k) {
+    header_line_ = line;
+    header_left_ = k.left;
+    header_right_ = k.left + k.width;
+    case_header_due_ = true;
+    cells_.clear();
+    cell_end_ = 0;
+  }
+
+  // a column's label: the case's value where it fits, else its number
+  void case_cell(const BoxEntry& k, int64_t end, const char* label, const char* value, int64_t n) {
+    CaseCell c{x_mid(clip(k.left + cell_end_)), x_mid(clip(k.left + end)), {}};
+    cell_end_ = end;
+    std::string text(value, static_cast<size_t>(std::max<int64_t>(n, 0)));
+    if (!label_fits(c.left, c.right, text_units(text.data(), n))) text = label;
+    c.label.width = text_units(text.data(), static_cast<int64_t>(text.size()));
+    if (!label_fits(c.left, c.right, c.label.width)) c.label.width = 0, text.clear();
+    cells_.push_back(c);
+    cell_texts_.push_back(std::move(text));
+  }
+
+  // The switch header: a line from the top left corner down to the point
+  // above the last column's left edge and up to the top right corner, the
+  // separators of the columns rising to it.
+  void case_header_end() {
+    HeaderShape s = header_shape(header_line_, header_left_, header_right_);
+    s.apex_x = cells_.empty() ? s.left : cells_.back().left;
+    std::vector<HeaderText> cond = held_lines();
+    place_case_header(s, cond, cells_, mid_of(header_line_) - s.top);
+    open_group(buf_, "nsd-header");
+    header_lines(s);
+    int64_t bottom = s.top + s.height;
+    for (size_t c = 1; c + 1 < cells_.size(); ++c) {
+      int64_t x = cells_[c].left;
+      line_element(x, bottom, x, rounded(left_line_y(s, double(x))));
+    }
+    if (cells_.size() > 1) line_element(s.apex_x, bottom, s.apex_x, bottom - s.apex_rise);
+    put_held(cond);
+    for (size_t c = 0; c < cells_.size(); ++c) {
+      const std::string& text = cell_texts_[c];
+      if (cells_[c].label.width > 0)
+        text_element(buf_, cells_[c].label.x, cells_[c].label.y, text.data(),
+                     static_cast<int64_t>(text.size()), "nsd-case");
+    }
+    for (auto& [col, first] : bars_)
+      if (first == kPendingBar) first = bottom;
+    case_header_due_ = false;
+    cells_.clear();
+    cell_texts_.clear();
+    end_header(s, header_line_);
+  }
+
+ private:
+  static int64_t clip(int64_t col) { return std::clamp(col, box_root.left, right_border()); }
+  int64_t mid_of(int64_t line) const { return levels_.back().mid_of(line); }
+
+  // The title names the source file, and the functions drawn with -f.
+  void put_title() {
+    std::string title = ctx.src_name.substr(ctx.src_name.rfind('/') + 1);
+    std::string names = fn_names();
+    if (!names.empty()) title += ": " + names;
+    buf_ += "<title>";
+    put_escaped(buf_, title.data(), static_cast<int64_t>(title.size()));
+    buf_ += "</title>\n";
+  }
+
+  // Opens the group of a box or of one of its parts.
+  static void open_group(std::string& out, const char* cls) {
+    out += "<g class=\"";
+    out += cls;
+    out += "\">\n";
+  }
+
+  void open_pending_group() {
+    if (pending_group_ == nullptr) return;
+    open_group(buf_, pending_group_);
+    pending_group_ = nullptr;
+  }
+
+  void line_element(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    open_pending_group();
+    Tag().lit("<line x1=\"").num(x1).lit("\" y1=\"").num(y1).lit("\" x2=\"").num(x2).lit("\" y2=\"").num(y2)
+        .lit("\"/>\n").to(buf_);
+    max_y_ = std::max({max_y_, y1, y2});
+  }
+
+  void vertical(int64_t col, int64_t first, int64_t last) {
+    if (first != kPendingBar && last > first) line_element(x_mid(col), first, x_mid(col), last);
+  }
+
+  // One line of text at x with its baseline at y; its length is set to its
+  // cells, so that it never runs over them, whatever the font.
+  void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls) {
+    Tag tag;
+    tag.lit("<text");
+    if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
+    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\">").to(out);
+    put_escaped(out, text, n);
+    out += "</text>\n";
+    max_y_ = std::max(max_y_, y + kLine / 2);
+  }
+
+  void hold(int64_t line, int64_t col, const char* text, int64_t n) {
+    held_bytes_ += static_cast<size_t>(n);
+    held_.push_back({line, col, std::string(text, static_cast<size_t>(n)), label_piece_ == 0});
+    if (label_piece_ >= 0) ++label_piece_;
+    // beyond its bound the text goes out where the text drawing has it
+    if (held_bytes_ > kHeldBackMax) release_held();
+  }
+
+  // Held-back text that no header places goes where the text drawing has it.
+  void release_held() {
+    if (!holding_) return;
+    holding_ = false;
+    for (const HeldText& h : held_)
+      text_element(buf_, h.col * kCell, levels_.back().top_of(h.line) + kBaseline, h.text.data(),
+                   static_cast<int64_t>(h.text.size()), h.label ? "nsd-label" : "nsd-cond");
     held_.clear();
-    return false;
+    held_bytes_ = 0;
+    spill();
   }
 
-  std::string name_;
-  int handle_ = -1;
-  std::string buf_;
-  int64_t written_ = 0;
-  int64_t height_at_[2] = {0, 0};
-  std::map<int64_t, int64_t> bars_;  // open vertical lines: column, first line
+  // The header from border left to border right, which begins on the rule
+  // above its label: as tall as the text drawing's, to start with.
+  HeaderShape header_shape(int64_t line, int64_t left, int64_t right) {
+    HeaderShape s;
+    s.left = x_mid(clip(left));
+    s.right = x_mid(clip(right));
+    int64_t first = holding_ && !held_.empty() ? held_.front().line : line;
+    s.top = mid_of(first - 1);
+    return s;
+  }
+
+  // The held-back text as the lines of a header: each line's width from its
+  // first piece's start to its last piece's end.
+  std::vector<HeaderText> held_lines() const {
+    std::vector<HeaderText> lines;
+    if (!holding_ || held_.empty()) return lines;
+    int64_t first = held_.front().line;
+    for (const HeldText& h : held_) {
+      size_t j = static_cast<size_t>(std::max<int64_t>(h.line - first, 0));
+      if (j >= lines.size()) lines.resize(j + 1, HeaderText{0, INT64_MAX, 0});
+      HeaderText& l = lines[j];
+      int64_t start = h.col * kCell;
+      int64_t end = start + text_units(h.text.data(), static_cast<int64_t>(h.text.size()));
+      int64_t from = l.width == 0 ? start : std::min(l.x, start);
+      l.width = std::max(l.width == 0 ? end : l.x + l.width, end) - from;
+      l.x = from;
+    }
+    return lines;
+  }
+
+  // The held-back pieces where the header placed their lines.
+  void put_held(const std::vector<HeaderText>& lines) {
+    if (!holding_ || held_.empty()) return;
+    int64_t first = held_.front().line;
+    // the start of each line before it was placed, from the same pieces
+    std::vector<HeaderText> was = held_lines();
+    for (const HeldText& h : held_) {
+      size_t j = static_cast<size_t>(std::max<int64_t>(h.line - first, 0));
+      int64_t x = lines[j].x + h.col * kCell - was[j].x;
+      text_element(buf_, x, lines[j].y, h.text.data(), static_cast<int64_t>(h.text.size()),
+                   h.label ? "nsd-label" : "nsd-cond");
+    }
+  }
+
+  // The bottom edge and the two slanted lines of a header.
+  void header_lines(const HeaderShape& s) {
+    int64_t bottom = s.top + s.height;
+    int64_t apex_y = bottom - s.apex_rise;
+    // the top edge too: a box may begin below a rule that does not reach across it
+    line_element(s.left, s.top, s.right, s.top);
+    line_element(s.left, bottom, s.right, bottom);
+    if (s.apex_x > s.left) line_element(s.left, s.top, s.apex_x, apex_y);
+    if (s.apex_x < s.right) line_element(s.apex_x, apex_y, s.right, s.top);
+  }
+
+  // The header's group ends; the lines below it in its box begin at its bottom.
+  void end_header(const HeaderShape& s, int64_t line) {
+    buf_ += "</g>\n";
+    holding_ = false;
+    held_.clear();
+    held_bytes_ = 0;
+    Level& l = levels_.back();
+    l.line = line;
+    l.y = s.top + s.height - kLine / 2;
+    spill();
+  }
+
+  // A loop whose body is empty ends on its body's rule: no rule follows
+  // below it, so the rule goes across the whole loop, and the bar is none.
+  void close_empty_body(const BoxEntry& b) {
+    int64_t y = mid_of(b.max_line);
+    line_element(x_mid(clip(b.left - settings.indent_step)), y, x_mid(clip(b.left + b.width)), y);
+    bars_.erase(b.left);
+  }
+
+  // A column ends with line last: the box it belongs to ends no higher.
+  void end_column(int64_t last) {
+    Level& c = levels_.back();
+    Level& owner = levels_[levels_.size() - 2];
+    owner.bottom = std::max(owner.bottom, c.mid_of(last + 1));
+  }
+
+  // Writes the buffer out when it is full; a failed write ends the picture
+  // (the drawing goes on).
+  void spill() {
+    if (!file_.spill()) writers()[1] = nullptr;
+  }
+
+  SvgFile file_;
+  std::string& buf_ = file_.buffer();
+  int64_t max_y_ = 0;  // the lowest point drawn
+  std::map<int64_t, int64_t> bars_;  // open vertical lines: column, first y
+  std::vector<Level> levels_;        // the open boxes, as deep as the nesting
+  const char* pending_group_ = nullptr;
+  int label_piece_ = -1;  // of a label's texts, the one coming next; -1 outside labels
   bool holding_ = false;
-  std::string held_;
-  int64_t top_ = -1;  // the line above the held-back label
+  std::vector<HeldText> held_;
+  size_t held_bytes_ = 0;
+  bool case_header_due_ = false;
   int64_t header_line_ = 0;
   int64_t header_left_ = 0;
   int64_t header_right_ = 0;
   int64_t cell_end_ = 0;
-  int64_t last_cell_ = 0;
+  std::vector<CaseCell> cells_;  // as many as the switch has columns
+  std::vector<std::string> cell_texts_;
 };
 
 SvgWriter picture;
@@ -407,12 +572,19 @@ const Drawing kSvgDrawing = {
     .bar_begin = [](int64_t line, int64_t col) { picture.bar_begin(line, col); },
     .bar_end = [](int64_t line, int64_t col) { picture.bar_end(line, col); },
     .fill = [](const BoxEntry&, int64_t, int64_t) {},  // the columns beside have their own lines
-    .header_label = [] { picture.header_label(); },
+    .box_begin = [](BoxKind kind, const BoxEntry& b) { picture.box_begin(kind, b); },
+    .box_end = [](const BoxEntry& b) { picture.box_end(b); },
+    .text_begin = [] { picture.text_begin(); },
+    .text_end = [] { picture.text_end(); },
+    .label_begin = [] { picture.label_begin(); },
+    .label_end = [] { picture.label_end(); },
     .branch_header = [](int64_t line, const BoxEntry& t, const BoxEntry& i) {
       picture.branch_header(line, t, i);
     },
     .case_header_begin = [](int64_t line, const BoxEntry& k) { picture.case_header_begin(line, k); },
-    .case_cell = [](const BoxEntry& k, int64_t end, const char* label) { picture.case_cell(k, end, label); },
+    .case_cell = [](const BoxEntry& k, int64_t end, const char* label, const char* value, int64_t n) {
+      picture.case_cell(k, end, label, value, n);
+    },
     .case_header_end = [] { picture.case_header_end(); },
 };
 
@@ -427,7 +599,8 @@ void picture_begin() {
 
 void picture_end() {
   if (writers()[1] != &kSvgDrawing) return;
-  if (picture.finish(ctx.file_lines)) writers()[1] = nullptr;
+  picture.finish(ctx.file_lines);
+  writers()[1] = nullptr;
 }
 
 }  // namespace kelt

@@ -283,4 +283,13 @@ bool wrk_reread_struct() {
   return got == kStructPayloadSize;
 }
 
+int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
+  char header[kHeaderSize];
+  if (at < 0 || ::pread(ctx.wrk_handle, header, kHeaderSize, at) != kHeaderSize) return 0;
+  int64_t len = int64_t{get16(header)} - kHeaderSize;
+  if (static_cast<uint8_t>(header[2]) != kRecText || len <= 0) return 0;
+  ssize_t got = ::pread(ctx.wrk_handle, into, static_cast<size_t>(std::min(len, max)), at + kHeaderSize);
+  return got > 0 ? got : 0;
+}
+
 }  // namespace kelt

@@ -70,5 +70,9 @@ void wrk_read_next();
 // Re-reads the payload of the structure-begin record at wrk_pos; false when
 // it could not be read whole.
 bool wrk_reread_struct();
+// Copies up to max characters of the text record that starts at offset at
+// into into, leaving the reader where it is; the number copied, 0 when no
+// text record starts there.
+int64_t wrk_peek_text(int64_t at, char* into, int64_t max);
 
 }  // namespace kelt

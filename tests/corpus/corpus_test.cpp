@@ -47,7 +47,7 @@ const OptionSet kOptionSets[] = {
     {{"-v", "-tf", "-er9"}, 162, true, true},
     {{"-p10", "-ks"}, 10, true, false},
     {{"-m"}, 162, true, false},
-    {{"-m", "-x", "-p120", "-kc"}, 120, false, false},
+    {{"-m", "-x", "-p120", "-kc", "-g"}, 120, false, false},
     {{"-m", "-p100"}, 100, true, false, true},
     {{"-m", "-w", "-t", "-p60"}, 60, true, true},
 };

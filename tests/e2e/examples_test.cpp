@@ -3,6 +3,7 @@
 // these command lines and one of the drawings as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,6 +144,24 @@ TEST(Examples, ReadmeShowsTheDrawingAsTheProgramWritesIt) {
   EXPECT_NE(read_file(kSourceDir / "README.md").find("```text\n" + rows + "```\n"),
             std::string::npos)
       << "the README should show " << kShownInReadme << ".nas as\n" << rows;
+}
+
+// The README's coloured picture is the example's with the README's style
+// sheet added to the picture's own.
+TEST(Examples, ColouredPictureIsTheExampleWithTheReadmesStyleSheet) {
+  std::string readme = read_file(kSourceDir / "README.md");
+  size_t at = readme.find("```css\n");
+  ASSERT_NE(at, std::string::npos) << "the README should show a style sheet";
+  at += 7;
+  std::string css = readme.substr(at, readme.find("```", at) - at);
+  css.erase(std::remove(css.begin(), css.end(), '\n'), css.end());
+  std::string picture = read_file(kSourceDir / "examples" / (std::string(kShownInReadme) + ".svg"));
+  size_t style_end = picture.find("</style>");
+  ASSERT_NE(style_end, std::string::npos);
+  picture.insert(style_end, css);
+  const std::string coloured = std::string("doc/") + kShownInReadme + "-coloured.svg";
+  EXPECT_EQ(read_file(kSourceDir / coloured), picture) << "redraw " << coloured << " as the README says";
+  EXPECT_NE(readme.find("](" + coloured + ")"), std::string::npos);
 }
 
 TEST(Examples, ReadmeShowsThePicture) {

@@ -1,73 +1,195 @@
 #include "e2e/picture.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
 namespace kelt::test {
 namespace {
 
-constexpr long long kCell = 8;
-constexpr long long kLine = 16;
-constexpr long long kBaseline = 12;
+// DejaVu Sans Mono, the monospace font of the rendering tests: its ascent
+// and descent (hhea ascender 1901, descender 483 of 2048 units per em).
+constexpr double kAscentPerEm = 1901.0 / 2048.0;
+constexpr double kDescentPerEm = 483.0 / 2048.0;
+constexpr double kBucket = 64;  // the height of a band of the picture in which lines are looked up
 
-long long cell_of(long long x) {
-  if ((x - kCell / 2) % kCell != 0) throw std::runtime_error("x " + std::to_string(x) + " off the cells");
-  return (x - kCell / 2) / kCell;
+double number(const XmlElement& e, const char* name) {
+  auto it = e.attrs.find(name);
+  if (it == e.attrs.end()) throw std::runtime_error(e.name + " without " + name);
+  return std::stod(it->second);
 }
 
-long long line_of(long long y) {
-  if ((y + kLine / 2) % kLine != 0) throw std::runtime_error("y " + std::to_string(y) + " off the lines");
-  return (y + kLine / 2) / kLine;
+double style_value(const std::string& style, const std::string& selector, const std::string& property) {
+  std::smatch m;
+  std::regex rule(selector + R"(\{[^}]*)" + property + R"(:([0-9.]+))");
+  if (!std::regex_search(style, m, rule)) throw std::runtime_error("style without " + selector + " " + property);
+  return std::stod(m[1]);
 }
 
-// Strokes marked per cell, then turned into the drawing characters.
-struct Grid {
-  std::vector<std::string> h, v, text;
+bool horizontal(const Segment& s) { return s.a.y == s.b.y; }
+bool vertical(const Segment& s) { return s.a.x == s.b.x; }
 
-  Grid(long long lines, long long cols)
-      : h(lines, std::string(cols, ' ')), v(h), text(h) {}
-
-  char& at(std::vector<std::string>& g, long long line, long long col) {
-    if (line < 1 || line > static_cast<long long>(g.size()) || col < 0 ||
-        col >= static_cast<long long>(g[0].size()))
-      throw std::runtime_error("cell " + std::to_string(col) + "," + std::to_string(line) +
-                               " outside the drawing");
-    return g[line - 1][col];
+// Liang and Barsky's clipping: whether the segment passes through the box.
+bool crosses(const Segment& s, const Box& b) {
+  double t0 = 0, t1 = 1;
+  double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {s.a.x - b.left, b.right - s.a.x, s.a.y - b.top, b.bottom - s.a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
   }
+  return true;
+}
 
-  void stroke(const XmlElement& e, std::vector<Diagonal>& diagonals) {
-    long long c1 = cell_of(attr_number(e, "x1")), c2 = cell_of(attr_number(e, "x2"));
-    long long l1 = line_of(attr_number(e, "y1")), l2 = line_of(attr_number(e, "y2"));
-    if (c1 != c2 && l1 != l2) {
-      diagonals.push_back({c1, l1, c2, l2});
-    } else if (l1 == l2) {
-      for (long long c = std::min(c1, c2); c <= std::max(c1, c2); ++c) at(h, l1, c) = '-';
-    } else {
-      for (long long l = std::min(l1, l2); l <= std::max(l1, l2); ++l) at(v, l, c1) = '|';
+double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Whether p lies in the triangle a, b, c or on its edges.
+bool in_triangle(Point p, Point a, Point b, Point c) {
+  double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+  const double e = 1e-9;
+  bool has_neg = d1 < -e || d2 < -e || d3 < -e;
+  bool has_pos = d1 > e || d2 > e || d3 > e;
+  return !(has_neg && has_pos);
+}
+
+bool box_in_triangle(const Box& b, Point p1, Point p2, Point p3) {
+  for (Point c : {Point{b.left, b.top}, Point{b.right, b.top}, Point{b.left, b.bottom}, Point{b.right, b.bottom}})
+    if (!in_triangle(c, p1, p2, p3)) return false;
+  return true;
+}
+
+std::string where(const PictureText& t) {
+  return "'" + t.text + "' at " + std::to_string(std::lround(t.x)) + "," + std::to_string(std::lround(t.y));
+}
+
+std::string where(const Segment& s) {
+  auto n = [](double v) { return std::to_string(std::lround(v)); };
+  return n(s.a.x) + "," + n(s.a.y) + "-" + n(s.b.x) + "," + n(s.b.y);
+}
+
+// The lines of the picture by the bands of its height they pass through.
+class LineIndex {
+ public:
+  explicit LineIndex(const std::vector<Segment>& lines) : lines_(lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      auto [lo, hi] = std::minmax(lines[i].a.y, lines[i].b.y);
+      for (long long band = band_of(lo); band <= band_of(hi); ++band) bands_[band].push_back(i);
     }
   }
 
-  void put_text(const XmlElement& e) {
-    long long x = attr_number(e, "x"), y = attr_number(e, "y");
-    if (x % kCell != 0 || (y - kBaseline) % kLine != 0) throw std::runtime_error("text off the cells");
-    if (attr_number(e, "textLength") != kCell * static_cast<long long>(e.text.size()))
-      throw std::runtime_error("text '" + e.text + "' not as long as its cells");
-    long long line = (y - kBaseline) / kLine + 1;
-    for (size_t i = 0; i < e.text.size(); ++i) at(text, line, x / kCell + static_cast<long long>(i)) = e.text[i];
+  // The first line that passes through the box, or none.
+  const Segment* crossing(const Box& b) const {
+    for (long long band = band_of(b.top); band <= band_of(b.bottom); ++band) {
+      auto it = bands_.find(band);
+      if (it == bands_.end()) continue;
+      for (size_t i : it->second)
+        if (crosses(lines_[i], b)) return &lines_[i];
+    }
+    return nullptr;
   }
 
-  std::vector<std::string> rows() const {
-    std::vector<std::string> out = text;
-    for (size_t l = 0; l < out.size(); ++l)
-      for (size_t c = 0; c < out[l].size(); ++c) {
-        if (text[l][c] != ' ') continue;
-        bool hs = h[l][c] != ' ', vs = v[l][c] != ' ';
-        out[l][c] = hs && vs ? '+' : hs ? '-' : vs ? '|' : ' ';
-      }
-    return out;
-  }
+ private:
+  static long long band_of(double y) { return static_cast<long long>(std::floor(y / kBucket)); }
+  const std::vector<Segment>& lines_;
+  std::map<long long, std::vector<size_t>> bands_;
 };
+
+// The corners of a header: its top edge, the point its slanted lines meet
+// at, its bottom edge. False when it has no slanted line.
+struct HeaderCorners {
+  double left = 0, right = 0, top = 0, bottom = 0;
+  Point apex{0, 0};
+};
+
+bool corners_of(const Header& h, HeaderCorners& c) {
+  bool slanted = false, bottom = false;
+  for (const Segment& s : h.lines) {
+    if (horizontal(s)) {
+      bottom = true;
+      c.left = std::min(s.a.x, s.b.x);
+      c.right = std::max(s.a.x, s.b.x);
+      c.bottom = s.a.y;
+    } else if (!vertical(s)) {
+      const Point& low = s.a.y > s.b.y ? s.a : s.b;
+      const Point& high = s.a.y > s.b.y ? s.b : s.a;
+      if (!slanted || low.y > c.apex.y) c.apex = low;
+      c.top = slanted ? std::min(c.top, high.y) : high.y;
+      slanted = true;
+    }
+  }
+  return slanted && bottom;
+}
+
+void check_header(const Header& h, std::vector<std::string>& faults) {
+  HeaderCorners c;
+  if (!corners_of(h, c)) {
+    faults.push_back(h.box + " header without its lines");
+    return;
+  }
+  Point tl{c.left, c.top}, tr{c.right, c.top};
+  for (const PictureText& t : h.texts) {
+    bool ok = true;
+    if (t.cls == "nsd-cond" || t.cls == "nsd-label") {
+      ok = box_in_triangle(t.box, tl, tr, c.apex);
+    } else if (h.box == "nsd-if" && t.text == "T") {
+      ok = box_in_triangle(t.box, tl, {c.left, c.bottom}, c.apex);
+    } else if (h.box == "nsd-if" && t.text == "F") {
+      ok = box_in_triangle(t.box, tr, {c.right, c.bottom}, c.apex);
+    } else if (t.cls == "nsd-case") {
+      ok = t.box.left >= c.left && t.box.right <= c.right && t.box.bottom <= c.bottom && t.box.top > c.top;
+    }
+    if (!ok) faults.push_back(h.box + " header: " + where(t) + " outside its part");
+  }
+}
+
+// The characters of a rule across a line or a part of it, with the branch
+// and case labels on it.
+bool rule_char(char c) {
+  return c == '-' || c == '+' || c == '|' || c == 'T' || c == 'F' || std::isdigit(static_cast<unsigned char>(c));
+}
+
+// A word without the rule it begins with: from a border on, a '-', and on
+// over rule characters to the last border; a header label of a narrow
+// column may run up to the text of the column beside it. Text of the same
+// form is cut the same way on both sides.
+std::string without_rule(const std::string& w) {
+  if (w.size() < 2 || w[0] != '+' || w[1] != '-') return w;
+  size_t end = 0;
+  while (end < w.size() && rule_char(w[end])) ++end;
+  if (end == w.size()) return "";
+  size_t border = w.find_last_of("+|", end - 1);
+  return w.substr(border + 1);
+}
+
+// Words of other characters are left out on both sides: how the picture
+// holds them is a test of its own.
+bool printable(const std::string& w) {
+  return std::all_of(w.begin(), w.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The words of a text, split at blanks; a tab shows as a blank.
+void add_words(std::string text, std::vector<std::string>& words) {
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string w = without_rule(text.substr(start, end - start));
+    if (!w.empty() && w != "|" && printable(w)) words.push_back(w);
+    start = end + 1;
+  }
+}
 
 }  // namespace
 
@@ -79,15 +201,21 @@ std::string picture_fault(const XmlDocument& doc) {
   for (const char* a : {"width", "height", "viewBox", "xmlns", "version"})
     if (!root.attrs.count(a)) return std::string("the root has no ") + a;
   if (root.attrs.at("xmlns") != "http://www.w3.org/2000/svg") return "another namespace";
-  const std::set<std::string> names = {"style", "rect", "line", "text"};
+  const std::set<std::string> top = {"title", "style", "rect"};
+  const std::set<std::string> drawn = {"g", "line", "text"};
+  std::vector<std::string> open = {"svg"};  // the elements around the one looked at
   for (size_t i = 1; i < doc.elements.size(); ++i) {
     const XmlElement& e = doc.elements[i];
-    if (!names.count(e.name) || e.depth != 1) return "element " + e.name + " where it does not belong";
+    open.resize(static_cast<size_t>(e.depth));
+    bool in_place = (top.count(e.name) && e.depth == 1) || (drawn.count(e.name) && open.back() != "text");
+    if (!in_place || open.back() == "line" || open.back() == "text")
+      return "element " + e.name + " where it does not belong";
+    open.push_back(e.name);
   }
   return "";
 }
 
-Picture read_picture(const std::string& svg, long long line_len) {
+Picture read_picture(const std::string& svg) {
   Picture p;
   XmlDocument doc = read_xml(svg);
   p.error = picture_fault(doc);
@@ -95,19 +223,81 @@ Picture read_picture(const std::string& svg, long long line_len) {
   try {
     const XmlElement& root = doc.elements[0];
     p.width = attr_number(root, "width");
+    p.height_attr = root.attrs.at("height");
     p.height = attr_number(root, "height");
     p.view_box = root.attrs.at("viewBox");
-    if (p.height % kLine != 0) throw std::runtime_error("height not in lines");
-    Grid grid(p.height / kLine, line_len - 3);
+    struct Open {
+      int depth;
+      std::string cls;
+    };
+    std::vector<Open> groups;
+    int header_depth = -1;  // of the header group being read
     for (const XmlElement& e : doc.elements) {
-      if (e.name == "line") grid.stroke(e, p.diagonals);
-      if (e.name == "text") grid.put_text(e);
+      while (!groups.empty() && groups.back().depth >= e.depth) groups.pop_back();
+      if (header_depth >= e.depth) header_depth = -1;
+      auto cls = e.attrs.count("class") ? e.attrs.at("class") : "";
+      if (e.name == "style") {
+        p.font_size = style_value(e.text, "text", "font-size");
+        p.stroke_width = style_value(e.text, "line", "stroke-width");
+      } else if (e.name == "title") {
+        p.title = e.text;
+      } else if (e.name == "g") {
+        std::string outer = groups.empty() ? "" : groups.back().cls;
+        if (cls == "nsd-header" && (outer == "nsd-if" || outer == "nsd-switch")) {
+          header_depth = e.depth;
+          p.headers.push_back({outer, {}, {}});
+        }
+        groups.push_back({e.depth, cls});
+        p.group_classes.push_back(cls);
+      } else if (e.name == "line") {
+        Segment s{{number(e, "x1"), number(e, "y1")}, {number(e, "x2"), number(e, "y2")}};
+        p.lines.push_back(s);
+        if (header_depth >= 0) p.headers.back().lines.push_back(s);
+      } else if (e.name == "text") {
+        PictureText t{e.text, cls, number(e, "x"), number(e, "y"), number(e, "textLength"), {}, {}};
+        t.box = {t.x, t.y - kAscentPerEm * p.font_size, t.x + t.length, t.y + kDescentPerEm * p.font_size};
+        for (const Open& g : groups) t.groups.push_back(g.cls);
+        p.texts.push_back(t);
+        if (header_depth >= 0) p.headers.back().texts.push_back(t);
+      }
     }
-    p.rows = grid.rows();
   } catch (const std::exception& e) {
     p.error = e.what();
   }
   return p;
+}
+
+std::vector<std::string> geometry_faults(const Picture& p) {
+  std::vector<std::string> faults;
+  LineIndex index(p.lines);
+  const double half = p.stroke_width / 2;
+  for (const PictureText& t : p.texts) {
+    if (faults.size() >= 10) return faults;
+    Box b{t.box.left - half, t.box.top - half, t.box.right + half, t.box.bottom + half};
+    if (const Segment* s = index.crossing(b)) faults.push_back("text " + where(t) + " touches the line " + where(*s));
+    if (t.box.left < 0 || t.box.top < 0 || t.box.right > double(p.width) || t.box.bottom > double(p.height))
+      faults.push_back("text " + where(t) + " leaves the picture");
+  }
+  for (const Header& h : p.headers) {
+    if (faults.size() >= 10) break;
+    check_header(h, faults);
+  }
+  return faults;
+}
+
+std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
+  std::vector<std::string> drawn, pictured;
+  for (const std::string& row : rows) add_words(row, drawn);
+  for (const PictureText& t : p.texts)
+    if (t.cls != "nsd-case") add_words(t.text, pictured);
+  std::sort(drawn.begin(), drawn.end());
+  std::sort(pictured.begin(), pictured.end());
+  std::vector<std::string> missing, over, faults;
+  std::set_difference(drawn.begin(), drawn.end(), pictured.begin(), pictured.end(), std::back_inserter(missing));
+  std::set_difference(pictured.begin(), pictured.end(), drawn.begin(), drawn.end(), std::back_inserter(over));
+  for (size_t i = 0; i < missing.size() && faults.size() < 5; ++i) faults.push_back("not in the picture: " + missing[i]);
+  for (size_t i = 0; i < over.size() && faults.size() < 10; ++i) faults.push_back("not in the drawing: " + over[i]);
+  return faults;
 }
 
 std::vector<std::string> drawing_rows(const std::string& nas) {

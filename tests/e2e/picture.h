@@ -1,5 +1,8 @@
-// The SVG picture of a run read back in the cells of the text drawing, so
-// that the two can be compared cell by cell.
+// The SVG picture of a run read back as geometry: its lines, its texts with
+// the boxes their glyphs take, and the headers of its ifs and switches, so
+// that a test can check that no text touches a line, that conditions and
+// branch labels stand in their triangles, and that every text of the text
+// drawing is in the picture.
 #pragma once
 
 #include <string>
@@ -9,32 +12,70 @@
 
 namespace kelt::test {
 
-// A diagonal stroke from one cell's middle to another's: column, line.
-struct Diagonal {
-  long long col1, line1, col2, line2;
-  bool operator==(const Diagonal&) const = default;
+struct Point {
+  double x, y;
+};
+
+struct Segment {
+  Point a, b;
+};
+
+// The box the glyphs of a text take: from x over its textLength, from the
+// font's ascent above the baseline to its descent below.
+struct Box {
+  double left, top, right, bottom;
+};
+
+struct PictureText {
+  std::string text;  // the character data, UTF-8
+  std::string cls;   // its class attribute
+  double x = 0, y = 0, length = 0;
+  Box box{};
+  std::vector<std::string> groups;  // the classes of the groups around it, outermost first
+};
+
+// The header group of an if or switch box.
+struct Header {
+  std::string box;  // "nsd-if" or "nsd-switch"
+  std::vector<Segment> lines;
+  std::vector<PictureText> texts;
 };
 
 struct Picture {
-  long long width = 0;   // of the root element, in user units
+  long long width = 0;  // of the root element, in user units
   long long height = 0;
   std::string view_box;
-  // One row per line of the drawing, as the text drawing shows it without
-  // its last three bytes: '-' where only a horizontal stroke runs through
-  // the cell, '|' where only a vertical one, '+' where both, the text of the
-  // text elements, blanks elsewhere.
-  std::vector<std::string> rows;
-  std::vector<Diagonal> diagonals;
-  std::string error;  // empty when the picture is well-formed and in cells
+  std::string height_attr;  // as written
+  std::string title;
+  double font_size = 0;
+  double stroke_width = 0;
+  std::vector<Segment> lines;
+  std::vector<PictureText> texts;
+  std::vector<Header> headers;
+  std::vector<std::string> group_classes;  // of every group, in document order
+  std::string error;  // empty when the picture is well-formed and readable
 };
 
-// The picture of a drawing of line_len columns.
-Picture read_picture(const std::string& svg, long long line_len);
+Picture read_picture(const std::string& svg);
 
 // Faults of the document as an SVG picture: not well-formed, no XML
-// declaration, another root, an element kelt does not write, a root without
-// width, height or viewBox. Empty when there are none.
+// declaration, another root, an element kelt does not write or one where it
+// does not belong, a root without width, height or viewBox. Empty when
+// there are none.
 std::string picture_fault(const XmlDocument& doc);
+
+// Faults of the geometry, at most a few, one line each: a text whose glyphs
+// touch a line or leave the picture; an if condition outside its upper
+// triangle, T or F outside its lower triangle; a switch selector outside its
+// triangle.
+std::vector<std::string> geometry_faults(const Picture& p);
+
+// The texts of the drawing's rows (as drawing_rows gives them) that the
+// picture does not have, or has over: the words of the rows apart from the
+// rules with their labels, against the words of the picture's texts apart
+// from the branch and case labels; words with other than printable ASCII
+// characters are left out. Empty when both hold the same words.
+std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows);
 
 // The rows of a text drawing written with -x, without their last three bytes.
 std::vector<std::string> drawing_rows(const std::string& nas);

@@ -1,8 +1,8 @@
-// The SVG picture of -g, read back in the cells of the text drawing: for a
-// small if/else, a switch, nested loops and a do loop, the strokes and texts
-// of the picture fall on the same cells as the '-', '|', '+' and the text of
-// the .nas of the same run, the headers carry their diagonals, and the
-// failures of the picture leave the drawing whole.
+// The SVG picture of -g, read back: for a small if/else, a switch, nested
+// loops and a do loop, every box is a group of its kind, the headers stand
+// where the layout puts the boxes, their texts in their triangles and clear
+// of every line, every text of the .nas is in the picture, and the failures
+// of the picture leave the drawing whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +20,25 @@ namespace {
 
 const std::string kPictureFailed = "Structogramm picture cannot be written\n";
 
+// The corners of an if's or switch's header in the picture: the top edge
+// from left to right at top, the point where its slanted lines meet.
+struct HeaderFacts {
+  const char* box;
+  double left, right, top, apex_x;
+  std::vector<std::string> labels;  // the branch or case labels, left to right
+  long long line = 3;  // of the header's rule in the text drawing
+};
+
 struct PictureCase {
   const char* name;
   std::string source;
-  std::vector<std::string> rows;  // the drawing at 40 columns, and its picture
-  std::vector<Diagonal> diagonals;
+  std::vector<std::string> rows;  // the drawing at 40 columns
+  std::vector<std::string> groups;  // the classes of the picture's groups, in order
+  std::vector<HeaderFacts> headers;
 };
 
+// Columns are 8 units wide with their lines through the middle (column c
+// at 8c + 4), lines 16 units high with the rules through the middle.
 const PictureCase kCases[] = {
     {"IfWithElse", "if (a < b) x = 1; else y = 2;\n", {
         "  +---------------------------------+",
@@ -35,21 +47,26 @@ const PictureCase kCases[] = {
         "  | x = 1;         | y = 2          |",
         "  +----------------+----------------+",
      },
-     // from the top corners of the if box down to the split
-     {{2, 1, 19, 3}, {19, 3, 36, 1}}},
+     {"nsd-if", "nsd-header", "nsd-block", "nsd-text", "nsd-block", "nsd-text"},
+     // from the top corners of the if box (columns 2 and 36, the rule of
+     // line 1) down to the split in column 19
+     {{"nsd-if", 20, 292, 8, 156, {"T", "F"}}}},
     {"SwitchWithThreeCases",
-     "switch (e) {\ncase 1:\n  x = 1;\n  break;\ncase 2:\n  x = 2;\n  break;\ndefault:\n"
+     "switch (e) {\ncase 4:\n  x = 1;\n  break;\ncase 7:\n  x = 2;\n  break;\ndefault:\n"
      "  y = 2;\n}\n", {
         "  +---------------------------------+",
         "  | switch  (e)                     |",
         "  +-1--------+-2--------+-F---------+",
-        "  | 1:       | 2:       | y = 2;    |",
+        "  | 4:       | 7:       | y = 2;    |",
         "  | x = 1;   | x = 2;   |           |",
         "  | break;   | break;   |           |",
         "  +----------+----------+-----------+",
      },
-     // from the top left corner down to the last case cell, and up again
-     {{2, 1, 24, 3}, {24, 3, 36, 1}}},
+     {"nsd-switch", "nsd-header", "nsd-block", "nsd-text", "nsd-block", "nsd-text", "nsd-block", "nsd-text"},
+     // from the top left corner down to above the last column's left edge
+     // (column 24), and up to the top right corner; the cases headed by
+     // their values
+     {{"nsd-switch", 20, 292, 8, 196, {"4", "7", "F"}}}},
     {"NestedLoops", "while (a) {\n  for (i = 0; i < 3; i++) {\n    x = 1;\n  }\n}\n", {
         "  +---------------------------------+",
         "  | while  (a)                      |",
@@ -58,7 +75,8 @@ const PictureCase kCases[] = {
         "  |  |  +---------------------------+",
         "  |  |  | x = 1;                    |",
         "  +--+--+---------------------------+",
-     }, {}},
+     },
+     {"nsd-loop", "nsd-header", "nsd-block", "nsd-loop", "nsd-header", "nsd-block", "nsd-text"}, {}},
     {"DoLoop", "do {\n  x = x + 1;\n} while (x < 10 && y > 0);\n", {
         "  +---------------------------------+",
         "  | do (Loop)                       |",
@@ -67,14 +85,78 @@ const PictureCase kCases[] = {
         "  |  +------------------------------+",
         "  | while  (x < 10 && y > 0)        |",
         "  +---------------------------------+",
-     }, {}},
+     },
+     {"nsd-do", "nsd-header", "nsd-block", "nsd-text", "nsd-header"}, {}},
+    // a condition as wide as the box: the diagonals must run steep past it
+    {"LongConditionInATallHeader",
+     "if (alpha_beta_gamma && delta_epsilon_zeta || eta_theta_iota) x = 1;\nz = 3;\n", {
+        "  +---------------------------------+",
+        "  | if  (alpha_beta_gamma && delta_ |",
+        "  |     epsilon_zeta || eta_theta_i |",
+        "  |      ota)                       |",
+        "  +-T-------------------+-F---------+",
+        "  | x = 1;              |           |",
+        "  +---------------------+-----------+",
+        "  | z = 3;                          |",
+        "  +---------------------------------+",
+     },
+     {"nsd-if", "nsd-header", "nsd-block", "nsd-text", "nsd-text"},
+     // the empty else column has its F too
+     {{"nsd-if", 20, 292, 8, 196, {"T", "F"}, 5}}},
+    // a value wider than its column: the column is headed by its number
+    {"CaseValueTooWideIsNumbered", "switch (e) {\ncase LONG_NAME_OF_A_CASE:\n  x = 1;\ncase 2:\n  y = 2;\n}\n", {
+        "  +---------------------------------+",
+        "  | switch  (e)                     |",
+        "  +-1--------------+-2--------------+",
+        "  | LONG_NAME_OF_A | 2:             |",
+        "  |  _CASE:        | y = 2;         |",
+        "  | x = 1;         |                |",
+        "  +----------------+----------------+",
+     },
+     {"nsd-switch", "nsd-header", "nsd-block", "nsd-text", "nsd-block", "nsd-text"},
+     {{"nsd-switch", 20, 292, 8, 156, {"1", "2"}}}},
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
+std::string lines_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += "\n  " + l;
+  return text;
+}
+
+// The header's corners as its lines give them: the ends of its slanted
+// lines, the lowest of them where they meet.
+HeaderFacts facts_of(const Header& h) {
+  HeaderFacts f{"", 1e9, -1e9, 1e9, 0, {}};
+  double apex_y = -1e9;
+  for (const Segment& s : h.lines) {
+    if (s.a.x == s.b.x || s.a.y == s.b.y) continue;
+    for (const Point& e : {s.a, s.b}) {
+      f.left = std::min(f.left, e.x);
+      f.right = std::max(f.right, e.x);
+      f.top = std::min(f.top, e.y);
+      if (e.y > apex_y) apex_y = e.y, f.apex_x = e.x;
+    }
+  }
+  std::vector<const PictureText*> labels;
+  for (const PictureText& t : h.texts)
+    if (t.cls == "nsd-case") labels.push_back(&t);
+  std::sort(labels.begin(), labels.end(), [](auto a, auto b) { return a->x < b->x; });
+  for (const PictureText* t : labels) f.labels.push_back(t->text);
+  return f;
+}
+
+// The lowest point of a header: the bottom edge the columns below begin at.
+double header_bottom(const Header& h) {
+  double bottom = 0;
+  for (const Segment& s : h.lines) bottom = std::max({bottom, s.a.y, s.b.y});
+  return bottom;
+}
+
 class PictureCases : public testing::TestWithParam<PictureCase> {};
 
-TEST_P(PictureCases, StrokesAndTextFallOnTheCellsOfTheDrawing) {
+TEST_P(PictureCases, BoxesAreDrawnInTheirStandardForm) {
   const PictureCase& c = GetParam();
   Sandbox box;
   box.write("prog.c", c.source);
@@ -86,23 +168,49 @@ TEST_P(PictureCases, StrokesAndTextFallOnTheCellsOfTheDrawing) {
 
   std::string svg = box.read("prog.svg");
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
-  Picture p = read_picture(svg, 40);
+  Picture p = read_picture(svg);
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.rows, c.rows);
-  EXPECT_EQ(p.diagonals, c.diagonals);
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(text_faults(p, c.rows)), "");
+  EXPECT_EQ(p.title, "prog.c");
+  EXPECT_EQ(p.group_classes, c.groups);
+  ASSERT_EQ(p.headers.size(), c.headers.size());
+  // a header as tall as its texts need moves the lines below it down
+  double growth = 0;
+  for (size_t i = 0; i < c.headers.size(); ++i) {
+    HeaderFacts want = c.headers[i], got = facts_of(p.headers[i]);
+    EXPECT_EQ(p.headers[i].box, want.box);
+    EXPECT_EQ(std::vector<double>({got.left, got.right, got.top, got.apex_x}),
+              std::vector<double>({want.left, want.right, want.top, want.apex_x}));
+    EXPECT_EQ(got.labels, want.labels);
+    // the text drawing's header ends on the rule through its line
+    growth = header_bottom(p.headers[i]) - static_cast<double>(want.line * 16 - 8);
+    EXPECT_GE(growth, 0);
+  }
   // 38 columns (the line without CR and LF) of 8 units, lines of 16 units
-  const long long height = 16 * static_cast<long long>(c.rows.size());
+  const long long height = 16 * static_cast<long long>(c.rows.size()) + static_cast<long long>(growth);
   EXPECT_EQ(p.width, 304);
   EXPECT_EQ(p.height, height);
-  long long vx, vy, vw, vh;
-  ASSERT_EQ(std::sscanf(p.view_box.c_str(), "%lld %lld %lld %lld", &vx, &vy, &vw, &vh), 4);
-  EXPECT_EQ(std::vector<long long>({vx, vy, vw, vh}), std::vector<long long>({0, 0, 304, height}));
+  EXPECT_EQ(p.height_attr, std::to_string(height));
+  EXPECT_EQ(p.view_box, "0 0 304 " + std::to_string(height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawn, PictureCases, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PictureCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// With -f the title names the function beside the file.
+TEST(PictureText, TitleNamesTheSourceAndTheFunctions) {
+  Sandbox box;
+  box.write("prog.c", "int f(int a)\n{\n  if (a) a = 2;\n  return a;\n}\n");
+  RunResult r = box.run({"-v", "-x", "-p40", "-g", "-ff", "prog.c"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.title, "prog.c: f");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+}
 
 const std::string kIfSource = kCases[0].source;
 

@@ -1,0 +1,92 @@
+#include "generate/svg_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/names.h"
+#include "run/same_file.h"
+#include "run/settings.h"
+#include "workfile/write_behind.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+constexpr size_t kBufferSize = 64 * 1024;
+// The height, with its closing quote and blanks behind it up to this width:
+// room for any height, without leading zeros.
+constexpr int kHeightField = 16;
+
+}  // namespace
+
+bool SvgFile::create() {
+  make_name(name_, settings.name_table[kExtSvg]);
+  bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
+               same_file(name_, ctx.nas_name);
+  if (clash) errno = EEXIST;
+  // created like the drawing
+  handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
+  if (handle_ < 0) {
+    print_sys_error("creat");
+    print_err(kErrPicture);
+    return false;
+  }
+  buf_.clear();
+  written_ = 0;
+  height_places_ = 0;
+  return true;
+}
+
+void SvgFile::keep_height_place() {
+  if (height_places_ < 2) height_at_[height_places_++] = written_ + static_cast<int64_t>(buf_.size());
+  buf_ += "0\"";
+  buf_.append(kHeightField - 2, ' ');
+}
+
+bool SvgFile::spill() { return buf_.size() < kBufferSize || flush(); }
+
+bool SvgFile::finish(int64_t height) {
+  if (!flush()) return false;
+  char field[kHeightField + 24];
+  std::snprintf(field, sizeof field, "%lld\"%*s", static_cast<long long>(height), kHeightField, "");
+  for (int i = 0; i < height_places_; ++i) {
+    if (::pwrite(handle_, field, kHeightField, height_at_[i]) != kHeightField) return fail("write");
+  }
+  int handle = handle_;
+  handle_ = -1;
+  if (::close(handle) != 0) return fail("close");
+  return true;
+}
+
+void SvgFile::remove() {
+  if (handle_ < 0) return;
+  ::close(handle_);
+  handle_ = -1;
+  ::unlink(name_.c_str());
+}
+
+bool SvgFile::flush() {
+  if (handle_ < 0) return false;
+  if (!write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size()))) return fail("write");
+  written_ += static_cast<int64_t>(buf_.size());
+  buf_.clear();
+  return true;
+}
+
+bool SvgFile::fail(const char* call) {
+  print_sys_error(call);
+  print_err(kErrPicture);
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
+  ::unlink(name_.c_str());
+  buf_.clear();
+  return false;
+}
+
+}  // namespace kelt
