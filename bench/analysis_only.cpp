@@ -4,13 +4,12 @@
 // that of a run that cannot open its files.
 //
 // Usage: kelt_analysis_bench SOURCE (the workfile goes beside it, as kelt's)
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "analysis/analyse.h"
 #include "run/context.h"
 #include "run/driver.h"
+#include "run/run_files.h"
 
 int main(int argc, char** argv) {
   using namespace kelt;
@@ -23,7 +22,6 @@ int main(int argc, char** argv) {
   if (int code = open_run_files(); code != 0) return code;
   src_analyse();
   std::fclose(ctx.src_file);
-  ::close(ctx.wrk_handle);
-  ::unlink(ctx.wrk_name.c_str());
+  close_workfile(true);
   return ctx.run_status;
 }

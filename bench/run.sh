@@ -27,19 +27,9 @@ data=${BENCH_DIR:-$build/data}
 cpu=${BENCH_CPUS:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
 
 # the tools, installed from the distribution when missing
-need=()
-command -v indent >/dev/null || need+=(indent)
-[ -x /usr/bin/time ] || need+=(time)
-command -v python3 >/dev/null || need+=(python3)
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v xz >/dev/null || need+=(xz-utils)
-ls /usr/src/linux-source-*.tar.xz >/dev/null 2>&1 || need+=(linux-source)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+source bench/need.sh
+need indent:indent /usr/bin/time:time python3:python3 cmake:cmake g++:g++ xz:xz-utils \
+  '/usr/src/linux-source-*.tar.xz:linux-source'
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELT_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelt kelt_analysis_bench >/dev/null

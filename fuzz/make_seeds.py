@@ -5,7 +5,9 @@ that reads like a C source (it ends in a line feed and holds a brace, a
 semicolon or a keyword). Each source gives two seeds: one with the default
 options and one with a header that picks some options (see fuzz_run.cpp);
 a source that holds a call followed by a brace or a name, as control macros
-are, gives a third one with -m -w -t -x."""
+are, gives a third one with -m -w -t -x; every 16th, with the two after it,
+gives a seed of several sources. The checked-in seeds also keep those of
+earlier versions of the tables."""
 import hashlib
 import pathlib
 import re
@@ -58,18 +60,26 @@ def main():
     out.mkdir(exist_ok=True)
     for old in out.iterdir():
         old.unlink()
-    # default options; -x -p40; -c -k -b12 -p80 -e6; -m -x; -l -p984; -x -p632 -l -ff
+    # default options; -x -p40; -c -k -b12 -p80 -e6; -m -x; -l -p984; -x -p632 -l -ff;
+    # -x -p40 with -l at the same time; -x -p40 twice at the same time
     headers = [bytes(5), bytes([0x02, 0, 40, 0, 0]), bytes([0x21, 12, 80, 0, 18]),
                bytes([0x02, 0x80, 0, 0, 0]), bytes([0, 0, 0, 0x40, 0]),
-               bytes([0x02, 0, 0, 0x61, 0])]
+               bytes([0x02, 0, 0, 0x61, 0]), bytes([0x02, 0, 40, 0, 0x80]),
+               bytes([0x02, 0, 40, 0, 0xC0])]
     # -m -w -t -x
     macro_header = bytes([0x16, 0x80, 0, 0, 0])
-    for n, text in enumerate(sources()):
+    found = sources()
+    seeds = []
+    for n, text in enumerate(found):
         extra = (macro_header,) if CONTROL_MACRO.search(text) else ()
-        for header in (headers[0], headers[1 + n % 5]) + extra:
-            seed = header + text
-            name = hashlib.sha1(seed).hexdigest()[:16]
-            (out / name).write_bytes(seed)
+        seeds += [header + text for header in (headers[0], headers[1 + n % 7]) + extra]
+    # several sources in one run, split at 0x01: -x -p40 -j3, and -m -j2
+    for n in range(0, len(found) - 2, 16):
+        header = bytes([0x02, 0, 40, 0x0c, 0]) if n % 32 == 0 else bytes([0, 0x80, 0, 0x08, 0])
+        seeds.append(header + b'\x01'.join(found[n:n + 3]))
+    for seed in seeds:
+        name = hashlib.sha1(seed).hexdigest()[:16]
+        (out / name).write_bytes(seed)
 
 
 if __name__ == '__main__':

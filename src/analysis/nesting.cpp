@@ -20,6 +20,8 @@ RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
 constexpr uint16_t kCountMax = 0xFFFF;
+// a structure whose blocks, empty blocks or loop frames pass kCountMax
+constexpr const char* kTooWide = "%ld : '%s' structure too wide to be drawn";
 
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
@@ -64,8 +66,16 @@ void close_branch() {
   nest_drop();
 }
 
-void add_count(uint16_t& count, uint16_t more) {
-  count = static_cast<uint16_t>(count > kCountMax - more ? kCountMax : count + more);
+void add_count(NestEntry& e, uint16_t NestEntry::*count, uint16_t more) {
+  uint16_t& n = e.*count;
+  if (n <= kCountMax - more) {
+    n = static_cast<uint16_t>(n + more);
+    return;
+  }
+  n = kCountMax;
+  if (ctx.run_status == kStatusOpen) return;
+  print_fmt(kTooWide, static_cast<long>(e.begin_line), e.node != nullptr ? e.node->text : "");
+  ctx.run_status = kStatusOpen;
 }
 
 uint8_t top_id() { return ctx.nest_top->node ? ctx.nest_top->node->id : 0; }
@@ -113,9 +123,9 @@ void nest_drop() {
 void branch_add() {
   NestEntry& e = top();
   NestEntry& p = *e.parent;
-  add_count(p.n_indent, e.n_indent);
-  add_count(p.n_block, e.n_block);
-  add_count(p.n_empty, e.n_empty);
+  add_count(p, &NestEntry::n_indent, e.n_indent);
+  add_count(p, &NestEntry::n_block, e.n_block);
+  add_count(p, &NestEntry::n_empty, e.n_empty);
 }
 
 void struct_begin() {

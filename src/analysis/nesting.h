@@ -24,8 +24,11 @@ void struct_form();
 uint8_t top_id();
 uint8_t top_kind();
 
-// Adds to a 16-bit width count without wrapping: it stops at 65535.
-void add_count(uint16_t& count, uint16_t more);
+// Adds more to a 16-bit width count of entry e. A count that would pass
+// 65535, the most a workfile record holds, is reported, once, and ends the
+// run without a drawing as a structure left open does: a drawing of fewer
+// columns than the source holds would pass for whole.
+void add_count(NestEntry& e, uint16_t NestEntry::*count, uint16_t more);
 
 // helpers of the structure operations
 NestEntry& top();

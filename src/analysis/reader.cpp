@@ -3,14 +3,26 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "run/context.h"
+#include "run/messages.h"
+#include "workfile/line_map.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
+
+constexpr int kExitNoFile = 2;
+
+[[noreturn]] void source_unreadable() {
+  print_sys_error("read");
+  print_err(kErrSourceOpen);
+  std::exit(kExitNoFile);
+}
 
 // Room for the characters of one piece; the last byte holds the terminator.
 constexpr int64_t kPieceMax = kLineBufSize - 1;
@@ -23,10 +35,12 @@ struct SourceBlock {
   const char* pos = bytes;
   const char* end = bytes;
 
-  // false at the end of the source (or when it cannot be read further)
+  // false at the end of the source; a source that cannot be read further
+  // ends the run, since a drawing of its first part would pass for whole
   bool fill() {
     if (pos != end) return true;
     size_t n = std::fread(bytes, 1, kSize, ctx.src_file);
+    if (n == 0 && std::ferror(ctx.src_file)) source_unreadable();
     pos = bytes;
     end = bytes + n;
     return n > 0;
@@ -82,6 +96,7 @@ void src_read_line() {
   }
   line[n] = '\0';
   ++ctx.line_no;
+  if (lmap_is_open()) lmap_piece(wrk_text_pos(), n > 0 && line[n - 1] == '\n');
   ctx.src_pos = ctx.line_buf;
   ctx.text_state = kStateLineStart;
   ctx.line_marks = 0;

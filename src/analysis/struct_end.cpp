@@ -20,7 +20,7 @@ void end_if() {
     at_least_one_block(branch);
     branch_add();
     // an if without else draws the missing else as an empty block
-    if (branch.phase == NestEntry::PHASE_BODY) add_count(branch.parent->n_empty, 1);
+    if (branch.phase == NestEntry::PHASE_BODY) add_count(*branch.parent, &NestEntry::n_empty, 1);
     wrk_put_struct();
     nest_drop();
     close_multiway();
@@ -35,7 +35,7 @@ void end_switch() {
 }
 
 void end_loop() {
-  add_count(top().n_indent, 1);
+  add_count(top(), &NestEntry::n_indent, 1);
   put_element(kElemEnd);
   nest_pop();
 }

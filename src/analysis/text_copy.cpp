@@ -156,6 +156,19 @@ void copy_line_comment() {
   if (fscan_on) fscan_comment_end(kept);
 }
 
+// In a directive line and in a skipped branch (-m) a literal ends at the end
+// of its line, as C's preprocessor reads them (#error don't), unless a
+// backslash continues the directive; in code it goes on. Whether it ends
+// at src_pos: at such a line end, behind any blanks.
+bool literal_ends_here() {
+  bool skipped = ctx.succ_list == skip_list;
+  if (!skipped && ctx.succ_list != dir_list) return false;
+  const char* p = ctx.src_pos;
+  while (is_blank(*p)) ++p;
+  if (*p != '\n') return false;
+  return skipped || p == ctx.line_buf || p[-1] != ctx.esc_char;
+}
+
 // A character or string literal behind its opening quote, up to the next
 // quote of the same kind that is not escaped; the closing quote is written.
 void copy_literal() {
@@ -164,6 +177,7 @@ void copy_literal() {
   for (;;) {
     put_plain_run(true, squeezed);
     char c = *ctx.src_pos;
+    if ((c == '\n' || (is_blank(c) && squeezed)) && literal_ends_here()) break;
     if (is_blank(c) && squeezed) {
       squeeze_blanks();
       if (ctx.src_eof) break;

@@ -150,8 +150,13 @@ void open_block() {
 void open_loop_box() { open_labelled_box(BoxKind::kLoop); }
 void open_do_box() { open_labelled_box(BoxKind::kDo); }
 
-// A control macro: a loop whose label is its name, the text record behind
-// its structure record.
+void open_else_column() {
+  box_push_beside();
+  draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
+}
+
+// A control macro: the text record behind its structure record holds its
+// name, which is its label.
 void open_macro_box() {
   box_push();
   draw(&Drawing::box_begin, BoxKind::kLoop, *ctx.box_top);
@@ -161,11 +166,6 @@ void open_macro_box() {
   }
   wrk_read_next();
   put_label_text(ctx.line_buf, ctx.rec_len);
-}
-
-void open_else_column() {
-  box_push_beside();
-  draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
 }
 
 void open_loop_frame() {

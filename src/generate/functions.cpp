@@ -33,6 +33,7 @@ struct Chosen {
 
 std::vector<Chosen> chosen;
 bool listing = false;
+bool one = false;  // one function, given by its entry, not by its name
 int64_t widest = 0;  // of the chosen functions
 // the chosen function that the generation is at or before
 bool at_valid = false;
@@ -53,6 +54,7 @@ bool choose(const FunctionEntry& e) {
 }
 
 bool next_chosen(FunctionEntry& e) {
+  if (one) return false;
   while (fidx_next(e)) {
     if (choose(e)) return true;
   }
@@ -109,6 +111,7 @@ bool fn_choose(const char* list) {
 
 void fn_list_only() { listing = true; }
 std::string fn_names() {
+  if (one) return at_entry.name;
   std::string names;
   for (const Chosen& c : chosen) names += (names.empty() ? "" : ", ") + c.name;
   return names;
@@ -135,12 +138,22 @@ int64_t fn_prepare() {
   return count;
 }
 
+void fn_draw_one(const FunctionEntry& e) {
+  one = true;
+  at_entry = e;
+  at_valid = true;
+  widest = width_of(e.n_indent, e.n_block, e.n_empty);
+  header_len = 0;
+}
+
+bool fn_one_done() { return one && !at_valid; }
+
 void fn_drawing_width(int64_t& width) {
-  if (!chosen.empty()) width = widest;
+  if (!chosen.empty() || one) width = widest;
 }
 
 bool fn_take_record(int64_t at) {
-  if (chosen.empty()) return true;
+  if (chosen.empty() && !one) return true;
   int64_t record = at - kHeaderSize;
   while (at_valid && record >= at_entry.end_pos) at_valid = next_chosen(at_entry);
   if (!at_valid) return false;
@@ -162,6 +175,7 @@ bool fn_take_record(int64_t at) {
 void fn_reset() {
   chosen.clear();
   listing = false;
+  one = false;
   widest = 0;
   at_valid = false;
   header_len = 0;

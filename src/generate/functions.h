@@ -20,6 +20,12 @@ bool fn_listing();
 // After the analysis: prints the list (-l) and a line for every name that
 // no function has (-f); returns the number of functions listed or chosen.
 int64_t fn_prepare();
+struct FunctionEntry;
+// The site's pictures: from now on the generation draws e alone, as -f
+// draws a function, whatever its name.
+void fn_draw_one(const FunctionEntry& e);
+// True once the records of that function are all drawn.
+bool fn_one_done();
 // With -f, width becomes that of the widest chosen function.
 void fn_drawing_width(int64_t& width);
 // With -f, whether the record just read, whose payload starts at workfile

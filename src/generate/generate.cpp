@@ -104,8 +104,7 @@ void dispatch_record() {
       return;
     }
   }
-  // an unknown record is skipped; the text runs into the next console line
-  std::fputs("qxcrenas : Fehler Nummer 55", stdout);
+  internal_error("qxcrenas : Fehler Nummer 55\n");
 }
 
 }  // namespace
@@ -159,7 +158,15 @@ void gen_element() {
   internal_error("qxcrenas : Fehler Nummer 201\n");
 }
 
-int16_t gen_run() {
+int16_t gen_run() { return gen_run_from(0); }
+
+// A drawing after the first starts from a new canvas: no lines, no boxes.
+int16_t gen_run_from(int64_t from) {
+  std::free(ctx.frame_line);
+  std::free(ctx.work_line);
+  ctx.frame_line = ctx.work_line = nullptr;
+  ctx.out_line = ctx.file_lines = ctx.out_base = 0;
+  box_root = BoxEntry{};
   box_root.flags = BoxEntry::RULE_DUE;
   ctx.wrk_pos = 0;
   wrk_seek();
@@ -170,11 +177,17 @@ int16_t gen_run() {
   wrk_read_next();
   gen_setup();
   if (ctx.run_status != 0) return 1;
+  if (from > 0) {
+    ctx.wrk_pos = from;
+    wrk_seek();
+    ctx.next_len = 0;
+    wrk_read_next();
+  }
   picture_begin();
   ctx.ctl_put = ctx.ctl_start;
   ctx.ctl_pos = 0;
   put_control();
-  while (ctx.next_type != kRecEnd) {
+  while (ctx.next_type != kRecEnd && !fn_one_done()) {
     int64_t at = ctx.wrk_pos;  // where the payload of the record read next starts
     wrk_read_next();
     if (fn_take_record(at)) dispatch_record();

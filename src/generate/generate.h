@@ -11,6 +11,10 @@ inline constexpr int kExitFatal = 255;
 // Draws every record of the workfile; returns 1 when the drawing has no
 // structure, else 0.
 int16_t gen_run();
+// The same from the record at workfile offset from on (after the outermost
+// one), for the drawing of one function (fn_draw_one) whose records begin
+// there or behind; it ends with that function.
+int16_t gen_run_from(int64_t from);
 // The pages that a drawing of width columns spans at the run's page width.
 int64_t pages_for(int64_t width);
 // Sizes the drawing from the current record, the outermost one.

@@ -38,13 +38,13 @@ int64_t case_value(int64_t at, char* value) {
 bool empty_absolute() { return (ctx.out_flags & kEmptyAbsolute) != 0; }
 
 // Follows the link of the case record to the next one of the switch. A chain
-// only runs forward through the file and ends at a record that cannot be
-// read, so a damaged link cannot make it loop.
+// only runs forward through the file, so a damaged link cannot make it loop.
 bool next_case(int64_t link, int64_t& at) {
   if (link <= at) return false;
   at = link;
   ctx.wrk_pos = link;
-  return wrk_reread_struct();
+  wrk_reread_struct();
+  return true;
 }
 
 // The case header: one label per case record of the switch, each column's

@@ -26,7 +26,8 @@ constexpr int kHeightField = 16;
 }  // namespace
 
 bool SvgFile::create() {
-  make_name(name_, settings.name_table[kExtSvg]);
+  if (named_.empty()) make_name(name_, settings.name_table[kExtSvg]);
+  else name_ = named_;
   bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
                same_file(name_, ctx.nas_name);
   if (clash) errno = EEXIST;
@@ -47,6 +48,17 @@ void SvgFile::keep_height_place() {
   if (height_places_ < 2) height_at_[height_places_++] = written_ + static_cast<int64_t>(buf_.size());
   buf_ += "0\"";
   buf_.append(kHeightField - 2, ' ');
+}
+
+bool SvgFile::rewrite(int64_t at, const std::string& bytes) {
+  if (at >= written_) {
+    buf_.replace(static_cast<size_t>(at - written_), bytes.size(), bytes);
+    return true;
+  }
+  if (handle_ < 0) return false;
+  if (::pwrite(handle_, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size()))
+    return fail("write");
+  return true;
 }
 
 bool SvgFile::spill() { return buf_.size() < kBufferSize || flush(); }

@@ -13,6 +13,14 @@ class SvgFile {
   // Creates <base>.svg; a name that leads to the source, the workfile or the
   // drawing is refused. A failure is reported; false then.
   bool create();
+  // The pictures from now on go to the file of this name; empty: the name
+  // beside the drawing.
+  void name(const std::string& name) { named_ = name; }
+  // The offset in the file that the next byte of the buffer will have.
+  int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
+  // Writes bytes over those at offset at, in the buffer or in the file;
+  // false when the picture failed.
+  bool rewrite(int64_t at, const std::string& bytes);
   // What is written next goes here.
   std::string& buffer() { return buf_; }
   // Keeps a place for the height at the end of the buffer (two at most).
@@ -30,6 +38,7 @@ class SvgFile {
   // A failed call ends the picture: reported, the file removed.
   bool fail(const char* call);
 
+  std::string named_;
   std::string name_;
   int handle_ = -1;
   std::string buf_;

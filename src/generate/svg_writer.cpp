@@ -11,6 +11,7 @@
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
 #include "generate/functions.h"
+#include "generate/source_lines.h"
 #include "generate/svg_file.h"
 #include "generate/svg_geometry.h"
 #include "run/context.h"
@@ -29,6 +30,7 @@ constexpr int64_t kBaseline = 12;  // of a text line, below the line's top
 // drawn: a condition is one record of at most 64 KiB, so only a damaged
 // workfile holds back more.
 constexpr size_t kHeldBackMax = 1024 * 1024;
+constexpr size_t kLineDigits = 20;  // room for a source line's number, written in later
 constexpr int64_t kPendingBar = INT64_MIN;  // a bar that begins at the bottom of the coming header
 
 constexpr char kHead[] =
@@ -106,9 +108,8 @@ int utf8_length(const unsigned char* p, int64_t n) {
   return 0;
 }
 
-// Source text as XML character data: markup characters escaped, UTF-8
-// sequences kept, any other byte above 127 taken as Latin-1, and control
-// characters, which XML does not allow, shown as U+FFFD.
+}  // namespace
+
 void put_escaped(std::string& out, const char* text, int64_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   for (int64_t i = 0; i < n;) {
@@ -138,6 +139,8 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
   }
 }
 
+namespace {
+
 // The place of the text drawing's lines in the picture, for the lines of one
 // box: line `line` begins at y, and every further line kLine below. A header
 // that grows moves the lines below it down in its own box and the columns
@@ -148,6 +151,8 @@ struct Level {
   int64_t line = 1;
   int64_t y = 0;
   int64_t bottom = INT64_MIN;  // of an if or switch: the lowest bottom of its columns so far
+  int64_t end_at = -1;  // where the group's last source line is written in, or -1
+  int64_t last_line = 0;  // the last source line of a text inside the box so far
 
   int64_t top_of(int64_t l) const { return y + (l - line) * kLine; }
   int64_t mid_of(int64_t l) const { return top_of(l) + kLine / 2; }
@@ -201,6 +206,7 @@ class SvgWriter {
 
   // A run that ends from inside a phase leaves no unfinished picture.
   void remove_unfinished() { file_.remove(); }
+  void name(const std::string& name) { file_.name(name); }
 
   // Ends every line still open on the last line, and writes the height.
   void finish(int64_t last_line) {
@@ -243,7 +249,7 @@ class SvgWriter {
     if (label_piece_ >= 0) ++label_piece_;
     open_pending_group();
     text_element(buf_, from * kCell, levels_.back().top_of(line) + kBaseline, text + (from - col),
-                 to - from, cls);
+                 to - from, cls, true);
     spill();
   }
 
@@ -263,15 +269,17 @@ class SvgWriter {
   void box_begin(BoxKind kind, const BoxEntry& b) {
     if (kind == BoxKind::kNextColumn && levels_.size() > 1 && is_column(levels_.back().kind)) {
       end_column(b.parent != nullptr ? b.parent->max_line : b.start_line);
-      buf_ += "</g>\n";
+      close_box_group();
       levels_.pop_back();
     }
     Level next = levels_.back();
     next.box = &b;
     next.kind = kind;
     next.bottom = INT64_MIN;
+    next.end_at = -1;
+    next.last_line = 0;
     levels_.push_back(next);
-    open_group(buf_, kBoxClass[static_cast<int>(kind)]);
+    open_box_group(kBoxClass[static_cast<int>(kind)]);
   }
 
   void box_end(const BoxEntry& b) {
@@ -285,7 +293,7 @@ class SvgWriter {
       outer.line = b.max_line + 1;
       outer.y = std::max(done.bottom, done.mid_of(b.max_line + 1)) - kLine / 2;
     }
-    buf_ += "</g>\n";
+    close_box_group();
     levels_.pop_back();
     spill();
   }
@@ -404,6 +412,36 @@ class SvgWriter {
     out += "\">\n";
   }
 
+  // With the site's line map, a box's group carries the source lines it
+  // stands for: the first when it opens, the last written in when it closes,
+  // that of its last text (the record that closes a box may stand on the
+  // line of the statement after it).
+  void open_box_group(const char* cls) {
+    buf_ += "<g class=\"";
+    buf_ += cls;
+    buf_ += '"';
+    if (int64_t first = record_source_line(); first > 0) {
+      buf_ += " data-line=\"" + std::to_string(first) + "\" data-end=\"";
+      levels_.back().end_at = file_.offset();
+      buf_.append(kLineDigits, ' ');
+      buf_ += '"';
+    }
+    buf_ += ">\n";
+  }
+
+  void close_box_group() {
+    Level& box = levels_.back();
+    if (levels_.size() > 1) {
+      int64_t& outer = levels_[levels_.size() - 2].last_line;
+      outer = std::max(outer, box.last_line);
+    }
+    if (box.end_at >= 0) {
+      std::string last = std::to_string(box.last_line > 0 ? box.last_line : record_source_line());
+      if (!file_.rewrite(box.end_at, last)) writers()[1] = nullptr;
+    }
+    buf_ += "</g>\n";
+  }
+
   void open_pending_group() {
     if (pending_group_ == nullptr) return;
     open_group(buf_, pending_group_);
@@ -423,11 +461,18 @@ class SvgWriter {
 
   // One line of text at x with its baseline at y; its length is set to its
   // cells, so that it never runs over them, whatever the font.
-  void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls) {
+  // With lines, the text carries the source lines it comes from.
+  void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
+                    bool lines = false) {
     Tag tag;
     tag.lit("<text");
     if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
-    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\">").to(out);
+    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\"").to(out);
+    if (lines) {
+      int64_t last = put_source_lines(out, text, n);
+      levels_.back().last_line = std::max(levels_.back().last_line, last);
+    }
+    out += '>';
     put_escaped(out, text, n);
     out += "</text>\n";
     max_y_ = std::max(max_y_, y + kLine / 2);
@@ -596,6 +641,8 @@ void picture_begin() {
   (void)at_exit;
   if (picture.start()) writers()[1] = &kSvgDrawing;
 }
+
+void picture_to(const std::string& name) { picture.name(name); }
 
 void picture_end() {
   if (writers()[1] != &kSvgDrawing) return;

@@ -2,9 +2,7 @@
 // generation, clean-up, page splitting, result line.
 #include "run/driver.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +15,12 @@
 #include "run/messages.h"
 #include "run/names.h"
 #include "run/page_split.h"
+#include "run/run_files.h"
 #include "run/same_file.h"
 #include "run/settings.h"
+#include "site/pictures.h"
+#include "site/site_run.h"
+#include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
@@ -45,44 +47,6 @@ FILE* open_source() {
   return f;
 }
 
-// How a file of the run is made: its access, the mode it is created with,
-// and the error text of a failure.
-struct FileRole {
-  int access;
-  int mode;
-  int err;
-};
-
-// Creates the file empty, then opens it with its access. Returns the
-// handle, or -1 after printing the failed call's line and the error text.
-// One open does both; only when it fails are the two calls made as such, so
-// that the failure is reported as the call that meets it. (An open that
-// truncates a file it did not create also makes the filesystem write the
-// file out at its close, which a workfile about to be deleted does not need.)
-int create_and_open(const std::string& name, const FileRole& role, bool clash) {
-  int handle = -1;
-  if (clash) {
-    errno = EEXIST;
-    print_sys_error("creat");
-  } else if ((handle = ::open(name.c_str(), role.access | O_CREAT | O_TRUNC, role.mode)) >= 0) {
-    return handle;
-  } else if ((handle = ::creat(name.c_str(), static_cast<mode_t>(role.mode))) < 0) {
-    print_sys_error("creat");
-  } else {
-    ::close(handle);
-    handle = ::open(name.c_str(), role.access, role.mode);
-    if (handle < 0) print_sys_error("open");
-  }
-  if (handle < 0) print_err(role.err);
-  return handle;
-}
-
-void close_workfile(bool remove) {
-  ::close(ctx.wrk_handle);
-  ctx.wrk_handle = -1;
-  if (remove) ::unlink(ctx.wrk_name.c_str());
-}
-
 }  // namespace
 
 int open_run_files() {
@@ -96,19 +60,22 @@ int open_run_files() {
     return kExitNoFile;
   }
 
-  make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
-  // a derived name that leads to a file of the run would truncate it
-  ctx.wrk_handle = create_and_open(ctx.wrk_name, {ctx.wrk_access, ctx.create_mode, kErrWorkfile},
-                                   same_file(ctx.wrk_name, ctx.src_name));
-  if (ctx.wrk_handle < 0) return kExitNoFile;
-  return 0;
+  if (!make_output_dirs()) {
+    print_err(kErrOutput);
+    return kExitNoFile;
+  }
+  // the workfile goes with the output
+  make_name(ctx.nas_name, settings.name_table[kExtNas]);
+  return open_workfile() ? 0 : kExitNoFile;
 }
 
 int run_driver() {
   if (int code = open_run_files(); code != 0) return code;
 
   // the analysis's console lines come after the records it wrote before them
-  if (fn_wanted()) fscan_start();
+  // the site draws every function alone and marks the source lines of the texts
+  if (fn_wanted() || site_on()) fscan_start();
+  if (site_on()) lmap_open();
   set_console_sync(wrk_drain);
   src_analyse();
   set_console_sync(nullptr);
@@ -129,21 +96,20 @@ int run_driver() {
     }
   }
 
-  make_name(ctx.nas_name, settings.name_table[kExtNas]);
+  // a derived name that leads to a file of the run would truncate it
   bool clash = same_file(ctx.nas_name, ctx.src_name) || same_file(ctx.nas_name, ctx.wrk_name);
-  ctx.nas_handle = create_and_open(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
-  if (ctx.nas_handle < 0) return kExitNoFile;
+  if (!open_output(clash)) return kExitNoFile;
 
   gen_run();
+  site_pictures();
   close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
-  ::close(ctx.nas_handle);
-  ctx.nas_handle = -1;
-  if (ctx.run_status != 0) return kExitNoStructure;
-
-  if (ctx.page_count >= 2 && ctx.page_count <= 10) {
+  // the output stays taken until its pages are written too
+  if (ctx.run_status == 0 && ctx.page_count >= 2 && ctx.page_count <= 10) {
     print_fmt(msg_text(kMsgPages), static_cast<int>(ctx.page_count));
     page_split();
   }
+  close_output();
+  if (ctx.run_status != 0) return kExitNoStructure;
   print_fmt(msg_text(kMsgGenerated), ctx.nas_name.c_str());
   ctx.run_status |= kStatusEnded;
   return 0;

@@ -72,6 +72,7 @@ const char* const kErrors[kTextCount] = {
 };
 
 void (*sync_writes)() = nullptr;
+void (*copy_lines)(const char* line) = nullptr;
 
 void console_sync() {
   if (sync_writes != nullptr) sync_writes();
@@ -94,6 +95,8 @@ const char* err_text(int n) { return lookup(kErrors, n); }
 
 void set_console_sync(void (*sync)()) { sync_writes = sync; }
 
+void set_console_copy(void (*copy)(const char* line)) { copy_lines = copy; }
+
 void print_trace(const char* format, ...) {
   console_sync();
   va_list args;
@@ -107,6 +110,7 @@ void print_line(const char* text) {
   console_sync();
   std::fputs(text, stdout);
   std::fputc('\n', stdout);
+  if (copy_lines != nullptr) copy_lines(text);
 }
 
 void print_msg(int n) { print_line(msg_text(n)); }

@@ -36,6 +36,9 @@ const char* err_text(int n);
 // had been made at once.
 void set_console_sync(void (*sync)());
 
+// Every console line (not the trace) also goes to copy, when there is one.
+void set_console_copy(void (*copy)(const char* line));
+
 // A trace line, formatted and written as printf does (a zero byte that %c
 // puts into it goes out too), after the sync.
 void print_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,8 +1,47 @@
 #include "run/names.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
 #include "run/context.h"
+#include "run/messages.h"
 
 namespace kelt {
+namespace {
+
+std::string output_dir;
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// The path without a leading '/' and without '.' and '..' components: a
+// '..' takes back the component before it, one at the start goes.
+std::string path_below(const std::string& path) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0, end; at < path.size(); at = end + 1) {
+    end = std::min(path.find('/', at), path.size());
+    std::string_view part(path.data() + at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string below;
+  for (std::string_view part : parts) {
+    if (!below.empty()) below += '/';
+    below += part;
+  }
+  return below;
+}
 
 size_t base_length(const std::string& path) {
   size_t last = path.rfind('/');
@@ -13,10 +52,42 @@ size_t base_length(const std::string& path) {
   return dot == std::string::npos ? path.size() : dot;
 }
 
+void set_output_dir(const std::string& dir) {
+  output_dir = dir;
+  // "out/" and "out" are one directory; "/" stays the root
+  while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
+}
+
+const std::string& output_directory() { return output_dir; }
+
+std::string output_base(const std::string& src) {
+  if (output_dir.empty()) return src.substr(0, base_length(src));
+  std::string below = path_below(src);
+  std::string base = output_dir == "/" ? "" : output_dir;
+  return base + '/' + below.substr(0, base_length(below));
+}
+
 void make_name(std::string& field, const char* extension) {
-  const std::string& src = run_ctx.src_name;
-  field.assign(src, 0, base_length(src));
+  field = output_base(run_ctx.src_name);
   field += extension;
+}
+
+bool make_output_dirs() {
+  if (output_dir.empty()) return true;
+  std::string base = output_base(run_ctx.src_name);
+  std::string dir = base.substr(0, base.rfind('/'));
+  if (dir.empty() || is_directory(dir)) return true;
+  // each level in turn; one that a parallel run made meanwhile is no failure
+  int error = 0;
+  for (size_t slash = dir.find('/', 1); error == 0; slash = dir.find('/', slash + 1)) {
+    std::string level = dir.substr(0, slash);
+    if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) error = errno;
+    if (slash == std::string::npos) break;
+  }
+  if (error == 0 && is_directory(dir)) return true;
+  errno = error != 0 ? error : ENOTDIR;  // a file where the last level should be
+  print_sys_error("mkdir");
+  return false;
 }
 
 }  // namespace kelt

@@ -116,8 +116,10 @@ class LineReader {
   }
 
  private:
+  // A read error is no end of the drawing.
   bool fill() {
     size_t n = std::fread(block_.get(), 1, kReadBuffer, file_);
+    if (n == 0 && std::ferror(file_)) fail("read", kOutput);
     pos_ = block_.get();
     end_ = pos_ + n;
     return n > 0;
@@ -169,11 +171,15 @@ class TextWriter {
 
   // Copies what the file in holds from its position on, byte for byte,
   // through the buffer. A copy inside the system (copy_file_range) took
-  // more time than this on ext4, with slices just written.
-  void copy_from(int in) {
+  // more time than this on ext4, with slices just written. A read that
+  // fails ends the run, under the role of the file read.
+  void copy_from(int in, FileRole in_role) {
     flush();
     ssize_t n;
     while ((n = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(n));
+    if (n == 0) return;
+    cut_at_failure();
+    fail("read", in_role);
   }
 
   void close() {
@@ -292,7 +298,7 @@ void join_slices(const std::vector<std::string>& names) {
   // its lines and writing them again as text would give the same bytes.
   for (size_t i = 0; i < slices.size(); ++i) {
     if (i > 0) out.put(ctx.ctl_page);
-    out.copy_from(fileno(slices[i].get()));
+    out.copy_from(fileno(slices[i].get()), kSlice);
   }
   out.put(ctx.ctl_end);
   out.close();
@@ -307,7 +313,14 @@ void page_split() {
   for (int64_t i = 0; i < ctx.page_count; ++i) names.push_back(slice_name(base, i));
   write_slices(names);
   join_slices(names);
-  for (const std::string& name : names) ::unlink(name.c_str());
+  // a slice that cannot be removed is left behind: the run says so
+  bool removed = true;
+  for (const std::string& name : names) {
+    if (::unlink(name.c_str()) == 0) continue;
+    print_sys_error("unlink");
+    removed = false;
+  }
+  if (!removed) std::exit(kExitSlice);
 }
 
 }  // namespace kelt

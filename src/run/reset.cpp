@@ -15,6 +15,8 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "workfile/line_map.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -61,10 +63,12 @@ void run_reset() {
   release_nest_pools();
   release_box_pools();
   close_files();
+  wrk_forget();
   release_buffers();
   ctx = RunCtx{};
   nest_root = NestEntry{};
   fscan_reset();
+  lmap_close();
   macro_reset();
   box_root = BoxEntry{};
   settings = kStartSettings;

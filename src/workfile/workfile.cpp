@@ -18,6 +18,8 @@ namespace {
 RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
+// a record that the generation cannot read back: no drawing
+constexpr int kUnread = 2;
 
 void put16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -58,14 +60,17 @@ int64_t file_end = 0;
 // was dropped.
 int64_t dropped_at = -1;
 
+// Starts the writer on the workfile handle: the file ends where it ends.
+void start_writer() {
+  records.use(ctx.wrk_handle, "write");
+  off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
+  if (end < 0) fatal_sys_error("lseek", kFatal);
+  file_end = end;
+  dropped_at = -1;
+}
+
 WriteBehind& writer() {
-  if (records.handle() != ctx.wrk_handle) {
-    records.use(ctx.wrk_handle, "write");
-    off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
-    if (end < 0) fatal_sys_error("lseek", kFatal);
-    file_end = end;
-    dropped_at = -1;
-  }
+  if (records.handle() != ctx.wrk_handle) start_writer();
   return records;
 }
 
@@ -126,6 +131,14 @@ void read_exact(char* into, int64_t n) {
 }
 
 }  // namespace
+
+// A handle of a new workfile may have the number of the last one, in a
+// process that makes several runs.
+void wrk_start() {
+  start_writer();
+  ahead.handle = ctx.wrk_handle;
+  ahead.start = ahead.len = ahead.pos = 0;
+}
 
 StructPayload decode_struct(const char* payload) {
   return {get16(payload), get32(payload + 2), get16(payload + 6), get16(payload + 8),
@@ -251,6 +264,13 @@ void wrk_seek() {
   ahead.len = 0;
 }
 
+void wrk_forget() {
+  records.forget();
+  file_end = 0;
+  dropped_at = -1;
+  ahead = ReadAhead{};
+}
+
 void wrk_read_next() {
   ctx.rec_len = ctx.next_len;
   ctx.rec_type = ctx.next_type;
@@ -269,18 +289,20 @@ void wrk_read_next() {
 }
 
 // A payload inside the window is copied from it; any other is read where it
-// stands, without disturbing the window or the read position.
-bool wrk_reread_struct() {
+// stands, without disturbing the window or the read position. A payload
+// that cannot be read whole would leave cases out of the drawing.
+void wrk_reread_struct() {
   ctx.wrk_pos += kHeaderSize;
   if (ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
     std::memcpy(ctx.line_buf, ahead.bytes + (ctx.wrk_pos - ahead.start), kStructPayloadSize);
-    return true;
+    return;
   }
   if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
     fatal_sys_error("lseek", kFatal);
   ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
-  if (got < 0) print_sys_error("read");
-  return got == kStructPayloadSize;
+  if (got == kStructPayloadSize) return;
+  if (got >= 0) errno = EIO;
+  fatal_sys_error("read", kUnread);
 }
 
 int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {

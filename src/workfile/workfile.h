@@ -42,6 +42,9 @@ struct ElementPayload {
 StructPayload decode_struct(const char* payload);
 ElementPayload decode_element(const char* payload);
 
+// Starts writing and reading the workfile just opened as wrk_handle.
+void wrk_start();
+
 // writer, used by the analysis
 void wrk_put_char(char c);
 // Puts n characters, none of them a line feed, as wrk_put_char would one by one.
@@ -66,10 +69,15 @@ int64_t wrk_take_text(int64_t from, char* into);
 
 // reader, used by the generation
 void wrk_seek();
+// The writer and the reader forget the run's workfile: its handle, what
+// they learnt of the file and the records that still wait (a run that left a
+// structure open deletes the file without writing them), so that a later run
+// in this process that gets the same handle number starts afresh.
+void wrk_forget();
 void wrk_read_next();
-// Re-reads the payload of the structure-begin record at wrk_pos; false when
-// it could not be read whole.
-bool wrk_reread_struct();
+// Re-reads the payload of the structure-begin record at wrk_pos; one that
+// cannot be read whole ends the process with 2.
+void wrk_reread_struct();
 // Copies up to max characters of the text record that starts at offset at
 // into into, leaving the reader where it is; the number copied, 0 when no
 // text record starts there.

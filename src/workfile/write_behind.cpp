@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "run/messages.h"
@@ -28,8 +30,17 @@ bool write_all(int handle, const char* bytes, int64_t n) {
   return true;
 }
 
+// The process is ending already; a write that fails here is said, and the
+// process ends as after any failed write.
 WriteBehind::~WriteBehind() {
-  if (len_ > 0) write_at(start_, buf_, len_);
+  if (len_ == 0) return;
+  Failure failure = write_at(start_, buf_, len_);
+  len_ = 0;
+  if (failure == Failure::kNone) return;
+  set_console_sync(nullptr);  // nothing else is written now
+  print_sys_error(failure == Failure::kSeek ? "lseek" : call_);
+  std::fflush(stdout);
+  std::_Exit(kFatal);
 }
 
 void WriteBehind::use(int handle, const char* call) {

@@ -18,8 +18,9 @@ class WriteBehind {
   // storage, capacity bytes, holds what waits; a static array costs a run
   // only the pages it uses.
   WriteBehind(char* storage, int64_t capacity) : buf_(storage), capacity_(capacity) {}
-  // At process exit (a fatal error elsewhere) what still waits is written
-  // without reporting: the file keeps everything written before the failure.
+  // At process exit (a fatal error elsewhere) what still waits is written:
+  // the file keeps everything written before the failure. A write that
+  // fails then is reported, and the process ends with code 255.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -34,6 +35,11 @@ class WriteBehind {
   void rewrite(int64_t offset, const char* bytes, int64_t n);
   // Writes out what waits.
   void drain();
+  // Drops what waits and the handle, whose file is gone with its run.
+  void forget() {
+    len_ = 0;
+    handle_ = -1;
+  }
 
  private:
   enum class Failure { kNone, kSeek, kWrite };

@@ -195,13 +195,15 @@ int32_t s32(const std::string& b, size_t at) {
   return static_cast<int32_t>(u16(b, at) | uint32_t{u16(b, at + 2)} << 16);
 }
 
-// Counts beyond 65535 stop there instead of wrapping, and the widest child
-// is still found when a width exceeds 16 bits.
-TEST(Analyse, CountsStopAt65535) {
+// A count beyond 65535 is reported once, with the structure it belongs to,
+// and ends the run as a structure left open does; the count stops at 65535
+// instead of wrapping, the analysis goes on to the end of the source, and
+// the widest child is still found when a width exceeds 16 bits.
+TEST(Analyse, CountsBeyond65535AreReportedAndStopThere) {
   const int cases = 70000;
   AnalysisResult r = analyse_source("switch (a) {\n" + repeat("case 1: x;\n", cases) + "}\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1 : 'switch' structure too wide to be drawn\n");
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.records.front(), "struct root link=-1 i=0 b=65535 e=0");
   EXPECT_EQ(r.records[1], "struct kw_switch link=37 i=0 b=65535 e=0");
 
@@ -215,9 +217,12 @@ TEST(Analyse, CountsStopAt65535) {
     ASSERT_EQ(s32(b, branches[i] + 5), static_cast<int32_t>(branches[i + 1])) << i;
   EXPECT_EQ(s32(b, branches.back() + 5), 0);
 
+  // the loops close from the inside: the one of line 2 is the first whose
+  // frames (65536 with its own) pass the count
   const int loops = 65537;
   r = analyse_source(repeat("while (a)\n", loops) + "x;\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "2 : 'while' structure too wide to be drawn\n");
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.records.front(), "struct root link=-1 i=65535 b=1 e=0");
   EXPECT_EQ(r.records[1], "struct loop_beg link=0 i=65535 b=1 e=0");
 }

@@ -1,7 +1,7 @@
 // kelt over a corpus of real C files (tests/corpus/run.sh gives the list):
 // every run must keep the invariants of invariants.h and print nothing to
-// standard error, so a sanitizer report or a leak fails it too. Without a
-// list the test is skipped.
+// standard error but the hint to -m, so a sanitizer report or a leak fails
+// it too. Without a list the test is skipped.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -67,6 +68,14 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// Standard error without the hint to -m that a run without it may print.
+std::string without_hints(const std::string& err) {
+  std::string rest;
+  for (const std::string& line : lines(err))
+    if (!line.ends_with(" -m reads modern C and may draw it")) rest += line + "\n";
+  return rest;
+}
+
 // What one run gave: its exit code and the broken invariants, empty when all
 // hold.
 struct RunOutcome {
@@ -104,7 +113,8 @@ RunOutcome run_checked(const std::string& path, const OptionSet& set,
     if (name != "src.c" && name != f.nas_name && !(f.picture && name == f.svg_name))
       f.other_files.push_back(name);
   std::vector<std::string> bad = check_run(f);
-  if (!r.err.empty()) bad.push_back("standard error: " + r.err.substr(0, 4000));
+  if (std::string err = without_hints(r.err); !err.empty())
+    bad.push_back("standard error: " + err.substr(0, 4000));
   if (box.read("src.c") != read_file(path)) bad.push_back("source changed");
   return {r.exit_code, bad};
 }
@@ -209,6 +219,53 @@ TEST(Corpus, EveryFileKeepsTheRunInvariants) {
               "no structure statement %zu, file not opened or created %zu, other exit codes %zu\n",
               files.size(), failed, tally.drawn.load(), tally.left_open.load(),
               tally.no_structure.load(), tally.no_file.load(), tally.other.load());
+}
+
+// Every file below dir by its path there, with its bytes.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = read_file(e.path());
+  return files;
+}
+
+// Several sources in one call with -j and -o: every 4th file of the list,
+// a third of them under each of three option sets, run with the jobs of
+// KELT_CORPUS_JOBS and with -j1; the console, the exit code and every file
+// must be the same, and no run may print to standard error but the hint.
+TEST(Corpus, ParallelRunsGiveWhatOneAtATimeGives) {
+  const char* list = std::getenv("KELT_CORPUS_LIST");
+  if (list == nullptr) GTEST_SKIP() << "no corpus: tests/corpus/run.sh sets KELT_CORPUS_LIST";
+  std::vector<std::string> files = read_list(list);
+  const OptionSet* sets[] = {&kOptionSets[0], &kOptionSets[3], &kOptionSets[7]};
+  std::vector<std::string> groups[std::size(sets)];
+  for (size_t i = 0; i < files.size(); i += 4) groups[i / 4 % std::size(sets)].push_back(files[i]);
+  std::string jobs = "-j" + std::to_string(std::max(2u, worker_count()));
+  for (size_t g = 0; g < std::size(sets); ++g) {
+    Sandbox boxes[2];
+    RunResult runs[2];
+    for (int k = 0; k < 2; ++k) {
+      std::vector<std::string> args = sets[g]->args;
+      args.push_back(k == 0 ? jobs : "-j1");
+      args.push_back("-oout");
+      args.insert(args.end(), groups[g].begin(), groups[g].end());
+      runs[k] = boxes[k].run_prepared(args, [] { ::alarm(kRunSeconds); });
+      EXPECT_EQ(without_hints(runs[k].err).substr(0, 4000), "") << (k == 0 ? jobs : "-j1");
+    }
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    EXPECT_EQ(runs[0].err, runs[1].err);
+    EXPECT_EQ(runs[0].exit_code, runs[1].exit_code);
+    std::map<std::string, std::string> parallel = files_below(boxes[0].path("out"));
+    std::map<std::string, std::string> serial = files_below(boxes[1].path("out"));
+    EXPECT_EQ(parallel.size(), serial.size());
+    size_t differ = 0;
+    for (const auto& [name, bytes] : serial)
+      if (auto it = parallel.find(name); it == parallel.end() || it->second != bytes)
+        if (differ++ < kReported) ADD_FAILURE() << "differs with " << jobs << ": " << name;
+    std::printf("corpus, several sources at once: %zu files, %zu written, %zu differ\n",
+                groups[g].size(), serial.size(), differ);
+  }
 }
 
 // The bundled examples, each under every option set, on many threads at

@@ -4,6 +4,8 @@
 // without and with -m; every expectation is worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 

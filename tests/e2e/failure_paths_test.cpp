@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,26 +33,6 @@ const std::string kLoop = "while (a) { x = 1; }\n";
 
 // Exit code of a child whose setting-up failed: the test is skipped.
 constexpr int kCannotPrepare = 77;
-
-// The rows of kLoop's drawing for lines of line_len bytes, each without
-// its blank, CR and LF: the right border stands at line_len - 4.
-std::vector<std::string> loop_rows(size_t line_len) {
-  auto fill = [&](std::string s, char c) { return s + std::string(line_len - 4 - s.size(), c); };
-  return {fill("  +", '-') + "+", fill("  | while  (a)", ' ') + "|", fill("  |  +", '-') + "+",
-          fill("  |  | x = 1;", ' ') + "|", fill("  +--+", '-') + "+"};
-}
-
-// The output after page splitting of pages page_width wide: a form feed
-// before each page, the page's slice of every line with CR LF, the end
-// control last.
-std::string split_output(const std::vector<std::string>& rows, size_t pages, size_t page_width) {
-  std::string out;
-  for (size_t page = 0; page < pages; ++page) {
-    out += '\f';
-    for (const std::string& row : rows) out += (row + " ").substr(page * page_width, page_width) + "\r\n";
-  }
-  return out + "\x12";
-}
 
 // A write beyond the limit fails with EFBIG instead of killing the process.
 void limit_written(long long bytes) {
@@ -87,19 +68,22 @@ void make_link(const Sandbox& s, const char* target, const char* name) {
   ASSERT_EQ(::symlink(target, s.path(name).c_str()), 0);
 }
 
+// with -w the workfile has its name, and it stays at a failure; without,
+// nothing of it is left
 const std::vector<std::string> kLeftAtCreation = {"prog.c", "prog.wrk"};
-const std::vector<std::string> kLeftAtOutput = {"prog.c", "prog.nas", "prog.wrk"};
+const std::vector<std::string> kLeftAtOutput = {"prog.c", "prog.nas"};
 const std::vector<std::string> kLeftBySplit = {"prog.c", "prog.n00", "prog.n01", "prog.nas"};
 
 const FailureCase kFailures[] = {
-    // the workfile cannot be created: its name is a directory, a link to a
-    // path through a regular file, a link to itself, or no descriptor is left
-    {"WorkfileIsADirectory", {}, [](const Sandbox& s) { make_dir(s, "prog.wrk"); }, nullptr,
+    // the workfile of -w cannot be created: its name is a directory, a link
+    // to a path through a regular file, a link to itself; or no descriptor
+    // is left for the workfile without a name
+    {"WorkfileIsADirectory", {"-w"}, [](const Sandbox& s) { make_dir(s, "prog.wrk"); }, nullptr,
      kStart + "'creat' error 21\n" + kNoWorkfile + kAbnormal, 2, kLeftAtCreation, "", ""},
-    {"WorkfilePathThroughARegularFile", {},
+    {"WorkfilePathThroughARegularFile", {"-w"},
      [](const Sandbox& s) { make_link(s, "prog.c/prog.wrk", "prog.wrk"); }, nullptr,
      kStart + "'creat' error 20\n" + kNoWorkfile + kAbnormal, 2, kLeftAtCreation, "", ""},
-    {"WorkfileLinkedToItself", {"-v"}, [](const Sandbox& s) { make_link(s, "prog.wrk", "prog.wrk"); },
+    {"WorkfileLinkedToItself", {"-v", "-w"}, [](const Sandbox& s) { make_link(s, "prog.wrk", "prog.wrk"); },
      nullptr, "'creat' error 40\n" + kNoWorkfile, 2, kLeftAtCreation, "", ""},
     {"NoDescriptorForTheWorkfile", {}, nullptr, [] { limit_descriptors(1); },
      kStart + "'creat' error 24\n" + kNoWorkfile + kAbnormal, 2, {"prog.c"}, "", ""},
@@ -111,18 +95,19 @@ const FailureCase kFailures[] = {
      "'creat' error 20\n" + kNoOutput, 2, kLeftAtOutput, "", ""},
     // writes beyond RLIMIT_FSIZE: the workfile's first record (the
     // outermost placeholder, 15 bytes), its second record, a line of the
-    // output (the third, from byte 325), and the end control at byte 811
-    {"WorkfileFirstWriteFails", {}, nullptr, [] { limit_written(0); },
+    // output (the third, from byte 325), and the end control at byte 811;
+    // -w keeps the workfile in view
+    {"WorkfileFirstWriteFails", {"-w"}, nullptr, [] { limit_written(0); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk", ""},
-    {"WorkfileSecondRecordFails", {}, nullptr, [] { limit_written(15); },
+    {"WorkfileSecondRecordFails", {"-w"}, nullptr, [] { limit_written(15); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk",
      std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
     // the analysis's console lines come after the records written before
     // them: with -t the placeholder's write fails before the first trace
     // line, the loop's record after the trace line of its 'while'
-    {"WorkfileFirstWriteFailsBeforeTheTrace", {"-t"}, nullptr, [] { limit_written(0); },
+    {"WorkfileFirstWriteFailsBeforeTheTrace", {"-t", "-w"}, nullptr, [] { limit_written(0); },
      kStart + "'write' error 27\n", 255, kLeftAtCreation, "prog.wrk", ""},
-    {"WorkfileSecondRecordFailsAfterItsTraceLine", {"-t"}, nullptr, [] { limit_written(15); },
+    {"WorkfileSecondRecordFailsAfterItsTraceLine", {"-t", "-w"}, nullptr, [] { limit_written(15); },
      kStart + "qxsrcaly : line = 1, src = w, typ = 15, sid = while\n'write' error 27\n", 255,
      kLeftAtCreation, "prog.wrk",
      std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
@@ -137,12 +122,13 @@ const FailureCase kFailures[] = {
      kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas",
      drawing(loop_rows(162)).substr(0, 811)},
     // page splitting of the two pages at -p16: a slice that cannot be
-    // created (a directory, no descriptor left) and a rewrite of the output
-    // beyond the limit, which the 162 bytes of the drawing just reach
+    // created (a directory, no descriptor left: the output held by the run,
+    // the output read and the first slice take three) and a rewrite of the
+    // output beyond the limit, which the 162 bytes of the drawing just reach
     {"SliceIsADirectory", {"-p16"}, [](const Sandbox& s) { make_dir(s, "prog.n01"); }, nullptr,
      kStart + kTwoPages + "'fopen' error 21\nStructogramm workfile cannot be opened\n", 3,
      kLeftBySplit, "prog.n00", ""},
-    {"NoDescriptorForASlice", {"-p16"}, nullptr, [] { limit_descriptors(2); },
+    {"NoDescriptorForASlice", {"-p16"}, nullptr, [] { limit_descriptors(3); },
      kStart + kTwoPages + "'fopen' error 24\nStructogramm workfile cannot be opened\n", 3,
      {"prog.c", "prog.n00", "prog.nas"}, "prog.n00", ""},
     {"RewriteOfTheOutputFails", {"-p16"}, nullptr, [] { limit_written(162); },
@@ -192,9 +178,9 @@ bool lose_permission_override() {
 
 // Runs on prog.c where permission bits hold: root gives up what passes over
 // them first, and ends with kCannotPrepare if it cannot.
-RunResult run_without_permission_override(Sandbox& box) {
+RunResult run_without_permission_override(Sandbox& box, const std::vector<std::string>& args = {"prog.c"}) {
   bool root = ::geteuid() == 0;
-  return box.run_prepared({"prog.c"}, [root] {
+  return box.run_prepared(args, [root] {
     if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
   });
 }
@@ -216,14 +202,14 @@ TEST(FailurePaths, SourceWithoutReadPermission) {
   EXPECT_EQ(box.read("prog.c"), kLoop);
 }
 
-// An old workfile that may be written but not read: creating it empties it,
-// and opening it for reading and writing then fails.
+// An old workfile of -w that may be written but not read: creating it
+// empties it, and opening it for reading and writing then fails.
 TEST(FailurePaths, WorkfileWithoutReadPermission) {
   Sandbox box;
   box.write("prog.c", kLoop);
   box.write("prog.wrk", "old records");
   ASSERT_EQ(::chmod(box.path("prog.wrk").c_str(), 0200), 0);
-  RunResult r = run_without_permission_override(box);
+  RunResult r = run_without_permission_override(box, {"-w", "prog.c"});
   if (r.exit_code == kCannotPrepare)
     GTEST_SKIP() << "cannot give up the capabilities that read any file here";
   EXPECT_EQ(r.out, kStart + "'open' error 13\n" + kNoWorkfile + kAbnormal);
@@ -250,22 +236,40 @@ void bind_read_only(const std::string& path) {
     std::_Exit(kCannotPrepare);
 }
 
-// The source in a directory mounted read-only: the workfile beside it
-// cannot be created.
+// The source in a directory mounted read-only: the workfile of a drawing
+// run goes beside the output and cannot be created; -l draws nothing and
+// writes nothing there, so it lists.
 TEST(FailurePaths, WorkfileInAReadOnlyDirectory) {
-  Sandbox box;
-  make_dir(box, "ro");
-  box.write("ro/prog.c", kLoop);
-  RunResult r = box.run_prepared({"ro/prog.c"}, [&box] {
-    private_mounts();
-    bind_read_only(box.path("ro"));
-  });
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
-  EXPECT_EQ(r.out, kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(box.files(), std::vector<std::string>{"ro"});
-  EXPECT_EQ(box.read("ro/prog.c"), kLoop);
+  const std::string source = "int f(void)\n{\n  while (a) { x = 1; }\n}\n";
+  struct Case {
+    std::string option;
+    std::string console;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"-", kStart + "'creat' error 30\n" + kNoWorkfile + kAbnormal, 2},
+      {"-l", kStart + "f 1 11 1\n" + kNormalEnd, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Sandbox box;
+    make_dir(box, "ro");
+    box.write("ro/prog.c", source);
+    RunResult r = box.run_prepared({c.option, "ro/prog.c"}, [&box] {
+      private_mounts();
+      bind_read_only(box.path("ro"));
+    });
+    if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot mount a read-only directory here";
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(box.files(), std::vector<std::string>{"ro"});
+    std::vector<std::string> in_ro;
+    for (const auto& e : std::filesystem::directory_iterator(box.path("ro")))
+      in_ro.push_back(e.path().filename().string());
+    EXPECT_EQ(in_ro, std::vector<std::string>{"prog.c"});
+    EXPECT_EQ(box.read("ro/prog.c"), source);
+  }
 }
 
 // The source reached through a link in a small filesystem that is full: the
@@ -296,7 +300,7 @@ TEST(FailurePaths, WorkfileOnAFullFilesystem) {
 
 // -f and -l keep the functions found in a temporary file of the system's
 // directory for them: where none can be created, under a read-only one, the
-// run ends as on any failed file access, and the workfile stays.
+// run ends as on any failed file access; the workfile has no name to stay.
 TEST(FailurePaths, FunctionIndexInAReadOnlyTemporaryDirectory) {
   Sandbox box;
   box.write("prog.c", "int f(void)\n{\n  x;\n}\n");
@@ -310,7 +314,7 @@ TEST(FailurePaths, FunctionIndexInAReadOnlyTemporaryDirectory) {
   EXPECT_EQ(r.out, kStart + "'tmpfile' error 30\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.wrk"}));
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
 }
 
 }  // namespace

@@ -215,6 +215,19 @@ RunResult Sandbox::run_child(const std::function<void()>& fn) const {
   return result;
 }
 
+std::vector<std::string> tree(const Sandbox& box) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(box.dir()))
+    paths.push_back(entry.path().lexically_relative(box.dir()).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(box.path(name)).parent_path());
+  box.write(name, bytes);
+}
+
 std::vector<std::string> decode_workfile(const std::string& bytes) {
   std::vector<std::string> records;
   size_t at = 0;
@@ -264,6 +277,21 @@ std::string repeat(const std::string& text, size_t n) {
   out.reserve(text.size() * n);
   for (size_t i = 0; i < n; ++i) out += text;
   return out;
+}
+
+std::vector<std::string> loop_rows(size_t line_len) {
+  auto fill = [&](std::string s, char c) { return s + std::string(line_len - 4 - s.size(), c); };
+  return {fill("  +", '-') + "+", fill("  | while  (a)", ' ') + "|", fill("  |  +", '-') + "+",
+          fill("  |  | x = 1;", ' ') + "|", fill("  +--+", '-') + "+"};
+}
+
+std::string split_output(const std::vector<std::string>& rows, size_t pages, size_t page_width) {
+  std::string out;
+  for (size_t page = 0; page < pages; ++page) {
+    out += '\f';
+    for (const std::string& row : rows) out += (row + " ").substr(page * page_width, page_width) + "\r\n";
+  }
+  return out + "\x12";
 }
 
 bool limit_file_size(long long bytes) {

@@ -57,6 +57,11 @@ class Sandbox {
   std::string dir_;
 };
 
+// Every file and directory below the sandbox, by its path there, sorted.
+std::vector<std::string> tree(const Sandbox& box);
+// Writes the file, creating the directories of its path first.
+void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes);
+
 // One workfile record per line, for instance
 //   "struct kw_if link=0 i=0 b=2 e=0", "text 'x = 1;\n'",
 //   "element 2 kw_if fi_end_semi", "end".
@@ -87,6 +92,16 @@ std::vector<std::string> lines(const std::string& out);
 
 // text, n times over.
 std::string repeat(const std::string& text, size_t n);
+
+// The rows of the drawing of "while (a) { x = 1; }\n" for lines of line_len
+// bytes, each without its blank, CR and LF: the right border stands at
+// line_len - 4.
+std::vector<std::string> loop_rows(size_t line_len);
+
+// The output after page splitting of pages page_width wide: a form feed
+// before each page, the page's slice of every row (with its blank) and CR
+// LF, the end control last.
+std::string split_output(const std::vector<std::string>& rows, size_t pages, size_t page_width);
 
 // Sets RLIMIT_FSIZE to bytes and ignores SIGXFSZ, so that a write past the
 // limit fails with EFBIG instead of ending the process; false when the limit

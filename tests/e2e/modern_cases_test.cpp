@@ -116,6 +116,9 @@ const Outcome kHashInText = {
      "text 'y; '", "element 2 kw_if fi_end_3", "element 2 block_beg block_end", "end"}};
 const Outcome kBackslashNotLast = {{}, text_then_block(R"(#define A \\\n)")};
 
+const Outcome kBlockOpen1 = {{"1 : '{ (Begin)' structure not completed"}, {}};
+const Outcome kContinuedLiteral = {{}, block_text(R"(#define S \'a\\\nb\'\nx;\n)")};
+
 const ModernCase kDirectives[] = {
     {"a macro holding a do loop", "#define CHECK(x) do { f(x); } while (0)\n{ x; }\n", {},
      {{"1 : 'do (Loop)' structure not completed"}, {}},
@@ -148,6 +151,13 @@ const ModernCase kDirectives[] = {
        "struct then_form link=0 i=0 b=1 e=0", "text 'x;\\n'", "element 2 kw_if fi_end_semi_2",
        "text '# endif\\n'", "element 2 block_beg block_end", "end"}},
      {{}, block_text("# if defined(A)\\nx;\\n# endif\\n")}},
+    // without -m the quote opens a literal that runs to the end of the source
+    {"a literal in a directive ends at its line end", "{\n#error don't\nx;\n}\n", {},
+     kBlockOpen1, {{}, block_text("#error don\\'t\\nx;\\n")}},
+    {"a literal in a directive ends before the blanks at its line end",
+     "{\n#error don't  \nx;\n}\n", {}, kBlockOpen1, {{}, block_text("#error don\\'t\\nx;\\n")}},
+    {"a backslash at the end continues the directive and its literal",
+     "{\n#define S 'a\\\nb'\nx;\n}\n", {}, kContinuedLiteral, kContinuedLiteral},
     {"a '#' behind other text on its line begins no directive", "{ x; # if (a) y; }\n", {},
      kHashInText, kHashInText},
     {"a blank behind the backslash ends the directive", "#define A \\ \n{ x; }\n", {},
@@ -210,6 +220,9 @@ std::vector<std::string> block_loop(const std::string& loop, const std::string& 
 // With -m only the first branch of an #if group is code; its other
 // branches are read as directive lines.
 const ModernCase kConditionalGroups[] = {
+    // without -m the quote opens a literal that runs to the end of the source
+    {"a literal in a skipped branch ends at its line end", "{\n#if 0\nx;\n#else\nit's\n#endif\ny;\n}\n",
+     {}, kBlockOpen1, {{}, block_text("#if 0\\nx;\\n#else\\nit\\'s\\n#endif\\ny;\\n")}},
     {"only the first branch of a group is read",
      "{\n#ifdef X\nif (a) {\n#else\nif (b) {\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
      {{}, block_if_block("#ifdef X\\n", "#else\\nif (b) {\\n#endif\\nx;\\n")}},
@@ -244,12 +257,15 @@ const ModernCase kConditionalGroups[] = {
     {"a skipped line that ends in a backslash continues nothing",
      "{\n#if A\nif (a) {\n#else\nif (b) { \\\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
      {{}, block_if_block("#if A\\n", R"(#else\nif (b) { \\\n#endif\nx;\n)")}},
-    {"a directive in a block comment or a literal is none",
+    // with -m the literal of a skipped line ends at its line end, as C's
+    // preprocessor reads it: the #endif behind it closes the group, and the
+    // quote of '";' opens a literal that runs to the end of the source
+    {"a directive in a block comment is none, a literal ends with its skipped line",
      "{\n#if A\n/*\n#else\n*/\nif (a) {\n#else\ns = \"\n#endif\n\";\nif (b) {\n#endif\nx;\n}\n}\n",
      {}, kIfOpen6,
-     {{},
-      block_if_block("#if A\\n*\\n#else\\n\\n",
-                     "#else\\ns = \"\\n#endif\\n\";\\nif (b) {\\n#endif\\nx;\\n")}},
+     {{"6 : '{ (Begin)' structure not completed", "6 : ') (Then)' structure not completed",
+       "6 : 'if' structure not completed", "1 : '{ (Begin)' structure not completed"},
+      {}}},
     {"structure tokens in skipped lines have no effect",
      "{\nwhile (a) {\n#ifdef X\nx; }\n#else\ny; } } else\n#endif\nz;\n}\n", {},
      {{"6 : '}  (unrel)' structure not allowed here", "6 : 'else' structure not allowed here",

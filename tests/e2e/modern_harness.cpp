@@ -10,8 +10,11 @@ void expect_outcome(const std::string& source, const std::vector<std::string>& a
                     const Outcome& expected) {
   Sandbox box;
   box.write("prog.c", source);
-  RunResult r = box.run(args);
+  RunResult r = box.run_prepared(args, [] {});
   bool open = expected.records.empty();
+  // a source left open without -m may get the hint to -m (run_control_test)
+  EXPECT_TRUE(r.err.empty() || (open && r.err.ends_with("-m reads modern C and may draw it\n")))
+      << r.err;
   std::string console = kStart;
   for (const std::string& line : expected.console) console += line + "\n";
   console += open ? kAbnormal : kGenerated + kNormalEnd;

@@ -61,8 +61,6 @@ TEST(RunControl, InvalidParametersEndAtOnce) {
       {{"-B8"}, "Invalid parameter '-B8'\n"},
       {{"prog.c", "-B8"}, "Invalid parameter '-B8'\n"},
       {{"-v", "-q"}, "Invalid parameter '-q'\n"},
-      {{"a.c", "b.c"}, "Invalid parameter 'b.c'\n"},
-      {{"-b", "12", "prog.c"}, "Invalid parameter 'prog.c'\n"},
   };
   for (const BadArgsCase& c : cases) {
     Sandbox box;
@@ -93,7 +91,6 @@ TEST(RunControl, SourceThatCannotBeOpened) {
       {{"-v"}, "'fopen' error 02\n" + kNoSource},
       {{"-"}, kStart + "'fopen' error 02\n" + kNoSource + kAbnormal},
       {{"-b", "12"}, kStart + "'fopen' error 02\n" + kNoSource + kAbnormal},
-      {{"sub"}, kStart + "'fopen' error 21\n" + kNoSource + kAbnormal},
       {{"file.c/x.c"}, kStart + "'fopen' error 20\n" + kNoSource + kAbnormal},
   };
   for (const NoSourceCase& c : cases) {
@@ -143,20 +140,6 @@ TEST(RunControl, KeptWorkfileOfTheTypicalRun) {
                 "element 2 loop_beg loop_end_brace",
                 "end",
             }));
-}
-
-// Every file and directory below the sandbox, by its path there, sorted.
-std::vector<std::string> tree(const Sandbox& box) {
-  std::vector<std::string> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(box.dir()))
-    paths.push_back(entry.path().lexically_relative(box.dir()).string());
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-void write_in_dirs(const Sandbox& box, const std::string& name, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(box.path(name)).parent_path());
-  box.write(name, bytes);
 }
 
 struct NameCase {
@@ -261,21 +244,24 @@ TEST(RunControl, LongNamesAreUsedWhole) {
 // ENAMETOOLONG), and no shorter name is tried in its place.
 TEST(RunControl, NamesLongerThanThePathLimitAreRefused) {
   struct TooLong {
+    std::string option;
     std::string arg;
     std::string out;
     std::vector<std::string> files;
   };
   // the source of PATH_MAX characters; the source of PATH_MAX - 2, whose
-  // workfile name of PATH_MAX characters is the one refused
+  // output name of PATH_MAX characters is the one refused, and with -w its
+  // workfile name, which comes first
+  const std::string near_limit = repeat("./", (PATH_MAX - 8) / 2) + "prog.c";
   const TooLong cases[] = {
-      {repeat("./", (PATH_MAX - 6) / 2) + "prog.c", "'fopen' error 36\n" + kNoSource, {"prog.c"}},
-      {repeat("./", (PATH_MAX - 8) / 2) + "prog.c",
-       "'creat' error 36\nWorkfile cannot be created\n", {"prog.c"}},
+      {"-", repeat("./", (PATH_MAX - 6) / 2) + "prog.c", "'fopen' error 36\n" + kNoSource, {"prog.c"}},
+      {"-", near_limit, "'creat' error 36\nOutput file cannot be created\n", {"prog.c"}},
+      {"-w", near_limit, "'creat' error 36\nWorkfile cannot be created\n", {"prog.c"}},
   };
   for (const TooLong& c : cases) {
     Sandbox box;
     box.write("prog.c", kLoop);
-    RunResult r = box.run({"-v", c.arg});
+    RunResult r = box.run({"-v", c.option, c.arg});
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(box.files(), c.files);
@@ -284,11 +270,12 @@ TEST(RunControl, NamesLongerThanThePathLimitAreRefused) {
 }
 
 // A derived name that is the source itself must not truncate the source.
+// The workfile has a name only with -w: without, such a source is drawn.
 TEST(RunControl, WorkfileNameThatIsTheSource) {
   Sandbox box;
   ::mkdir(box.path("sub.dir").c_str(), 0755);
   box.write("sub.dir/prog.wrk", kLoop);
-  RunResult r = box.run({"sub.dir/prog.wrk"});
+  RunResult r = box.run({"-w", "sub.dir/prog.wrk"});
   EXPECT_EQ(r.out, kStart + "'creat' error 17\nWorkfile cannot be created\n" + kAbnormal);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("sub.dir/prog.wrk"), kLoop);
@@ -296,17 +283,23 @@ TEST(RunControl, WorkfileNameThatIsTheSource) {
 
   Sandbox other;
   other.write("prog.wrk", kLoop);
-  r = other.run({"-v", "prog.wrk"});
+  r = other.run({"-v", "-w", "prog.wrk"});
   EXPECT_EQ(r.out, "'creat' error 17\nWorkfile cannot be created\n");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(other.read("prog.wrk"), kLoop);
+
+  r = other.run({"-v", "-x", "-p40", "prog.wrk"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(other.read("prog.wrk"), kLoop);
+  EXPECT_EQ(other.files(), (std::vector<std::string>{"prog.nas", "prog.wrk"}));
 }
 
 TEST(RunControl, WorkfileNameThatIsTheSourceUnderAnotherName) {
   Sandbox box;
   box.write("prog.c", kLoop);
   ASSERT_EQ(::symlink("prog.c", box.path("prog.wrk").c_str()), 0);
-  RunResult r = box.run({"-v", "prog.c"});
+  RunResult r = box.run({"-v", "-w", "prog.c"});
   EXPECT_EQ(r.out, "'creat' error 17\nWorkfile cannot be created\n");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("prog.c"), kLoop);
@@ -320,14 +313,14 @@ TEST(RunControl, OutputNameThatIsTheSourceOrTheWorkfile) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("prog.nas"), kLoop);
 
-  // the output name a link to the workfile, which the generation reads
-  // while the output is written, or to the source
+  // the output name a link to the workfile of -w, which the generation
+  // reads while the output is written, or to the source
   for (const char* target : {"prog.wrk", "prog.c"}) {
     SCOPED_TRACE(target);
     Sandbox linked;
     linked.write("prog.c", kLoop);
     ASSERT_EQ(::symlink(target, linked.path("prog.nas").c_str()), 0);
-    r = linked.run({"prog.c"});
+    r = linked.run({"-w", "prog.c"});
     EXPECT_EQ(r.out, kStart + "'creat' error 17\nOutput file cannot be created\n" + kAbnormal);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(linked.read("prog.c"), kLoop);

@@ -85,22 +85,10 @@ TEST(Generation, OutputThatCannotSeekIsFatal) {
   }
 }
 
-TEST(Generation, UnknownRecordTypeIsSkipped) {
-  WorkfileBuilder w;
-  w.root(0, 1, 0).text("x;").record(4, "??").text("y;").end();
-  Sandbox sandbox;
-  RunResult r = run_generation(sandbox, w.bytes(), GenOptions{});
-  // the internal line has no line feed of its own
-  EXPECT_EQ(r.out, "qxcrenas : Fehler Nummer 55" + summary(0, 1, 0) + "\n");
-  EXPECT_EQ(sandbox.read("prog.nas"), drawing({
-                                          "  +---------------------------------+",
-                                          "  | x;                              |",
-                                          "  | y;                              |",
-                                          "  +---------------------------------+",
-                                      }, false));
-}
-
-TEST(Generation, UnknownNodeOrElementKindEndsTheRun) {
+// A record of an unknown type, a structure of an unknown node and an element
+// of an unknown kind each end the run with their line: what was drawn before
+// them stays in the output.
+TEST(Generation, UnknownRecordNodeOrElementKindEndsTheRun) {
   struct Case {
     std::string workfile;
     const char* console;
@@ -111,8 +99,11 @@ TEST(Generation, UnknownNodeOrElementKindEndsTheRun) {
   node.text("y;").end();
   WorkfileBuilder kind;
   kind.root(0, 1, 0).text("x;").element(5, kBlockBeg, kBlockEnd).text("y;").end();
+  WorkfileBuilder type;
+  type.root(0, 1, 0).text("x;").record(4, "??").text("y;").end();
   for (const Case& c : {Case{node.bytes(), "qxcrenas : Fehler Nummer 101\n"},
-                        Case{kind.bytes(), "qxcrenas : Fehler Nummer 201\n"}}) {
+                        Case{kind.bytes(), "qxcrenas : Fehler Nummer 201\n"},
+                        Case{type.bytes(), "qxcrenas : Fehler Nummer 55\n"}}) {
     Sandbox sandbox;
     RunResult r = run_generation(sandbox, c.workfile, GenOptions{});
     EXPECT_EQ(r.out, c.console);
@@ -139,20 +130,27 @@ TEST(Generation, StrayCloseElementChangesNothing) {
                                       }, false));
 }
 
-// A case record linked to itself, backwards, or past the end of the file:
-// the header ends with that case instead of going round for ever.
+// A switch of one case whose record links to target.
+std::string switch_linked(int64_t target_of_case(int64_t sw, int64_t c1)) {
+  WorkfileBuilder w;
+  w.root(0, 2, 0);
+  int64_t sw = w.structure(kKwSwitch, 0, 2, 0);
+  w.text("(e)");
+  int64_t c1 = w.structure(kKwCase, 0, 1, 0);
+  w.text("x;").element(kElemEnd, kKwSwitch, kSwitchEndBrace).end();
+  w.link(sw, c1).link(c1, target_of_case(sw, c1));
+  return w.bytes();
+}
+
+// A case record linked to itself or backwards: the header ends with that
+// case instead of going round for ever.
 TEST(Generation, DamagedCaseChainEnds) {
-  enum Target { kItself, kBackwards, kPastTheEnd };
-  for (Target target : {kItself, kBackwards, kPastTheEnd}) {
-    WorkfileBuilder w;
-    w.root(0, 2, 0);
-    int64_t sw = w.structure(kKwSwitch, 0, 2, 0);
-    w.text("(e)");
-    int64_t c1 = w.structure(kKwCase, 0, 1, 0);
-    w.text("x;").element(kElemEnd, kKwSwitch, kSwitchEndBrace).end();
-    w.link(sw, c1).link(c1, target == kItself ? c1 : target == kBackwards ? sw : 100000);
+  enum Target { kItself, kBackwards };
+  for (Target target : {kItself, kBackwards}) {
+    std::string bytes = target == kItself ? switch_linked([](int64_t, int64_t c1) { return c1; })
+                                          : switch_linked([](int64_t sw, int64_t) { return sw; });
     Sandbox sandbox;
-    RunResult r = run_generation(sandbox, w.bytes(), GenOptions{});
+    RunResult r = run_generation(sandbox, bytes, GenOptions{});
     EXPECT_EQ(r.out, summary(0, 1, 0) + "\n") << target;
     EXPECT_EQ(sandbox.read("prog.nas"), drawing({
                                             "  +---------------------------------+",
@@ -163,6 +161,22 @@ TEST(Generation, DamagedCaseChainEnds) {
                                         }, false))
         << target;
   }
+}
+
+// A case record linked past the end of the file cannot be read back: the
+// switch would be drawn without its cases, so the run ends with 2 after the
+// read error line (EIO for the short read), and the output holds the lines
+// drawn before the case header.
+TEST(Generation, CaseRecordThatCannotBeReadEndsTheRun) {
+  Sandbox sandbox;
+  RunResult r = run_generation(sandbox, switch_linked([](int64_t, int64_t) -> int64_t { return 100000; }),
+                               GenOptions{});
+  EXPECT_EQ(r.out, "'read' error 05\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(sandbox.read("prog.nas"), drawing({
+                                          "  +---------------------------------+",
+                                          "  | switch  (e)                     |",
+                                      }, false));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+# Writes OUT, a C++ source that holds the files INPUTS (a list separated by
+# '|') as byte arrays, in the order given: kAssets[i] is the i-th file.
+string(REPLACE "|" ";" files "${INPUTS}")
+set(code "// Made by cmake/embed_assets.cmake from the files of src/site/assets.\n")
+string(APPEND code "#include \"site/assets.h\"\n\nnamespace kelt {\nnamespace {\n\n")
+set(views "")
+set(i 0)
+foreach(f IN LISTS files)
+  file(READ "${f}" hex HEX)
+  # one literal per byte, so that no escape runs into the next digit
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\"\\\\x\\1\"" bytes "${hex}")
+  string(REGEX REPLACE "((\"[^\"]*\"){16})" "\\1\n" bytes "${bytes}")
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(APPEND code "const char asset${i}[] =\n${bytes}\"\";\n\n")
+  string(APPEND views "    std::string_view(asset${i}, ${size}),\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND code "}  // namespace\n\nconst std::string_view kAssets[] = {\n${views}};\n\n}  // namespace kelt\n")
+file(WRITE "${OUT}.new" "${code}")
+file(RENAME "${OUT}.new" "${OUT}")

@@ -1,0 +1,47 @@
+#include "run/modern_hint.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kelt {
+namespace {
+
+const char* const kHint =
+    "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n";
+
+// What the bytes read so far say about the next one.
+struct Scan {
+  bool line_start = true;  // only blanks and tabs since the line began
+  bool after_slash = false;
+
+  // true when c completes "//" or is a '#' at the start of a line
+  bool modern(char c) {
+    bool found = (c == '/' && after_slash) || (c == '#' && line_start);
+    after_slash = c == '/';
+    if (c == '\n') line_start = true;
+    else if (c != ' ' && c != '\t') line_start = false;
+    return found;
+  }
+};
+
+}  // namespace
+
+bool looks_like_modern_c(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  Scan scan;
+  char buf[65536];
+  bool found = false;
+  for (ssize_t n; !found && (n = ::read(fd, buf, sizeof buf)) > 0;)
+    for (ssize_t i = 0; !found && i < n; ++i) found = scan.modern(buf[i]);
+  ::close(fd);
+  return found;
+}
+
+void hint_modern_c(const std::string& path) {
+  if (looks_like_modern_c(path)) std::fprintf(stderr, kHint, path.c_str());
+}
+
+}  // namespace kelt

@@ -1,0 +1,193 @@
+#include "run/run_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "generate/functions.h"
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/names.h"
+#include "run/same_file.h"
+#include "run/settings.h"
+#include "workfile/workfile.h"
+
+namespace kelt {
+namespace {
+
+RunCtx& ctx = run_ctx;
+
+constexpr int kFatal = 255;
+
+// How a named file of the run is made: its access (without truncation,
+// which waits until the file is taken), the mode it is created with, and
+// the error text of a failure.
+struct FileRole {
+  int access;
+  int mode;
+  int err;
+};
+
+// A file that other programs keep replacing under its name is given up
+// after this many tries.
+constexpr int kTakeTries = 100;
+
+// The errors of an open that the filesystem or the system cannot make
+// without a name.
+bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Waits until no other run holds the file, then holds it; false when the
+// system cannot lock it.
+bool take(int handle) {
+  while (::flock(handle, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Whether the name still leads to the file taken: while a run waited, the
+// file it opened may have been removed or replaced under its name.
+bool still_named(int handle, const std::string& name) {
+  struct stat held;
+  struct stat named;
+  return ::fstat(handle, &held) == 0 && ::stat(name.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Opens the file as it stands, creating it when it is missing. Only when
+// that fails are the two calls made as such (creat, then open), so that the
+// failure is reported as the call that meets it. -1 after its line.
+int create_or_open(const std::string& name, const FileRole& role) {
+  int handle = ::open(name.c_str(), role.access | O_CREAT | O_CLOEXEC, role.mode);
+  if (handle >= 0) return handle;
+  handle = ::creat(name.c_str(), static_cast<mode_t>(role.mode));
+  if (handle < 0) {
+    print_sys_error("creat");
+    return -1;
+  }
+  ::close(handle);
+  handle = ::open(name.c_str(), role.access | O_CLOEXEC);
+  if (handle < 0) print_sys_error("open");
+  return handle;
+}
+
+// The call that failed to make the open file the run's own and empty, or
+// null: it is taken, still has its name, and is emptied when it is a
+// regular file that holds something (a device or a pipe is written as it is).
+const char* make_own(int handle, const std::string& name, bool& renamed) {
+  if (!take(handle)) return "flock";
+  renamed = !still_named(handle, name);
+  struct stat st;
+  if (renamed || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
+  return ::ftruncate(handle, 0) == 0 ? nullptr : "creat";
+}
+
+// Creates or opens the file of the name, takes it for this run and empties
+// it; a clash (the name leads to another file of the run) is refused. The
+// handle, or -1 after the failed call's line and the role's error text.
+int create_taken(const std::string& name, const FileRole& role, bool clash) {
+  if (clash) {
+    errno = EEXIST;
+    print_sys_error("creat");
+    print_err(role.err);
+    return -1;
+  }
+  for (int tries = 0; tries < kTakeTries; ++tries) {
+    int handle = create_or_open(name, role);
+    if (handle < 0) break;
+    bool renamed = false;
+    const char* failed = make_own(handle, name, renamed);
+    if (failed == nullptr && !renamed) return handle;
+    if (failed != nullptr) print_sys_error(failed);
+    ::close(handle);
+    if (failed != nullptr) break;
+  }
+  print_err(role.err);
+  return -1;
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& name) {
+  size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string temp_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : P_tmpdir;
+}
+
+int create_unique_unlinked(const std::string& dir, const char*& call) {
+  std::string name = dir + "/.kelt-wrk-XXXXXX";
+  call = "creat";
+  int handle = ::mkostemp(name.data(), O_CLOEXEC);
+  if (handle < 0) return -1;
+  if (::unlink(name.c_str()) == 0) return handle;
+  int error = errno;
+  ::close(handle);
+  errno = error;
+  call = "unlink";
+  return -1;
+}
+
+int create_unnamed(const std::string& dir, const char*& call) {
+  call = "creat";
+  int handle = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, settings.create_mode);
+  if (handle >= 0 || !no_unnamed_files(errno)) return handle;
+  return create_unique_unlinked(dir, call);
+}
+
+// With -w the workfile is <base>.wrk beside the output. Otherwise it has no
+// name and goes in the output's directory, or, with -l, which writes no
+// output, in the directory of temporary files.
+bool open_workfile() {
+  bool named = (ctx.out_flags & kKeepWorkfile) != 0;
+  if (named) {
+    make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
+    // a derived name that leads to the source would truncate it
+    FileRole role = {ctx.wrk_access & ~O_TRUNC, ctx.create_mode, kErrWorkfile};
+    ctx.wrk_handle = create_taken(ctx.wrk_name, role, same_file(ctx.wrk_name, ctx.src_name));
+  } else {
+    const char* call = nullptr;
+    ctx.wrk_handle = create_unnamed(fn_listing() ? temp_directory() : directory_of(ctx.nas_name), call);
+    if (ctx.wrk_handle < 0) {
+      print_sys_error(call);
+      print_err(kErrWorkfile);
+    }
+  }
+  if (ctx.wrk_handle < 0) return false;
+  wrk_start();
+  return true;
+}
+
+// A named workfile is removed while the run still holds it, so that a run
+// waiting for it finds its name gone. A kept workfile whose close fails may
+// not hold what was written; an unnamed one is gone with its handle,
+// whatever the close says.
+void close_workfile(bool remove) {
+  int handle = ctx.wrk_handle;
+  ctx.wrk_handle = -1;
+  bool named = !ctx.wrk_name.empty();
+  if (named && remove && ::unlink(ctx.wrk_name.c_str()) != 0) print_sys_error("unlink");
+  if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kFatal);
+}
+
+bool open_output(bool clash) {
+  ctx.nas_handle = create_taken(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
+  return ctx.nas_handle >= 0;
+}
+
+void close_output() {
+  int handle = ctx.nas_handle;
+  ctx.nas_handle = -1;
+  if (::close(handle) != 0) fatal_sys_error("close", kFatal);
+}
+
+}  // namespace kelt

@@ -1,0 +1,45 @@
+// The files of a run that no other run may share. The workfile is the run's
+// own: a file without a name, unless -w asks for it by name. The output is
+// written by one run at a time: a run takes it before writing it and holds
+// it, with the page slices and the picture named from it, until it is
+// complete; a second run that would write it waits until then. A workfile
+// kept by name is taken the same way.
+#pragma once
+
+#include <string>
+
+namespace kelt {
+
+// The directory a file name leads into: what stands before its last '/'.
+std::string directory_of(const std::string& name);
+
+// The directory that temporary files of the system go in.
+std::string temp_directory();
+
+// Creates a file of the run without a name in dir, which no other process
+// can open or remove: an unnamed temporary file, or, where the filesystem
+// has none, a file of a unique name, created exclusively and removed at
+// once. Returns the handle, or -1 with errno set; call is then the call that
+// failed.
+int create_unnamed(const std::string& dir, const char*& call);
+// The second way alone, for filesystems without unnamed files.
+int create_unique_unlinked(const std::string& dir, const char*& call);
+
+// Creates the workfile and opens it for reading and writing into
+// wrk_handle: with -w as wrk_name, <base>.wrk beside the output nas_name,
+// taken for this run as the output is; otherwise without a name, in the
+// directory of nas_name (with -l in that of temporary files). Returns false
+// after the failed call's line and "Workfile cannot be created".
+bool open_workfile();
+// Closes the workfile; a named one is deleted when remove is set.
+void close_workfile(bool remove);
+
+// Creates the output nas_name, takes it for this run and empties it, and
+// opens it into nas_handle; a name that leads to a file of the run (clash)
+// is refused. Returns false after the lines of the failure.
+bool open_output(bool clash);
+// Closes the output, which lets other runs take it; a failed close ends the
+// process.
+void close_output();
+
+}  // namespace kelt

@@ -1,0 +1,23 @@
+// The manifest of a site (_kelt/manifest.txt): the options it was drawn
+// with and the record of every source, with the hash of its content, so
+// that a later run redraws only what changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "site/source_record.h"
+
+namespace kelt {
+
+struct Manifest {
+  std::string options;
+  std::vector<SourceRecord> records;  // sorted by rel
+};
+
+// false when there is no readable manifest at path, or it is not one.
+bool read_manifest(const std::string& path, Manifest& m);
+// false, with errno set, when it cannot be written.
+bool write_manifest(const std::string& path, const Manifest& m);
+
+}  // namespace kelt

@@ -1,0 +1,33 @@
+// A file of the site, written through a buffer to a temporary name beside
+// it and renamed into place when it is complete, so that a run that stops
+// half-way never leaves half a page under the page's name.
+#pragma once
+
+#include <string>
+
+namespace kelt {
+
+class PageFile {
+ public:
+  // false, with errno set, when the file cannot be created
+  bool open(const std::string& path);
+  // The text to write goes here; it is written out as it grows.
+  std::string& out() { return buf_; }
+  void spill();
+  // Writes the rest and renames the file; false, with errno set, on failure.
+  bool close();
+  ~PageFile();
+
+ private:
+  bool write_buffer();
+  std::string path_;
+  std::string temp_;
+  std::string buf_;
+  int handle_ = -1;
+  bool failed_ = false;
+};
+
+// Writes bytes as the whole file at path, the same way.
+bool write_page_file(const std::string& path, const std::string& bytes);
+
+}  // namespace kelt

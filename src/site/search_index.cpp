@@ -1,0 +1,102 @@
+#include "site/search_index.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <unordered_map>
+
+#include "site/html.h"
+#include "site/page_file.h"
+#include "site/site_paths.h"
+
+namespace kelt {
+namespace {
+
+struct Entry {
+  std::string key;  // the name in lower case: the order of the search
+  const SiteFunction* f;
+  uint32_t source;  // index into the records
+};
+
+std::string lower(const std::string& s) {
+  std::string k = s;
+  for (char& c : k) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return k;
+}
+
+std::string piece_name(const std::string& dir, size_t n) {
+  return dir + "/search-" + std::to_string(n) + ".js";
+}
+
+// One piece: the pages it names, then its rows "name TAB page TAB anchor TAB line".
+class Piece {
+ public:
+  void add(const Entry& e, const std::vector<SourceRecord>& records) {
+    auto [it, fresh] = page_at_.try_emplace(e.source, static_cast<uint32_t>(page_at_.size()));
+    if (fresh) {
+      pages_ += pages_.empty() ? "\"" : ",\"";
+      put_js_string(pages_, url_path(page_of(records[e.source].rel)));
+      pages_ += '"';
+    }
+    put_js_string(rows_, e.f->name + '\t' + std::to_string(it->second) + '\t' + e.f->anchor + '\t' +
+                             std::to_string(e.f->line) + '\n');
+  }
+  size_t size() const { return pages_.size() + rows_.size(); }
+  // Writes the piece as script n; false, with errno set, on failure.
+  bool write(const std::string& file, size_t n, size_t& bytes) const {
+    std::string js =
+        "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
+    bytes = js.size();
+    return write_page_file(file, js);
+  }
+
+ private:
+  std::unordered_map<uint32_t, uint32_t> page_at_;
+  std::string pages_;
+  std::string rows_;
+};
+
+void put_range(std::string& table, const std::string& first, const std::string& last,
+               size_t bytes) {
+  table += table.empty() ? "[\"" : ",\n[\"";
+  put_js_string(table, first);
+  table += "\",\"";
+  put_js_string(table, last);
+  table += "\"," + std::to_string(bytes) + "]";
+}
+
+}  // namespace
+
+bool write_search_index(const std::string& dir, const std::vector<SourceRecord>& records) {
+  std::vector<Entry> entries;
+  for (uint32_t s = 0; s < records.size(); ++s) {
+    for (const SiteFunction& f : records[s].functions) entries.push_back({lower(f.name), &f, s});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key         ? a.key < b.key
+           : a.source != b.source ? a.source < b.source
+                                  : a.f->line < b.f->line;
+  });
+  std::string table;
+  size_t n = 0;
+  for (size_t i = 0; i < entries.size();) {
+    Piece piece;
+    size_t first = i;
+    while (i < entries.size() && (i == first || piece.size() < kPieceBytes))
+      piece.add(entries[i++], records);
+    size_t bytes = 0;
+    if (!piece.write(piece_name(dir, n), n, bytes)) return false;
+    put_range(table, entries[first].key, entries[i - 1].key, bytes);
+    ++n;
+  }
+  // the pieces of an earlier, larger index
+  for (size_t k = n; ::unlink(piece_name(dir, k).c_str()) == 0; ++k) {
+  }
+  return write_page_file(dir + "/search.js", "kelt_search_table([" + table + "]);\n");
+}
+
+}  // namespace kelt

@@ -1,0 +1,52 @@
+#include "site/site_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/names.h"
+
+namespace kelt {
+
+std::string root_of(const std::string& rel) {
+  std::string up;
+  for (char c : rel) {
+    if (c == '/') up += "../";
+  }
+  return up;
+}
+
+std::string page_of(const std::string& rel) { return rel + ".html"; }
+std::string drawing_of(const std::string& rel) { return rel.substr(0, base_length(rel)) + ".nas"; }
+std::string picture_of(const std::string& rel) { return rel.substr(0, base_length(rel)) + ".svg"; }
+
+std::string leaf_of(const std::string& rel) {
+  size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? rel : rel.substr(slash + 1);
+}
+
+bool make_dirs_for(const std::string& root, const std::string& path) {
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string dir = (root.empty() ? "" : root + '/') + path.substr(0, slash);
+    if (dir.empty()) continue;  // the root of an absolute path
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+}  // namespace kelt
+
+namespace kelt {
+
+std::string make_private_dir(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + '/' + prefix + "XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+}  // namespace kelt

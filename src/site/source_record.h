@@ -1,0 +1,52 @@
+// What the site keeps of one source: its place in the site, its content
+// hash, how its run ended, its console lines and its functions. The same
+// text form carries it from the run of the source to the index and into
+// the manifest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelt {
+
+// ORDER STATES: the index counts them in this order.
+enum class SourceState : uint8_t { kDrawn, kOpen, kError, kNoStructure, kUnread };
+inline constexpr int kStateCount = 5;
+
+struct SiteFunction {
+  std::string name;
+  std::string anchor;  // the id of its heading on the page
+  int64_t line = 0;
+  int64_t width = 0;
+  int64_t pages = 0;
+};
+
+struct SourceRecord {
+  std::string rel;  // the page's path in the site, without ".html"
+  uint64_t hash = 0;
+  SourceState state = SourceState::kUnread;
+  int64_t at_line = 0;  // of the first console line that names one, or 0
+  int exit_code = 0;
+  std::vector<std::string> console;
+  std::vector<SiteFunction> functions;
+};
+
+// How a run ended, from its exit code and console lines.
+void set_state(SourceRecord& r, int exit_code);
+// "drawn", "left open at line 12", ...
+std::string state_text(const SourceRecord& r);
+
+// The record as lines: "P <hash> <rel>", "S <state> <line> <exit>", one
+// "C <text>" per console line and one "F <line> <width> <pages> <anchor>
+// <name>" per function.
+void put_record(std::string& out, const SourceRecord& r);
+// Reads one such line into r ("P" starts a new record); false for a line
+// that is none of them.
+bool read_record_line(SourceRecord& r, std::string_view line);
+
+// The FNV-1a hash of a file's bytes; false when it cannot be read.
+bool hash_file(const std::string& path, uint64_t& hash);
+
+}  // namespace kelt

@@ -1,0 +1,334 @@
+#include "tree/job_runner.h"
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "run/messages.h"
+
+namespace kelt {
+namespace {
+
+constexpr int kIdleMillis = 100;
+// A job's console is kept in memory when it is small and the kept ones
+// together stay small; else it stays in its capture files until handed over.
+constexpr size_t kHeldEach = 64 * 1024;
+constexpr size_t kHeldAll = 16 * 1024 * 1024;
+// Jobs may end this far ahead of the one handed over next (per worker), so
+// that a long one does not hold up the others.
+constexpr size_t kAheadPerWorker = 64;
+const char* const kWorkerGone = "the worker process of this run ended";
+// Files a job's run opens besides its streams, and a few of the parent's.
+constexpr size_t kSpareFiles = 32;
+
+// parent to worker: run this job with this pair of captures
+struct Command {
+  uint64_t job;
+  uint64_t pair;
+};
+
+// worker to parent: how the job's process ended, or the errno of a fork
+// that failed
+struct Report {
+  uint64_t job;
+  int32_t status;
+  int32_t fork_error;
+};
+
+struct Pair {
+  Capture out;
+  Capture err;
+};
+
+struct Worker {
+  pid_t pid = -1;
+  int fd = -1;  // the parent's end of the worker's socket
+  bool busy = false;
+  size_t job = 0;
+};
+
+// A job between its start and its hand-over, in the ring of the window.
+struct Slot {
+  JobResult result;
+  size_t pair = 0;
+  bool holds_pair = false;
+  bool ended = false;
+};
+
+std::string system_error_line(const char* call, int error) {
+  char line[256];
+  std::snprintf(line, sizeof line, err_text(kErrSystem), call, error);
+  return line;
+}
+
+bool read_whole(int fd, void* to, size_t size) {
+  for (char* p = static_cast<char*>(to); size > 0;) {
+    ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void wait_for(pid_t pid, int* status) {
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Workers, each with a socket and two pairs of captures (one for its job, one
+// for a job ended ahead with a long console), within the limit of open
+// files, raised to its hard limit when that is needed.
+size_t worker_count(size_t wanted) {
+  struct rlimit lim = {};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return std::min<size_t>(wanted, 16);
+  auto room = [](rlim_t files) {
+    return files > 2 * kSpareFiles ? (files - 2 * kSpareFiles) / 5 : 1;
+  };
+  if (lim.rlim_cur != RLIM_INFINITY && room(lim.rlim_cur) < wanted && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+  }
+  if (lim.rlim_cur == RLIM_INFINITY) return wanted;
+  return std::clamp<size_t>(room(lim.rlim_cur), 1, wanted);
+}
+
+class Runner {
+ public:
+  Runner(size_t count, int jobs, const JobHooks& hooks) : count_(count), hooks_(hooks) {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    // a worker waits for its job's process: SIGCHLD must not be ignored
+    ::sigaction(SIGCHLD, &dfl, &caller_chld_);
+    size_t workers = worker_count(std::min(static_cast<size_t>(std::max(jobs, 1)), count));
+    // the captures are made before any worker, which inherits them all
+    for (size_t i = 0; i < 2 * workers; ++i) {
+      Pair p;
+      if (!p.out.ok() || !p.err.ok()) {
+        pair_error_ = p.out.ok() ? p.err.error() : p.out.error();
+        break;
+      }
+      pairs_.push_back(std::move(p));
+      free_.push_back(i);
+    }
+    workers_.resize(std::max<size_t>(1, std::min(workers, pairs_.size())));
+    slots_.resize(kAheadPerWorker * workers_.size());
+  }
+  ~Runner() {
+    for (Worker& w : workers_) stop(w);
+    ::sigaction(SIGCHLD, &caller_chld_, nullptr);
+  }
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  void run() {
+    while (head_ < count_) {
+      for (Worker& w : workers_) assign(w);
+      wait_for_reports();
+      hand_over();
+      if (hooks_.idle) hooks_.idle();
+    }
+  }
+
+ private:
+  size_t count_;
+  const JobHooks& hooks_;
+  std::vector<Pair> pairs_;
+  std::vector<size_t> free_;  // pairs no job holds
+  int pair_error_ = 0;        // why fewer pairs than wanted were made
+  std::vector<Slot> slots_;
+  std::vector<Worker> workers_;
+  size_t next_ = 0;  // the next job to start
+  size_t head_ = 0;  // the next job to hand over
+  size_t held_ = 0;  // bytes of console kept in memory
+  struct sigaction caller_chld_ = {};
+
+  Slot& slot_of(size_t job) { return slots_[job % slots_.size()]; }
+
+  // The job's console into memory when it is small enough, its captures
+  // then free for the next job.
+  void settle(Slot& s) {
+    const Pair& p = pairs_[s.pair];
+    size_t size = p.out.size() + p.err.size();
+    if (p.out.size() > kHeldEach || p.err.size() > kHeldEach || held_ + size > kHeldAll) {
+      s.result.out.refer(&p.out);
+      s.result.err.refer(&p.err);
+      return;
+    }
+    s.result.out.hold(p.out.text());
+    s.result.err.hold(p.err.text());
+    held_ += size;
+    release(s);
+  }
+
+  void release(Slot& s) {
+    if (!s.holds_pair) return;
+    pairs_[s.pair].out.clear();
+    pairs_[s.pair].err.clear();
+    free_.push_back(s.pair);
+    s.holds_pair = false;
+  }
+
+  void end_job(size_t job, int exit_code, int signal, std::string note) {
+    Slot& s = slot_of(job);
+    s.result.exit_code = exit_code;
+    s.result.signal = signal;
+    s.result.note = std::move(note);
+    s.ended = true;
+    if (s.holds_pair) settle(s);
+  }
+
+  void take_report(const Report& r) {
+    if (r.fork_error != 0)
+      end_job(r.job, kExitJobFailed, 0, system_error_line("fork", r.fork_error));
+    else if (WIFSIGNALED(r.status))
+      end_job(r.job, kExitJobFailed, WTERMSIG(r.status), "");
+    else
+      end_job(r.job, WEXITSTATUS(r.status), 0, "");
+  }
+
+  // The worker runs each job in a process of its own, with the pair's
+  // captures as its standard output and error, and reports how it ended.
+  [[noreturn]] void work(int fd) {
+    for (Worker& w : workers_)
+      if (w.fd >= 0) ::close(w.fd);
+    Command c;
+    while (read_whole(fd, &c, sizeof c)) {
+      Report r = {c.job, 0, 0};
+      pid_t pid = ::fork();
+      if (pid == 0) run_job(c);
+      if (pid < 0) r.fork_error = errno;
+      else wait_for(pid, &r.status);
+      if (::write(fd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) break;
+    }
+    ::_exit(0);
+  }
+
+  // The job sees none of the runner's files: its run has all it may open.
+  [[noreturn]] void run_job(const Command& c) {
+    ::sigaction(SIGCHLD, &caller_chld_, nullptr);
+    ::dup2(pairs_[c.pair].out.fd(), STDOUT_FILENO);
+    ::dup2(pairs_[c.pair].err.fd(), STDERR_FILENO);
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    int code = hooks_.run(c.job);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code & 0xFF);
+  }
+
+  // false with errno set when no worker could be started
+  bool start(Worker& w) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+    // what the parent printed must not be printed again by a child
+    std::fflush(stdout);
+    std::fflush(stderr);
+    w.pid = ::fork();
+    if (w.pid == 0) {
+      ::close(ends[0]);
+      work(ends[1]);
+    }
+    int error = errno;
+    ::close(ends[1]);
+    if (w.pid < 0) {
+      ::close(ends[0]);
+      errno = error;
+      return false;
+    }
+    w.fd = ends[0];
+    return true;
+  }
+
+  void stop(Worker& w) {
+    if (w.fd < 0) return;
+    ::close(w.fd);
+    w.fd = -1;
+    wait_for(w.pid, nullptr);
+  }
+
+  void assign(Worker& w) {
+    if (w.busy || next_ >= count_ || next_ >= head_ + slots_.size()) return;
+    if (pairs_.empty()) {  // no job can be run: each says why
+      end_job(next_++, kExitJobFailed, 0, system_error_line("tmpfile", pair_error_));
+      return;
+    }
+    if (free_.empty()) return;
+    size_t job = next_++;
+    Slot& s = slot_of(job);
+    s.ended = false;
+    s.pair = free_.back();
+    s.holds_pair = true;
+    free_.pop_back();
+    if (w.fd < 0 && !start(w)) {
+      end_job(job, kExitJobFailed, 0, system_error_line("fork", errno));
+      return;
+    }
+    Command c = {job, s.pair};
+    w.busy = true;
+    w.job = job;
+    if (::write(w.fd, &c, sizeof c) != static_cast<ssize_t>(sizeof c)) lost(w);
+  }
+
+  // A worker that went away: its job failed, and the next job gets a new one.
+  void lost(Worker& w) {
+    int status = 0;
+    ::close(w.fd);
+    w.fd = -1;
+    wait_for(w.pid, &status);
+    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (w.busy) end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : kWorkerGone);
+    w.busy = false;
+  }
+
+  void wait_for_reports() {
+    std::vector<pollfd> fds;
+    std::vector<Worker*> of;
+    for (Worker& w : workers_) {
+      if (!w.busy) continue;
+      fds.push_back({w.fd, POLLIN, 0});
+      of.push_back(&w);
+    }
+    if (fds.empty()) return;
+    int timeout = hooks_.idle ? kIdleMillis : -1;
+    if (::poll(fds.data(), fds.size(), timeout) <= 0) return;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      Report r;
+      if (!read_whole(fds[i].fd, &r, sizeof r)) {
+        lost(*of[i]);
+        continue;
+      }
+      of[i]->busy = false;
+      take_report(r);
+    }
+  }
+
+  void hand_over() {
+    for (; head_ < next_ && slot_of(head_).ended; ++head_) {
+      Slot& s = slot_of(head_);
+      hooks_.done(head_, s.result);
+      held_ -= s.result.out.held() + s.result.err.held();
+      s.result = JobResult{};
+      release(s);
+    }
+  }
+};
+
+}  // namespace
+
+void run_jobs(size_t count, int jobs, const JobHooks& hooks) {
+  if (count == 0) return;
+  Runner runner(count, jobs, hooks);
+  runner.run();
+}
+
+}  // namespace kelt

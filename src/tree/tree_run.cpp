@@ -1,0 +1,89 @@
+#include "tree/tree_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "run/context.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "tree/progress.h"
+
+namespace kelt {
+namespace {
+
+constexpr int kExitNotRun = 2;    // as a source that cannot be opened
+constexpr int kExitNoSource = 3;  // as a source without a structure
+
+const char* const kDirUnread = "Directory '%s' cannot be read";
+const char* const kNoSourceBelow = "No C source below '%s'";
+const char* const kSameBase = "'%s' not drawn: '%s' is the drawing of '%s'";
+const char* const kSignalled = "Run of '%s' ended by signal %d (%s)";
+
+// In the child: a source that is not run says why; any other is drawn.
+int run_source(const SourceList& sources, size_t i, int (*draw)()) {
+  Source s = sources[i];
+  if (s.dir_call != nullptr) {
+    errno = s.dir_error;
+    print_sys_error(s.dir_call);
+    print_fmt(kDirUnread, s.path.c_str());
+    return kExitNotRun;
+  }
+  if (s.empty_dir) {
+    print_fmt(kNoSourceBelow, s.path.c_str());
+    return kExitNoSource;
+  }
+  if (s.same_base_as != kNoSource) {
+    std::string drawing = s.base + settings.name_table[kExtNas];
+    print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
+    return kExitNotRun;
+  }
+  run_ctx.src_name = s.path;
+  return draw();
+}
+
+// The console lines of one source: standard output, the runner's own line
+// about it, then standard error.
+void print_result(const Source& s, const JobResult& r, Progress& progress) {
+  if (::isatty(STDOUT_FILENO) || !r.err.empty()) progress.hide();
+  r.out.copy_to(stdout);
+  if (r.signal != 0) print_fmt(kSignalled, s.path.c_str(), r.signal, ::strsignal(r.signal));
+  if (!r.note.empty()) print_line(r.note.c_str());
+  std::fflush(stdout);
+  r.err.copy_to(stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int run_sources(const SourceList& sources, int jobs, int (*draw)(), const SourceDone& done) {
+  Progress progress(sources.size());
+  int worst = 0;
+  JobHooks hooks;
+  hooks.run = [&](size_t i) { return run_source(sources, i, draw); };
+  hooks.done = [&](size_t i, JobResult& r) {
+    Source s = sources[i];
+    progress.count(r.exit_code == 0);
+    print_result(s, r, progress);
+    worst = std::max(worst, r.exit_code);
+    if (done) done(s, r);
+  };
+  if (progress.enabled()) hooks.idle = [&] { progress.tick(); };
+  progress.tick();
+  run_jobs(sources.size(), jobs, hooks);
+  progress.hide();
+  return worst;
+}
+
+int run_tree(const std::vector<std::string>& paths, int jobs, int (*draw)()) {
+  SourceList sources(paths);
+  if (!sources.ok()) {
+    print_sys_error(sources.failed_call());
+    return kExitJobFailed;
+  }
+  return run_sources(sources, jobs, draw);
+}
+
+}  // namespace kelt

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/names.h"
+
+namespace kelt {
+namespace {
+
+struct BaseCase {
+  const char* dir;  // -o, "" for none
+  const char* src;
+  const char* base;
+};
+
+// Beside the source the base keeps the path as given; under -o it is the
+// path without a leading '/' and without '.' and '..' components, a '..'
+// taking back the component before it.
+TEST(Names, OutputBase) {
+  const BaseCase cases[] = {
+      {"", "src/x.c", "src/x"},
+      {"", "./a.dir/x.c.txt", "./a.dir/x"},
+      {"", "../x.c", "../x"},
+      {"out", "src/a/x.c", "out/src/a/x"},
+      {"out/", "./src//a/./x.c", "out/src/a/x"},
+      {"out", "../lib/x.c", "out/lib/x"},
+      {"out", "src/../lib/x.c", "out/lib/x"},
+      {"out", "../../a/../b/.x.y.c", "out/b/.x"},
+      {"/abs/out", "/usr/src/x.c", "/abs/out/usr/src/x"},
+      {"/", "/usr/src/x.c", "/usr/src/x"},
+      {"out", "..", "out/"},
+  };
+  for (const BaseCase& c : cases) {
+    set_output_dir(c.dir);
+    EXPECT_EQ(output_base(c.src), c.base) << c.dir << " " << c.src;
+  }
+  set_output_dir("");
+}
+
+}  // namespace
+}  // namespace kelt

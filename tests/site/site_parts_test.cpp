@@ -1,0 +1,130 @@
+// The parts of a site on their own: escaping, the records that carry a
+// source's result, and the search index in pieces.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "site/html.h"
+#include "site/manifest.h"
+#include "site/search_index.h"
+#include "site/site_check.h"
+#include "site/source_record.h"
+
+namespace kelt::test {
+namespace {
+
+struct EscapeCase {
+  std::string text;
+  std::string as_html;
+  std::string as_url;
+};
+
+const EscapeCase kEscapes[] = {
+    {"a<b && c>\"d\" 'e'", "a&lt;b &amp;&amp; c&gt;&quot;d&quot; &#39;e&#39;",
+     "a%3Cb%20%26%26%20c%3E%22d%22%20%27e%27"},
+    {"dir/odd #1 %.c", "dir/odd #1 %.c", "dir/odd%20%231%20%25.c"},
+    {"\tx\x01\n", "\tx\xEF\xBF\xBD\n", "%09x%01%0A"},
+    // UTF-8 stays, a byte that is no UTF-8 is read as Latin-1
+    {"Gr\xC3\xBC\xC3\x9F"
+     "e \xFC",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xC3\xBC",
+     "Gr%C3%BC%C3%9Fe%20%FC"},
+};
+
+TEST(SiteParts, TextBecomesHtmlAndUrlsAtOnePlace) {
+  for (const EscapeCase& c : kEscapes) {
+    EXPECT_EQ(html(c.text), c.as_html) << c.text;
+    EXPECT_EQ(url_path(c.text), c.as_url) << c.text;
+  }
+  std::string js;
+  put_js_string(js, "a\"b\\c\n</script>");
+  EXPECT_EQ(js, "a\\\"b\\\\c\\u000a\\u003c/script>");
+}
+
+SourceRecord sample(const std::string& rel, std::vector<std::string> names) {
+  SourceRecord r;
+  r.rel = rel;
+  r.hash = 0x0123456789abcdefull;
+  r.console = {"2 : '{ (Begin)' structure not completed"};
+  set_state(r, 4);
+  int64_t line = 1;
+  for (const std::string& n : names) r.functions.push_back({n, n + "-a", line++, 11, 1});
+  return r;
+}
+
+TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
+  SourceRecord r = sample("dir/a b.c", {"f", "g"});
+  EXPECT_EQ(r.state, SourceState::kOpen);
+  EXPECT_EQ(r.at_line, 2);
+  EXPECT_EQ(state_text(r), "left open at line 2");
+  Sandbox box;
+  Manifest m{"-m -p80", {r, sample("x.c", {})}};
+  ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
+  EXPECT_EQ(box.read("manifest.txt"),
+            "kelt-site 1\nO -m -p80\n"
+            "P 0123456789abcdef dir/a b.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n"
+            "F 1 11 1 f-a f\nF 2 11 1 g-a g\n"
+            "P 0123456789abcdef x.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n");
+  Manifest back;
+  ASSERT_TRUE(read_manifest(box.path("manifest.txt"), back));
+  EXPECT_EQ(back.options, "-m -p80");
+  ASSERT_EQ(back.records.size(), 2u);
+  EXPECT_EQ(back.records[0].rel, "dir/a b.c");
+  EXPECT_EQ(back.records[0].hash, r.hash);
+  ASSERT_EQ(back.records[0].functions.size(), 2u);
+  EXPECT_EQ(back.records[0].functions[1].name, "g");
+  EXPECT_EQ(back.records[0].functions[1].anchor, "g-a");
+  EXPECT_EQ(back.records[1].console, r.console);
+  // anything else is no manifest: a user's file is never taken for one
+  box.write("other.txt", "kelt-site 1\nO \nP xyz\n");
+  EXPECT_FALSE(read_manifest(box.path("other.txt"), back));
+}
+
+// A site of many functions gets many pieces: each within its bound, their
+// names in order, every name in the piece whose range holds it, and every
+// row naming the page of its own source.
+TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
+  std::vector<SourceRecord> records;
+  for (int s = 0; s < 40; ++s) {
+    std::vector<std::string> names;
+    for (int f = 0; f < 500; ++f)
+      names.push_back("fn_" + std::to_string(f * 40 + s) + "_of_s" + std::to_string(s));
+    records.push_back(sample("src/file" + std::to_string(s) + ".c", names));
+  }
+  Sandbox box;
+  ASSERT_TRUE(write_search_index(box.dir(), records));
+  std::string table = box.read("search.js");
+  size_t pieces = 0;
+  size_t names = 0;
+  std::string last_key;
+  for (;; ++pieces) {
+    std::string name = "search-" + std::to_string(pieces) + ".js";
+    if (!box.exists(name)) break;
+    std::string js = box.read(name);
+    EXPECT_LE(js.size(), kPieceBytes + 256) << name;
+    EXPECT_NE(table.find("," + std::to_string(js.size()) + "]"), std::string::npos) << name;
+    for (const SearchRow& row : search_rows(js)) {
+      std::string source = row.name.substr(row.name.find("_of_s") + 5);
+      EXPECT_EQ(row.page, "src/file" + source + ".c.html") << row.name;
+      EXPECT_LE(last_key, row.name);
+      last_key = row.name;
+      ++names;
+    }
+  }
+  EXPECT_EQ(names, 40u * 500u);
+  EXPECT_GT(pieces, 2u);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '['), static_cast<long>(pieces) + 1);
+  // a smaller index removes the pieces it no longer has
+  records.resize(1);
+  ASSERT_TRUE(write_search_index(box.dir(), records));
+  EXPECT_TRUE(box.exists("search-0.js"));
+  EXPECT_FALSE(box.exists("search-1.js"));
+}
+
+}  // namespace
+}  // namespace kelt::test
