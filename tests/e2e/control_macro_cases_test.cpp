@@ -266,29 +266,46 @@ TEST(ControlMacros, FunctionDrawnAndListed) {
   EXPECT_EQ(r.out, "walk 2 8 1\n");
 }
 
-// The picture of -g draws the loop as any loop, its name as the label.
+// The label and the condition of the first loop of the picture of source,
+// each with its class and the classes of the groups around it.
+std::vector<std::string> loop_head(const std::string& source, const std::vector<std::string>& rows) {
+  Sandbox box;
+  box.write("prog.c", source);
+  RunResult r = box.run({"-v", "-x", "-p40", "-m", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
+  Picture p = read_picture(box.read("prog.svg"));
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(geometry_faults(p), std::vector<std::string>{});
+  EXPECT_EQ(text_faults(p, rows), std::vector<std::string>{});
+  std::vector<std::string> head;
+  for (const PictureText& t : p.texts) {
+    if (t.cls != "nsd-label" && t.cls != "nsd-cond") continue;
+    std::string groups;
+    for (const std::string& g : t.groups) groups += g + " ";
+    head.insert(head.end(), {t.cls, t.text, groups});
+  }
+  return head;
+}
+
+// The picture of -g draws the loop as it draws a while loop, with the name
+// as the label and the arguments as the condition.
 TEST(ControlMacros, Picture) {
-  const std::vector<std::string> rows = {
+  std::vector<std::string> rows = {
       "  +---------------------------------+",
       "  | m  (a)                          |",
       "  |  +------------------------------+",
       "  |  | x = 1;                       |",
       "  +--+------------------------------+",
   };
-  Sandbox box;
-  box.write("prog.c", "{ m(a) { x = 1; } }\n");
-  RunResult r = box.run({"-v", "-x", "-p40", "-m", "-g", "prog.c"});
-  EXPECT_EQ(r.out, kGenerated);
-  EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
-  Picture p = read_picture(box.read("prog.svg"));
-  ASSERT_EQ(p.error, "");
-  std::vector<std::string> texts;
-  for (const PictureText& t : p.texts) texts.push_back(t.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"m", "(a)", "x = 1;"}));
-  ASSERT_EQ(p.texts.size(), 3u);
-  EXPECT_EQ(p.texts[0].cls, "nsd-label");
-  EXPECT_NE(std::find(p.texts[0].groups.begin(), p.texts[0].groups.end(), "nsd-loop"), p.texts[0].groups.end());
-  EXPECT_EQ(geometry_faults(p), std::vector<std::string>{});
+  std::vector<std::string> macro = loop_head("{ m(a) { x = 1; } }\n", rows);
+  rows[1] = "  | while  (a)                      |";
+  std::vector<std::string> loop = loop_head("{ while (a) { x = 1; } }\n", rows);
+  ASSERT_EQ(macro.size(), 6u);
+  ASSERT_EQ(loop.size(), 6u);
+  EXPECT_EQ(macro[1], "m");
+  loop[1] = "m";
+  EXPECT_EQ(macro, loop);
 }
 
 }  // namespace
