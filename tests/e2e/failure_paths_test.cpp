@@ -3,13 +3,10 @@
 // the rewritten output during page splitting. Each gives its console lines
 // and exit code, leaves the files it has made, and never touches the source.
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,9 +27,6 @@ const std::string kNoWorkfile = "Workfile cannot be created\n";
 const std::string kNoOutput = "Output file cannot be created\n";
 const std::string kTwoPages = "Structogramm output width is 2 pages\n";
 const std::string kLoop = "while (a) { x = 1; }\n";
-
-// Exit code of a child whose setting-up failed: the test is skipped.
-constexpr int kCannotPrepare = 77;
 
 // A write beyond the limit fails with EFBIG instead of killing the process.
 void limit_written(long long bytes) {
@@ -162,36 +156,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, FailurePaths, testing::ValuesIn(kFailures),
                            return std::string(info.param.name);
                          });
 
-// Gives up, for good, the capabilities that pass over permission bits: out
-// of the bounding set, and no inheritable or ambient copy, so that the exec
-// does not give them back to root.
-bool lose_permission_override() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  for (__user_cap_data_struct& d : data) d.inheritable = 0;
-  return ::syscall(SYS_capset, &header, data) == 0 &&
-         ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
-         ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
-         ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
-}
-
-// Runs on prog.c where permission bits hold: root gives up what passes over
-// them first, and ends with kCannotPrepare if it cannot.
-RunResult run_without_permission_override(Sandbox& box, const std::vector<std::string>& args = {"prog.c"}) {
-  bool root = ::geteuid() == 0;
-  return box.run_prepared(args, [root] {
-    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
-  });
-}
-
 // A source without read permission. Root reads it all the same, so as root
 // the run gives up the capabilities that let it.
 TEST(FailurePaths, SourceWithoutReadPermission) {
   Sandbox box;
   box.write("prog.c", kLoop);
   ASSERT_EQ(::chmod(box.path("prog.c").c_str(), 0), 0);
-  RunResult r = run_without_permission_override(box);
+  RunResult r = run_without_permission_override(box, {"prog.c"});
   if (r.exit_code == kCannotPrepare)
     GTEST_SKIP() << "cannot give up the capabilities that read any file here";
   EXPECT_EQ(r.out, kStart + "'fopen' error 13\nSource file could not be opened\n" + kAbnormal);

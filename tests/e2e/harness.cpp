@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,20 @@
 
 namespace kelt::test {
 namespace {
+
+// Gives up, for good, the capabilities that pass over permission bits: out
+// of the bounding set, and no inheritable or ambient copy, so that the exec
+// does not give them back to root.
+bool lose_permission_override() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (__user_cap_data_struct& d : data) d.inheritable = 0;
+  return ::syscall(SYS_capset, &header, data) == 0 &&
+         ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
+         ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+         ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
 
 // ORDER NODES, as in the node table.
 const char* const kNodeNames[kNodeCount] = {
@@ -311,6 +328,13 @@ void expect_drawing_at_40(const std::string& source, const std::vector<std::stri
   EXPECT_EQ(r.out, kGenerated);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
+}
+
+RunResult run_without_permission_override(const Sandbox& box, const std::vector<std::string>& args) {
+  bool root = ::geteuid() == 0;
+  return box.run_prepared(args, [root] {
+    if (root && !lose_permission_override()) std::_Exit(kCannotPrepare);
+  });
 }
 
 }  // namespace kelt::test

@@ -21,6 +21,9 @@ struct RunResult {
   long max_rss_kb = 0;  // peak resident memory of the child
 };
 
+// Exit code of a child whose setting-up failed: the test is skipped.
+inline constexpr int kCannotPrepare = 77;
+
 // A fresh temporary directory, removed with everything in it at the end.
 class Sandbox {
  public:
@@ -56,6 +59,10 @@ class Sandbox {
  private:
   std::string dir_;
 };
+
+// Runs kelt where permission bits hold: root gives up what passes over
+// them first, and the child ends with kCannotPrepare if it cannot.
+RunResult run_without_permission_override(const Sandbox& box, const std::vector<std::string>& args);
 
 // Every file and directory below the sandbox, by its path there, sorted.
 std::vector<std::string> tree(const Sandbox& box);

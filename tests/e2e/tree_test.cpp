@@ -22,8 +22,6 @@
 namespace kelt::test {
 namespace {
 
-// Exit code of a child whose setting-up failed: the test is skipped.
-constexpr int kCannotPrepare = 77;
 
 const std::string kNoSource = "Source file could not be opened\n";
 const std::string kMissing = "'fopen' error 02\n" + kNoSource;
@@ -63,17 +61,6 @@ std::string framed(const std::string& lines, bool drawn) {
 
 void make_dirs(const Sandbox& box, const std::string& name) {
   std::filesystem::create_directories(box.path(name));
-}
-
-// Root passes over permission bits: as root the run becomes the user nobody
-// first, in a sandbox that nobody may write.
-RunResult run_unprivileged(const Sandbox& box, const std::vector<std::string>& args) {
-  ::chmod(box.dir().c_str(), 0777);
-  return box.run_prepared(args, [] {
-    if (::geteuid() != 0) return;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-      std::_Exit(kCannotPrepare);
-  });
 }
 
 TEST(Tree, SeveralFilesAreRunsOfTheirOwnInTheOrderGiven) {
@@ -170,9 +157,9 @@ TEST(Tree, DirectoryThatCannotBeRead) {
   write_in_dirs(box, "src/locked/l.c", kLoop);
   write_in_dirs(box, "src/z.c", kIfElse);
   ASSERT_EQ(::chmod(box.path("src/locked").c_str(), 0), 0);
-  RunResult r = run_unprivileged(box, {"-v", "-x", "-p40", "-oout", "src"});
+  RunResult r = run_without_permission_override(box, {"-v", "-x", "-p40", "-oout", "src"});
   ::chmod(box.path("src/locked").c_str(), 0755);
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot give up the capabilities that pass over permission bits here";
   EXPECT_EQ(r.out, generated("out/src/a.nas") + "'opendir' error 13\n" +
                        "Directory 'src/locked' cannot be read\n" + generated("out/src/z.nas"));
   EXPECT_EQ(r.err, "");
@@ -274,8 +261,8 @@ TEST(Tree, OutputDirectoryThatCannotBeWritten) {
   make_dirs(box, "out/src");
   ::chmod(box.path("out").c_str(), 0777);
   ::chmod(box.path("out/src").c_str(), 0555);
-  RunResult r = run_unprivileged(box, {"-v", "-x", "-p40", "-oout", "src/x.c", "lib/y.c"});
-  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  RunResult r = run_without_permission_override(box, {"-v", "-x", "-p40", "-oout", "src/x.c", "lib/y.c"});
+  if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot give up the capabilities that pass over permission bits here";
   EXPECT_EQ(r.out, "'creat' error 13\nWorkfile cannot be created\n" + generated("out/lib/y.nas"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 2);
