@@ -100,7 +100,7 @@ RunOutcome run_checked(const std::string& path, const OptionSet& set,
   std::vector<std::string> args = set.args;
   args.insert(args.end(), more.begin(), more.end());
   args.push_back("src.c");
-  RunResult r = box.run_prepared(args, [] { ::alarm(kRunSeconds); });
+  RunResult r = box.run_timed(args, kRunSeconds);
   f.page_width = set.page_width;
   f.controls = set.controls;
   f.trace = set.trace;
@@ -300,7 +300,7 @@ TEST(Corpus, ParallelRunsGiveWhatOneAtATimeGives) {
       args.push_back(k == 0 ? jobs : "-j1");
       args.push_back("-oout");
       args.insert(args.end(), groups[g].begin(), groups[g].end());
-      runs[k] = boxes[k].run_prepared(args, [] { ::alarm(kRunSeconds); });
+      runs[k] = boxes[k].run_timed(args, kRunSeconds);
       EXPECT_EQ(without_hints(runs[k].err).substr(0, 4000), "") << (k == 0 ? jobs : "-j1");
     }
     EXPECT_EQ(runs[0].out, runs[1].out);

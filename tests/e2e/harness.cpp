@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +59,30 @@ const char* const kNodeNames[kNodeCount] = {
 };
 
 // Reads two pipes to their ends at once, so that neither can fill up.
-void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+// Reads both pipes to their ends. When seconds is not 0, the process pid
+// gets SIGALRM once that much time has passed, as an alarm of its own would.
+void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err, pid_t pid = 0,
+                unsigned seconds = 0) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open_count = 2;
   char buf[65536];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool watching = seconds != 0;
   while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0) break;
+    int wait_ms = -1;
+    if (watching) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::max<int64_t>(0, left.count()));
+    }
+    int ready = ::poll(fds, 2, wait_ms);
+    if (ready < 0) break;
+    if (ready == 0 && watching) {
+      ::kill(pid, SIGALRM);
+      watching = false;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
@@ -192,6 +211,41 @@ RunResult Sandbox::run_prepared(const std::vector<std::string>& args,
     std::perror("execv");
     std::_Exit(127);
   });
+}
+
+RunResult Sandbox::run_timed(const std::vector<std::string>& args, unsigned seconds) const {
+  std::string program = KELT_BINARY;
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+  pid_t pid = 0;
+  int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  RunResult result;
+  if (failed == 0) slurp_both(out_pipe[0], err_pipe[0], result.out, result.err, pid, seconds);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  if (failed != 0) throw std::runtime_error("posix_spawn failed");
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
+  result.max_rss_kb = usage.ru_maxrss;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
 }
 
 RunResult Sandbox::run_child(const std::function<void()>& fn) const {

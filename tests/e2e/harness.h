@@ -51,6 +51,10 @@ class Sandbox {
   // checked. With other threads running, prepare must not allocate.
   RunResult run_prepared(const std::vector<std::string>& args,
                          const std::function<void()>& prepare) const;
+  // Runs kelt like run_prepared, ended by SIGALRM when it runs longer than
+  // seconds; started without a fork, which would copy the page tables of
+  // this process (large in a sanitizer build) for every run.
+  RunResult run_timed(const std::vector<std::string>& args, unsigned seconds) const;
   // Runs fn in a child process whose working directory is the sandbox;
   // what fn prints to standard output is returned, with the exit code
   // (0 when fn returns normally).
