@@ -61,8 +61,8 @@ const char* const kNodeNames[kNodeCount] = {
 // Reads two pipes to their ends at once, so that neither can fill up.
 // Reads both pipes to their ends. When seconds is not 0, the process pid
 // gets SIGALRM once that much time has passed, as an alarm of its own would.
-void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err, pid_t pid = 0,
-                unsigned seconds = 0) {
+void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err, pid_t pid,
+                unsigned seconds) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open_count = 2;
@@ -94,6 +94,35 @@ void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err, pid_
       }
     }
   }
+}
+
+// kelt's argument list, built whole before its child starts (see
+// run_prepared).
+struct KeltArgs {
+  std::string program = KELT_BINARY;
+  std::vector<std::string> copies;
+  std::vector<char*> argv;
+  explicit KeltArgs(const std::vector<std::string>& args) : copies(args) {
+    argv.push_back(program.data());
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+  }
+  KeltArgs(const KeltArgs&) = delete;
+  KeltArgs& operator=(const KeltArgs&) = delete;
+};
+
+// Reads the child's pipes to their ends, closes them and waits for it.
+RunResult collect(pid_t pid, int out_fd, int err_fd, unsigned seconds) {
+  RunResult result;
+  slurp_both(out_fd, err_fd, result.out, result.err, pid, seconds);
+  ::close(out_fd);
+  ::close(err_fd);
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
+  result.max_rss_kb = usage.ru_maxrss;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
 }
 
 unsigned u16(const std::string& b, size_t at) {
@@ -199,27 +228,17 @@ RunResult Sandbox::run_prepared(const std::vector<std::string>& args,
   // The argument list is built before the fork: when other threads run
   // (the corpus test), one of them may hold the allocator's lock at that
   // moment, and a child that allocates before exec would wait for ever.
-  std::string program = KELT_BINARY;
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  KeltArgs kelt(args);
   return run_child([&] {
     prepare();
-    ::execv(program.c_str(), argv.data());
+    ::execv(kelt.program.c_str(), kelt.argv.data());
     std::perror("execv");
     std::_Exit(127);
   });
 }
 
 RunResult Sandbox::run_timed(const std::vector<std::string>& args, unsigned seconds) const {
-  std::string program = KELT_BINARY;
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  KeltArgs kelt(args);
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
@@ -231,21 +250,17 @@ RunResult Sandbox::run_timed(const std::vector<std::string>& args, unsigned seco
   ::posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   ::posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
   pid_t pid = 0;
-  int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int failed = ::posix_spawn(&pid, kelt.program.c_str(), &actions, nullptr, kelt.argv.data(),
+                            environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  RunResult result;
-  if (failed == 0) slurp_both(out_pipe[0], err_pipe[0], result.out, result.err, pid, seconds);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  if (failed != 0) throw std::runtime_error("posix_spawn failed");
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(pid, &status, 0, &usage);
-  result.max_rss_kb = usage.ru_maxrss;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  if (failed != 0) {
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    throw std::runtime_error("posix_spawn failed");
+  }
+  return collect(pid, out_pipe[0], err_pipe[0], seconds);
 }
 
 RunResult Sandbox::run_child(const std::function<void()>& fn) const {
@@ -274,16 +289,7 @@ RunResult Sandbox::run_child(const std::function<void()>& fn) const {
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  RunResult result;
-  slurp_both(out_pipe[0], err_pipe[0], result.out, result.err);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(pid, &status, 0, &usage);
-  result.max_rss_kb = usage.ru_maxrss;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return collect(pid, out_pipe[0], err_pipe[0], 0);
 }
 
 std::vector<std::string> tree(const Sandbox& box) {
