@@ -15,12 +15,12 @@ namespace {
 
 std::string output_dir;
 
+}  // namespace
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-}  // namespace
 
 // The path without a leading '/' and without '.' and '..' components: a
 // '..' takes back the component before it, one at the start goes.

@@ -6,6 +6,8 @@
 
 namespace kelt {
 
+// Whether path is a directory (a link to one included).
+bool is_directory(const std::string& path);
 // The length of the base of a path: the path up to the first '.' of its last
 // component, dots that begin that component not counted, so that the files
 // named from it go beside it (kernel/fork.c: kernel/fork; .hidden.c: .hidden).

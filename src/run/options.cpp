@@ -233,7 +233,7 @@ int run_command(int argc, char** argv) {
   }
   if (site_on()) return site_run(paths, options_given, jobs, draw_source);
   // one file (or none) is the run of old, in this process
-  if (paths.size() > 1 || (paths.size() == 1 && is_source_dir(paths[0])))
+  if (paths.size() > 1 || (paths.size() == 1 && is_directory(paths[0])))
     return run_tree(paths, jobs, draw_source);
   if (!paths.empty()) ctx.src_name = paths[0];
   return draw_source();

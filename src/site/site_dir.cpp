@@ -19,11 +19,6 @@ constexpr const char* kNotASite =
     "Site directory '%s' holds files that are not a site's: nothing written";
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
 
-bool is_dir(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool dir_is_empty(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
@@ -39,8 +34,8 @@ bool dir_is_empty(const std::string& dir) {
 }  // namespace
 
 bool prepare_dir(const std::string& dir, Manifest& old) {
-  if (!is_dir(dir)) {
-    if (!make_dirs_for("", dir + "/") && !is_dir(dir)) {
+  if (!is_directory(dir)) {
+    if (!make_dirs_for("", dir + "/") && !is_directory(dir)) {
       print_sys_error("mkdir");
       print_fmt(kNoSiteDir, dir.c_str());
       return false;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "run/names.h"
+#include "run/run_files.h"
 
 namespace kelt {
 
@@ -43,9 +44,7 @@ bool make_dirs_for(const std::string& root, const std::string& path) {
 namespace kelt {
 
 std::string make_private_dir(const std::string& prefix) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir) + '/' + prefix + "XXXXXX";
+  std::string pattern = temp_directory() + '/' + prefix + "XXXXXX";
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 

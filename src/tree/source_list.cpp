@@ -179,15 +179,10 @@ Source SourceList::operator[](size_t i) const {
   return s;
 }
 
-bool is_source_dir(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::vector<Source> list_sources(const std::vector<std::string>& paths) {
   std::vector<Source> sources;
   for (const std::string& path : paths) {
-    if (!is_source_dir(path)) {
+    if (!is_directory(path)) {
       sources.push_back({path, ""});
       continue;
     }

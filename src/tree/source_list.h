@@ -23,9 +23,6 @@ struct Source {
   size_t same_base_as = kNoSource;
 };
 
-// Whether path is a directory (a link to one included).
-bool is_source_dir(const std::string& path);
-
 // Every PATH in turn: a directory (or a link to one, when given) stands for
 // the regular files below it whose names end in ".c", in byte order of
 // their paths, links to directories below it not followed, or, when there
