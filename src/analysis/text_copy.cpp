@@ -234,8 +234,22 @@ void copy_run() {
   mark_text();
 }
 
+// Whether only blanks and tabs stand between p and the end of its line text.
+bool blanks_to_line_end(const char* p) {
+  while (is_blank(*p)) ++p;
+  return at_line_end(*p);
+}
+
+// A tab between two tokens is a blank run like any other; one that the line
+// end follows (behind blanks or not) is passed over, so that the line end
+// and the lines behind it come out as they do behind no tab at all.
+void copy_tab() {
+  if (blanks_to_line_end(ctx.src_pos)) ++ctx.src_pos;
+  else squeeze_blanks();
+}
+
 void copy_plain_token(uint8_t id) {
-  if (id == kIdTab) ++ctx.src_pos;
+  if (id == kIdTab) copy_tab();
   else copy_statement_token();
 }
 
