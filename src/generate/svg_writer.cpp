@@ -52,6 +52,8 @@ constexpr char kStyle[] =
 constexpr const char* kBoxClass[] = {"nsd-block", "nsd-if", "nsd-switch", "nsd-loop",
                                      "nsd-do",    "nsd-block", "nsd-block"};
 
+constexpr const char* kLabelClass = "nsd-label";
+
 int64_t x_mid(int64_t col) { return col * kCell + kCell / 2; }
 int64_t right_border() { return box_root.left + box_root.width; }
 
@@ -172,6 +174,42 @@ struct HeldText {
   bool label;  // the structure's label, not its condition
 };
 
+// A line of a box's text being gathered into one element: a piece that goes
+// on right where the one before it ends (a text that crosses a workfile
+// record comes in two) is part of it. Its blanks at the end wait, since
+// more may follow them; they show nothing when nothing does.
+struct LineText {
+  bool open = false;
+  int64_t line = 0;
+  int64_t col = 0;     // of its first character
+  int64_t end = 0;     // the column behind its last character other than a blank
+  int64_t blanks = 0;  // the blanks behind end
+  int64_t y = 0;       // of its baseline
+  const char* cls = nullptr;
+  std::string text;
+  SourceSpan lines;
+
+  bool goes_on(int64_t at_line, int64_t at_col, const char* c) const {
+    return open && line == at_line && end + blanks == at_col && cls == c;
+  }
+
+  // Adds n bytes of text that begin in column at.
+  void add(int64_t at, const char* t, int64_t n, const SourceSpan& s) {
+    int64_t k = n;
+    while (k > 0 && t[k - 1] == ' ') --k;
+    if (k == 0) {
+      blanks += n;
+      return;
+    }
+    text.append(static_cast<size_t>(blanks), ' ');
+    text.append(t, static_cast<size_t>(k));
+    end = at + display_width(t, k);
+    blanks = n - k;
+    if (lines.first <= 0) lines.first = s.first;
+    if (s.last > 0) lines.last = s.last;
+  }
+};
+
 bool is_column(BoxKind k) { return k == BoxKind::kColumn || k == BoxKind::kNextColumn; }
 
 // A branch label ("-T", "F") without its rule characters.
@@ -217,6 +255,7 @@ class SvgWriter {
   // Ends every line still open on the last line, and writes the height.
   void finish(int64_t last_line) {
     release_held();
+    flush_line();
     for (const auto& [col, first] : bars_) vertical(col, first, mid_of(last_line));
     bars_.clear();
     for (size_t i = 1; i < levels_.size(); ++i) buf_ += "</g>\n";
@@ -246,19 +285,23 @@ class SvgWriter {
     int64_t from = bytes_within(text, n, std::max<int64_t>(box_root.left + 1 - col, 0));
     col += display_width(text, from);
     int64_t to = from + bytes_within(text + from, n - from, right_border() - col);
-    while (to > from && text[to - 1] == ' ') --to;  // blanks at the end show nothing
+    int64_t shown = to;
+    while (shown > from && text[shown - 1] == ' ') --shown;
+    // of a label's pieces that show something, the first is the label
+    const char* cls = label_piece_ < 0 ? nullptr : label_piece_ == 0 ? kLabelClass : "nsd-cond";
+    if (label_piece_ >= 0 && shown > from) ++label_piece_;
     if (holding_) {
-      while (from < to && text[from] == ' ') ++from, ++col;
-      if (from < to) hold(line, col, text + from, to - from);
+      hold(line, col, text + from, to - from, cls == kLabelClass);
       return;
     }
-    if (from >= to) return;
-    const char* cls = label_piece_ < 0 ? nullptr : label_piece_ == 0 ? "nsd-label" : "nsd-cond";
-    if (label_piece_ >= 0) ++label_piece_;
-    open_pending_group();
-    text_element(buf_, col * kCell, levels_.back().top_of(line) + kBaseline, text + from, to - from, cls,
-                 true);
-    spill();
+    if (!line_.goes_on(line, col, cls)) {
+      flush_line();
+      if (shown == from) return;  // blanks alone show nothing
+      line_ = LineText{true, line, col, col, 0, levels_.back().top_of(line) + kBaseline, cls, {}, {}};
+    }
+    SourceSpan lines = source_span(text + from, to - from);
+    line_.add(col, text + from, to - from, lines);
+    levels_.back().last_line = std::max(levels_.back().last_line, lines.last);
   }
 
   void bar_begin(int64_t line, int64_t col) {
@@ -312,6 +355,7 @@ class SvgWriter {
   }
 
   void text_end() {
+    flush_line();
     if (pending_group_ == nullptr && !holding_) buf_ += "</g>\n";
     pending_group_ = nullptr;
   }
@@ -325,6 +369,7 @@ class SvgWriter {
   }
 
   void label_end() {
+    flush_line();
     label_piece_ = -1;
     if (!holding_) buf_ += "</g>\n";
   }
@@ -414,7 +459,8 @@ class SvgWriter {
   }
 
   // Opens the group of a box or of one of its parts.
-  static void open_group(std::string& out, const char* cls) {
+  void open_group(std::string& out, const char* cls) {
+    flush_line();
     out += "<g class=\"";
     out += cls;
     out += "\">\n";
@@ -425,6 +471,7 @@ class SvgWriter {
   // that of its last text (the record that closes a box may stand on the
   // line of the statement after it).
   void open_box_group(const char* cls) {
+    flush_line();
     buf_ += "<g class=\"";
     buf_ += cls;
     buf_ += '"';
@@ -438,6 +485,7 @@ class SvgWriter {
   }
 
   void close_box_group() {
+    flush_line();
     Level& box = levels_.back();
     if (levels_.size() > 1) {
       int64_t& outer = levels_[levels_.size() - 2].last_line;
@@ -457,6 +505,7 @@ class SvgWriter {
   }
 
   void line_element(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    flush_line();
     open_pending_group();
     Tag().lit("<line x1=\"").num(x1).lit("\" y1=\"").num(y1).lit("\" x2=\"").num(x2).lit("\" y2=\"").num(y2)
         .lit("\"/>\n").to(buf_);
@@ -468,28 +517,62 @@ class SvgWriter {
   }
 
   // One line of text at x with its baseline at y; its length is set to its
-  // cells, so that it never runs over them, whatever the font.
-  // With lines, the text carries the source lines it comes from.
+  // cells, so that it never runs over them, whatever the font. It carries
+  // the source lines it comes from, where it has them.
   void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
-                    bool lines = false) {
+                    const SourceSpan& lines = {}) {
+    flush_line();
+    write_text(out, x, y, text, n, cls, lines);
+  }
+
+  void write_text(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
+                  const SourceSpan& lines) {
     Tag tag;
     tag.lit("<text");
     if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
     tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\"").to(out);
-    if (lines) {
-      int64_t last = put_source_lines(out, text, n);
-      levels_.back().last_line = std::max(levels_.back().last_line, last);
-    }
+    put_source_lines(out, lines);
     out += '>';
     put_drawn(out, text, n);
     out += "</text>\n";
     max_y_ = std::max(max_y_, y + kLine / 2);
   }
 
-  void hold(int64_t line, int64_t col, const char* text, int64_t n) {
+  // The line gathered so far goes out as one element.
+  void flush_line() {
+    if (!line_.open) return;
+    line_.open = false;
+    if (line_.text.empty()) return;
+    open_pending_group();
+    write_text(buf_, line_.col * kCell, line_.y, line_.text.data(), static_cast<int64_t>(line_.text.size()),
+               line_.cls, line_.lines);
+    spill();
+  }
+
+  // A piece that goes on right where the held piece before it ends, on its
+  // line, is part of that piece; blanks at either end of a piece are
+  // dropped, those between two parts of one kept.
+  void hold(int64_t line, int64_t col, const char* text, int64_t n, bool label) {
+    int64_t k = n;
+    while (k > 0 && text[k - 1] == ' ') --k;
+    int64_t blanks = n - k;
+    bool goes_on = !held_.empty() && held_.back().line == line && held_.back().label == label &&
+                   held_end_ + held_blanks_ == col;
+    if (goes_on && k == 0) {
+      held_blanks_ += blanks;
+    } else if (goes_on) {
+      held_.back().text.append(static_cast<size_t>(held_blanks_), ' ').append(text, static_cast<size_t>(k));
+    } else {
+      int64_t from = 0;
+      while (from < k && text[from] == ' ') ++from;
+      if (from == k) return;
+      held_.push_back({line, col + from, std::string(text + from, static_cast<size_t>(k - from)), label});
+    }
+    if (k > 0) {
+      held_end_ = col + display_width(text, k);
+      held_blanks_ = blanks;
+    }
     held_bytes_ += static_cast<size_t>(n);
-    held_.push_back({line, col, std::string(text, static_cast<size_t>(n)), label_piece_ == 0});
-    if (label_piece_ >= 0) ++label_piece_;
     // beyond its bound the text goes out where the text drawing has it
     if (held_bytes_ > kHeldBackMax) release_held();
   }
@@ -500,7 +583,7 @@ class SvgWriter {
     holding_ = false;
     for (const HeldText& h : held_)
       text_element(buf_, h.col * kCell, levels_.back().top_of(h.line) + kBaseline, h.text.data(),
-                   static_cast<int64_t>(h.text.size()), h.label ? "nsd-label" : "nsd-cond");
+                   static_cast<int64_t>(h.text.size()), h.label ? kLabelClass : "nsd-cond");
     held_.clear();
     held_bytes_ = 0;
     spill();
@@ -546,7 +629,7 @@ class SvgWriter {
       size_t j = static_cast<size_t>(std::max<int64_t>(h.line - first, 0));
       int64_t x = lines[j].x + h.col * kCell - was[j].x;
       text_element(buf_, x, lines[j].y, h.text.data(), static_cast<int64_t>(h.text.size()),
-                   h.label ? "nsd-label" : "nsd-cond");
+                   h.label ? kLabelClass : "nsd-cond");
     }
   }
 
@@ -604,6 +687,9 @@ class SvgWriter {
   bool holding_ = false;
   std::vector<HeldText> held_;
   size_t held_bytes_ = 0;
+  int64_t held_end_ = 0;     // the column behind the last held piece's last character other than a blank
+  int64_t held_blanks_ = 0;  // the blanks behind it
+  LineText line_;
   bool case_header_due_ = false;
   int64_t header_line_ = 0;
   int64_t header_left_ = 0;

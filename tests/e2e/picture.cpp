@@ -286,24 +286,22 @@ std::vector<std::string> geometry_faults(const Picture& p) {
 }
 
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
-  std::vector<std::string> drawn, pictured;
+  std::vector<std::string> drawn, pictured, faults;
   for (const std::string& row : rows) add_words(row, drawn);
   // a text that goes on right where the one before it on its line ends is
-  // one text with it: a line of the drawing may come in pieces
-  std::string joined;
+  // a line of the drawing in pieces
   const PictureText* last = nullptr;
   for (const PictureText& t : p.texts) {
     if (t.cls == "nsd-case") continue;
     bool goes_on = last != nullptr && t.y == last->y && t.cls == last->cls &&
                    std::abs(t.x - (last->x + last->length)) < 0.01;
-    if (!goes_on) add_words(joined, pictured), joined.clear();
-    joined += t.text;
+    if (goes_on && faults.size() < 5) faults.push_back("one line in two texts: " + where(*last) + ", " + where(t));
+    add_words(t.text, pictured);
     last = &t;
   }
-  add_words(joined, pictured);
   std::sort(drawn.begin(), drawn.end());
   std::sort(pictured.begin(), pictured.end());
-  std::vector<std::string> missing, over, faults;
+  std::vector<std::string> missing, over;
   std::set_difference(drawn.begin(), drawn.end(), pictured.begin(), pictured.end(), std::back_inserter(missing));
   std::set_difference(pictured.begin(), pictured.end(), drawn.begin(), drawn.end(), std::back_inserter(over));
   for (size_t i = 0; i < missing.size() && faults.size() < 5; ++i) faults.push_back("not in the picture: " + missing[i]);

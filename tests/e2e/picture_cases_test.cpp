@@ -212,6 +212,24 @@ TEST(PictureText, TitleNamesTheSourceAndTheFunctions) {
   EXPECT_EQ(lines_text(geometry_faults(p)), "");
 }
 
+// A text longer than a workfile record goes on in the next record, which
+// may begin inside a line: each line is one text element all the same.
+TEST(PictureText, EachLineIsOneTextWhateverRecordsItCameIn) {
+  std::string source = "{\n", want;
+  for (int i = 0; i < 300; ++i) source += "value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+  Sandbox box;
+  box.write("prog.c", source + "}\n");
+  RunResult r = box.run({"-v", "-x", "-p60", "-g", "prog.c"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  std::vector<std::string> texts, statements;
+  for (const PictureText& t : p.texts) texts.push_back(t.text);
+  for (int i = 0; i < 300; ++i) statements.push_back("value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";");
+  EXPECT_EQ(texts, statements);
+  EXPECT_EQ(lines_text(text_faults(p, drawing_rows(box.read("prog.nas")))), "");
+}
+
 const std::string kIfSource = kCases[0].source;
 
 // The same run without -g: the drawing every failing picture must leave.
