@@ -7,6 +7,10 @@
 
 namespace kelt {
 
+// The workfile offset of the n characters at text, placed from the current
+// record, or -1 for text that is not in the record's payload.
+int64_t record_offset(const char* text, int64_t n);
+
 // The lines of the first and the last of n characters of text.
 struct SourceSpan {
   int64_t first = 0;

@@ -17,6 +17,7 @@
 #include "generate/svg_geometry.h"
 #include "run/context.h"
 #include "run/settings.h"
+#include "workfile/comment_map.h"
 
 namespace kelt {
 namespace {
@@ -45,6 +46,8 @@ constexpr char kStyle[] =
     // the size at which the common monospace fonts advance by one cell; the
     // blanks of a text count, as xml:space says to renderers of SVG 1.1
     "text{font-family:monospace;font-size:13.28px;fill:#000;white-space:pre}"
+    // comments read as comments, set apart from the code
+    ".nsd-comment{font-style:italic;fill:#505a66}"
     "</style>\n"
     "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 
@@ -174,37 +177,54 @@ struct HeldText {
   bool label;  // the structure's label, not its condition
 };
 
+// A part of a line of text: code, or a comment, from byte from of the line on.
+struct LinePart {
+  size_t from;
+  bool comment;
+};
+
 // A line of a box's text being gathered into one element: a piece that goes
 // on right where the one before it ends (a text that crosses a workfile
 // record comes in two) is part of it. Its blanks at the end wait, since
-// more may follow them; they show nothing when nothing does.
+// more may follow them; they show nothing when nothing does. A comment is a
+// part of its own, without its comment mark and the blank behind it.
 struct LineText {
   bool open = false;
   int64_t line = 0;
-  int64_t col = 0;     // of its first character
-  int64_t end = 0;     // the column behind its last character other than a blank
-  int64_t blanks = 0;  // the blanks behind end
+  int64_t col = 0;   // of its first character
+  int64_t next = 0;  // the column behind the last piece, its blanks included
+  int64_t blanks = 0;  // the blanks that wait
   int64_t y = 0;       // of its baseline
   const char* cls = nullptr;
   std::string text;
+  std::vector<LinePart> parts;
   SourceSpan lines;
 
   bool goes_on(int64_t at_line, int64_t at_col, const char* c) const {
-    return open && line == at_line && end + blanks == at_col && cls == c;
+    return open && line == at_line && next == at_col && cls == c;
+  }
+  bool has_comment() const {
+    return std::any_of(parts.begin(), parts.end(), [](const LinePart& p) { return p.comment; });
   }
 
-  // Adds n bytes of text that begin in column at.
-  void add(int64_t at, const char* t, int64_t n, const SourceSpan& s) {
+  // Adds n bytes of text of one kind that begin in column at; with mark, a
+  // comment mark begins them.
+  void add(int64_t at, const char* t, int64_t n, bool comment, bool mark) {
+    next = at + display_width(t, n);
+    int64_t skip = mark ? (n > 1 && t[1] == ' ' ? 2 : 1) : 0;
     int64_t k = n;
-    while (k > 0 && t[k - 1] == ' ') --k;
-    if (k == 0) {
-      blanks += n;
+    while (k > skip && t[k - 1] == ' ') --k;
+    if (k == skip) {
+      blanks += n - skip;
       return;
     }
     text.append(static_cast<size_t>(blanks), ' ');
-    text.append(t, static_cast<size_t>(k));
-    end = at + display_width(t, k);
+    if (parts.empty() || parts.back().comment != comment) parts.push_back({text.size(), comment});
+    text.append(t + skip, static_cast<size_t>(k - skip));
     blanks = n - k;
+  }
+
+  void add_lines(const SourceSpan& s) {
     if (lines.first <= 0) lines.first = s.first;
     if (s.last > 0) lines.last = s.last;
   }
@@ -297,11 +317,13 @@ class SvgWriter {
     if (!line_.goes_on(line, col, cls)) {
       flush_line();
       if (shown == from) return;  // blanks alone show nothing
-      line_ = LineText{true, line, col, col, 0, levels_.back().top_of(line) + kBaseline, cls, {}, {}};
+      line_ = LineText{true, line, col, col, 0, levels_.back().top_of(line) + kBaseline, cls, {}, {}, {}};
     }
-    SourceSpan lines = source_span(text + from, to - from);
-    line_.add(col, text + from, to - from, lines);
+    SourceSpan lines = source_span(text + from, shown - from);
+    line_.add_lines(lines);
     levels_.back().last_line = std::max(levels_.back().last_line, lines.last);
+    bool parts = cls == nullptr && cmap_is_open();
+    add_parts(col, text + from, to - from, parts ? record_offset(text + from, to - from) : -1);
   }
 
   void bar_begin(int64_t line, int64_t col) {
@@ -527,25 +549,62 @@ class SvgWriter {
 
   void write_text(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
                   const SourceSpan& lines) {
+    text_start(out, x, y, text_units(text, n), cls, lines);
+    put_drawn(out, text, n);
+    text_finish(out, y);
+  }
+
+  static void text_start(std::string& out, int64_t x, int64_t y, int64_t units, const char* cls,
+                         const SourceSpan& lines) {
     Tag tag;
     tag.lit("<text");
     if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
-    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\"").to(out);
+    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(units).lit("\"").to(out);
     put_source_lines(out, lines);
     out += '>';
-    put_drawn(out, text, n);
+  }
+
+  void text_finish(std::string& out, int64_t y) {
     out += "</text>\n";
     max_y_ = std::max(max_y_, y + kLine / 2);
   }
 
-  // The line gathered so far goes out as one element.
+  // Adds a piece of n bytes that begins in column col to the line, code and
+  // comments as the comment map has them from workfile offset pos on (none
+  // when pos is negative).
+  void add_parts(int64_t col, const char* t, int64_t n, int64_t pos) {
+    for (int64_t i = 0; i < n;) {
+      CommentRun run;
+      int64_t j = n;
+      if (pos >= 0) run = cmap_run(pos + i), j = std::min(n, run.end - pos);
+      line_.add(col + display_width(t, i), t + i, j - i, run.comment, run.mark);
+      i = j;
+    }
+  }
+
+  // The line gathered so far goes out as one element; with a comment, each
+  // part is a span of it.
   void flush_line() {
     if (!line_.open) return;
     line_.open = false;
     if (line_.text.empty()) return;
     open_pending_group();
-    write_text(buf_, line_.col * kCell, line_.y, line_.text.data(), static_cast<int64_t>(line_.text.size()),
-               line_.cls, line_.lines);
+    const std::string& t = line_.text;
+    if (!line_.has_comment()) {
+      write_text(buf_, line_.col * kCell, line_.y, t.data(), static_cast<int64_t>(t.size()), line_.cls,
+                 line_.lines);
+    } else {
+      text_start(buf_, line_.col * kCell, line_.y, text_units(t.data(), static_cast<int64_t>(t.size())),
+                 line_.cls, line_.lines);
+      for (size_t i = 0; i < line_.parts.size(); ++i) {
+        size_t from = line_.parts[i].from;
+        size_t to = i + 1 < line_.parts.size() ? line_.parts[i + 1].from : t.size();
+        buf_ += line_.parts[i].comment ? "<tspan class=\"nsd-comment\">" : "<tspan>";
+        put_drawn(buf_, t.data() + from, static_cast<int64_t>(to - from));
+        buf_ += "</tspan>";
+      }
+      text_finish(buf_, line_.y);
+    }
     spill();
   }
 

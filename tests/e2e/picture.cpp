@@ -178,7 +178,9 @@ bool printable(const std::string& w) {
   return std::all_of(w.begin(), w.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// The words of a text, split at blanks; a tab shows as a blank.
+// The words of a text, split at blanks; a tab shows as a blank. The comment
+// mark that stands for a comment's opening characters in the text drawing
+// is not drawn in the picture: a word's leading '*' is not compared.
 void add_words(std::string text, std::vector<std::string>& words) {
   std::replace(text.begin(), text.end(), '\t', ' ');
   size_t start = 0;
@@ -186,6 +188,7 @@ void add_words(std::string text, std::vector<std::string>& words) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     std::string w = without_rule(text.substr(start, end - start));
+    w.erase(0, w.find_first_not_of('*'));
     if (!w.empty() && w != "|" && printable(w)) words.push_back(w);
     start = end + 1;
   }
@@ -207,9 +210,11 @@ std::string picture_fault(const XmlDocument& doc) {
   for (size_t i = 1; i < doc.elements.size(); ++i) {
     const XmlElement& e = doc.elements[i];
     open.resize(static_cast<size_t>(e.depth));
-    bool in_place = (top.count(e.name) && e.depth == 1) || (drawn.count(e.name) && open.back() != "text");
-    if (!in_place || open.back() == "line" || open.back() == "text")
-      return "element " + e.name + " where it does not belong";
+    // a text holds character data, or spans of it
+    bool in_text = open.back() == "text";
+    bool in_place = (top.count(e.name) && e.depth == 1) || (e.name == "tspan" && in_text) ||
+                    (drawn.count(e.name) && !in_text && open.back() != "line" && open.back() != "tspan");
+    if (!in_place) return "element " + e.name + " where it does not belong";
     open.push_back(e.name);
   }
   return "";
@@ -254,11 +259,14 @@ Picture read_picture(const std::string& svg) {
         p.lines.push_back(s);
         if (header_depth >= 0) p.headers.back().lines.push_back(s);
       } else if (e.name == "text") {
-        PictureText t{e.text, cls, number(e, "x"), number(e, "y"), number(e, "textLength"), {}, {}};
+        PictureText t{e.text, "", cls, number(e, "x"), number(e, "y"), number(e, "textLength"), {}, {}};
         t.box = {t.x, t.y - kAscentPerEm * p.font_size, t.x + t.length, t.y + kDescentPerEm * p.font_size};
         for (const Open& g : groups) t.groups.push_back(g.cls);
         p.texts.push_back(t);
         if (header_depth >= 0) p.headers.back().texts.push_back(t);
+      } else if (e.name == "tspan") {
+        p.texts.back().text += e.text;
+        if (cls == "nsd-comment") p.texts.back().comment += e.text;
       }
     }
   } catch (const std::exception& e) {

@@ -27,7 +27,8 @@ struct Box {
 };
 
 struct PictureText {
-  std::string text;  // the character data, UTF-8
+  std::string text;  // the character data, UTF-8, its spans' included
+  std::string comment;  // the character data of its comment spans
   std::string cls;   // its class attribute
   double x = 0, y = 0, length = 0;
   Box box{};
