@@ -208,10 +208,11 @@ struct LineText {
   }
 
   // Adds n bytes of text of one kind that begin in column at; with mark, a
-  // comment mark begins them.
+  // comment mark begins them, which a blank replaces right behind code.
   void add(int64_t at, const char* t, int64_t n, bool comment, bool mark) {
     next = at + display_width(t, n);
     int64_t skip = mark ? (n > 1 && t[1] == ' ' ? 2 : 1) : 0;
+    if (mark && !text.empty() && blanks == 0) blanks = 1;
     int64_t k = n;
     while (k > skip && t[k - 1] == ' ') --k;
     if (k == skip) {

@@ -180,15 +180,15 @@ bool printable(const std::string& w) {
 
 // The words of a text, split at blanks; a tab shows as a blank. The comment
 // mark that stands for a comment's opening characters in the text drawing
-// is not drawn in the picture: a word's leading '*' is not compared.
+// is not drawn in the picture, or as a blank: words are split at a '*' too.
 void add_words(std::string text, std::vector<std::string>& words) {
   std::replace(text.begin(), text.end(), '\t', ' ');
+  std::replace(text.begin(), text.end(), '*', ' ');
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     std::string w = without_rule(text.substr(start, end - start));
-    w.erase(0, w.find_first_not_of('*'));
     if (!w.empty() && w != "|" && printable(w)) words.push_back(w);
     start = end + 1;
   }

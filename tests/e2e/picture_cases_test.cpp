@@ -232,10 +232,11 @@ TEST(PictureText, EachLineIsOneTextWhateverRecordsItCameIn) {
 
 // A comment is a span of class nsd-comment, without the comment mark that
 // stands for its opening characters in the text drawing and the blank
-// behind it; a '*' of the code stays.
+// behind it, or with a blank in its place right behind code; a '*' of the
+// code stays.
 TEST(PictureText, CommentsAreSpansOfTheirOwnWithoutTheirMark) {
   Sandbox box;
-  box.write("prog.c", "{\n/* first */\nx = 1; /* after */\n/* a\n   b */ y = a * b;\n*p = 2;\n}\n");
+  box.write("prog.c", "{\n/* first */\nx = 1; /* after */\n/* a\n   b */ y = a * b;\n*p = 2;/*c */\n}\n");
   RunResult r = box.run({"-v", "-x", "-p40", "-g", "prog.c"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> rows = {
@@ -244,7 +245,7 @@ TEST(PictureText, CommentsAreSpansOfTheirOwnWithoutTheirMark) {
       "  | x = 1; * after                  |",
       "  | * a                             |",
       "  | b  y = a * b;                   |",
-      "  | *p = 2;                         |",
+      "  | *p = 2;*c                       |",
       "  +---------------------------------+",
   };
   EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
@@ -259,7 +260,7 @@ TEST(PictureText, CommentsAreSpansOfTheirOwnWithoutTheirMark) {
                        {"x = 1; after", "after"},
                        {"a", "a"},
                        {"b  y = a * b;", "b "},
-                       {"*p = 2;", ""},
+                       {"*p = 2; c", "c"},
                    }));
   EXPECT_EQ(lines_text(geometry_faults(p)), "");
   EXPECT_EQ(lines_text(text_faults(p, rows)), "");
