@@ -134,17 +134,22 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
 
 namespace {
 
+// Whether a byte is printable ASCII that XML character data holds as it is.
+bool is_verbatim(char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&'; }
+
 // Text of the drawing as XML character data: a control character is drawn
-// as a blank, here as in the text drawing.
+// as a blank, here as in the text drawing. Runs of printable ASCII, most
+// of any text, go out as they are.
 void put_drawn(std::string& out, const char* text, int64_t n) {
   for (int64_t i = 0; i < n;) {
-    int64_t j = i;
-    TextChar c{};
-    while (j < n && !(c = text_char(text + j, n - j)).blank) j += c.len;
-    put_escaped(out, text + i, j - i);
-    if (j == n) break;
-    out += ' ';
-    i = j + c.len;
+    int64_t run = i;
+    while (run < n && is_verbatim(text[run])) ++run;
+    out.append(text + i, static_cast<size_t>(run - i));
+    if (run == n) break;
+    TextChar c = text_char(text + run, n - run);
+    if (c.blank) out += ' ';
+    else put_escaped(out, text + run, c.len);
+    i = run + c.len;
   }
 }
 
