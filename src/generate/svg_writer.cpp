@@ -583,7 +583,7 @@ class SvgWriter {
       CommentRun run;
       int64_t j = n;
       if (pos >= 0) run = cmap_run(pos + i), j = std::min(n, run.end - pos);
-      line_.add(col + display_width(t, i), t + i, j - i, run.comment, run.mark);
+      line_.add(col + display_width(t, i), t + i, j - i, run.comment, run.mark && t[i] == ctx.cmt_mark);
       i = j;
     }
   }
