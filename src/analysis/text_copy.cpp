@@ -8,6 +8,7 @@
 #include "analysis/reader.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
+#include "workfile/comment_map.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
@@ -80,11 +81,17 @@ void put_comment_char(char c) {
 bool begin_comment() {
   bool kept = comment_kept();
   if (kept) {
+    if (cmap_is_open()) cmap_begin(wrk_text_pos());
     emit(ctx.cmt_mark, kStateText);
     mark_text();
   }
   ctx.src_pos = ctx.match_end;
   return kept;
+}
+
+void end_comment(bool kept) {
+  if (fscan_on) fscan_comment_end(kept);
+  if (kept && cmap_is_open()) cmap_end(wrk_text_pos());
 }
 
 // A run of blanks and tabs: one blank in a line, nothing at its start, and a
@@ -131,7 +138,7 @@ void copy_comment() {
     } else {
       syn_match_close();
       if (ctx.close_found) {
-        if (fscan_on) fscan_comment_end(kept);
+        end_comment(kept);
         return;
       }
       if (kept) put_comment_char(c);
@@ -153,7 +160,7 @@ void copy_line_comment() {
       ++ctx.src_pos;
     }
   }
-  if (fscan_on) fscan_comment_end(kept);
+  end_comment(kept);
 }
 
 // In a directive line and in a skipped branch (-m) a literal ends at the end
@@ -234,8 +241,22 @@ void copy_run() {
   mark_text();
 }
 
+// Whether only blanks and tabs stand between p and the end of its line text.
+bool blanks_to_line_end(const char* p) {
+  while (is_blank(*p)) ++p;
+  return at_line_end(*p);
+}
+
+// A tab between two tokens is a blank run like any other; one that the line
+// end follows (behind blanks or not) is passed over, so that the line end
+// and the lines behind it come out as they do behind no tab at all.
+void copy_tab() {
+  if (blanks_to_line_end(ctx.src_pos)) ++ctx.src_pos;
+  else squeeze_blanks();
+}
+
 void copy_plain_token(uint8_t id) {
-  if (id == kIdTab) ++ctx.src_pos;
+  if (id == kIdTab) copy_tab();
   else copy_statement_token();
 }
 

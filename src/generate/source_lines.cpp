@@ -15,16 +15,22 @@ int64_t payload_pos() { return run_ctx.wrk_pos - run_ctx.rec_len - kHeaderSize; 
 
 int64_t record_source_line() { return lmap_is_open() ? lmap_line(payload_pos()) : 0; }
 
-int64_t put_source_lines(std::string& out, const char* text, int64_t n) {
+int64_t record_offset(const char* text, int64_t n) {
   const RunCtx& ctx = run_ctx;
-  if (!lmap_is_open() || n <= 0 || text < ctx.line_buf || text + n > ctx.line_buf + kLineBufSize)
-    return 0;
-  int64_t at = payload_pos() + (text - ctx.line_buf);
-  int64_t first = lmap_line(at);
-  int64_t last = lmap_line(at + n - 1);
-  if (first <= 0) return 0;
-  out += " data-line=\"" + std::to_string(first) + "\" data-end=\"" + std::to_string(last) + '"';
-  return last;
+  if (n <= 0 || text < ctx.line_buf || text + n > ctx.line_buf + kLineBufSize) return -1;
+  return payload_pos() + (text - ctx.line_buf);
+}
+
+SourceSpan source_span(const char* text, int64_t n) {
+  int64_t at = record_offset(text, n);
+  if (!lmap_is_open() || at < 0) return {};
+  SourceSpan s{lmap_line(at), lmap_line(at + n - 1)};
+  return s.first > 0 ? s : SourceSpan{};
+}
+
+void put_source_lines(std::string& out, const SourceSpan& s) {
+  if (s.first <= 0) return;
+  out += " data-line=\"" + std::to_string(s.first) + "\" data-end=\"" + std::to_string(s.last) + '"';
 }
 
 }  // namespace kelt

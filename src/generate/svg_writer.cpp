@@ -17,6 +17,7 @@
 #include "generate/svg_geometry.h"
 #include "run/context.h"
 #include "run/settings.h"
+#include "workfile/comment_map.h"
 
 namespace kelt {
 namespace {
@@ -45,12 +46,16 @@ constexpr char kStyle[] =
     // the size at which the common monospace fonts advance by one cell; the
     // blanks of a text count, as xml:space says to renderers of SVG 1.1
     "text{font-family:monospace;font-size:13.28px;fill:#000;white-space:pre}"
+    // comments read as comments, set apart from the code
+    ".nsd-comment{font-style:italic;fill:#505a66}"
     "</style>\n"
     "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 
 // The class of each kind of box, in the order of BoxKind.
 constexpr const char* kBoxClass[] = {"nsd-block", "nsd-if", "nsd-switch", "nsd-loop",
                                      "nsd-do",    "nsd-block", "nsd-block"};
+
+constexpr const char* kLabelClass = "nsd-label";
 
 int64_t x_mid(int64_t col) { return col * kCell + kCell / 2; }
 int64_t right_border() { return box_root.left + box_root.width; }
@@ -129,17 +134,22 @@ void put_escaped(std::string& out, const char* text, int64_t n) {
 
 namespace {
 
+// Whether a byte is printable ASCII that XML character data holds as it is.
+bool is_verbatim(char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&'; }
+
 // Text of the drawing as XML character data: a control character is drawn
-// as a blank, here as in the text drawing.
+// as a blank, here as in the text drawing. Runs of printable ASCII, most
+// of any text, go out as they are.
 void put_drawn(std::string& out, const char* text, int64_t n) {
   for (int64_t i = 0; i < n;) {
-    int64_t j = i;
-    TextChar c{};
-    while (j < n && !(c = text_char(text + j, n - j)).blank) j += c.len;
-    put_escaped(out, text + i, j - i);
-    if (j == n) break;
-    out += ' ';
-    i = j + c.len;
+    int64_t run = i;
+    while (run < n && is_verbatim(text[run])) ++run;
+    out.append(text + i, static_cast<size_t>(run - i));
+    if (run == n) break;
+    TextChar c = text_char(text + run, n - run);
+    if (c.blank) out += ' ';
+    else put_escaped(out, text + run, c.len);
+    i = run + c.len;
   }
 }
 
@@ -170,6 +180,60 @@ struct HeldText {
   int64_t col;
   std::string text;
   bool label;  // the structure's label, not its condition
+};
+
+// A part of a line of text: code, or a comment, from byte from of the line on.
+struct LinePart {
+  size_t from;
+  bool comment;
+};
+
+// A line of a box's text being gathered into one element: a piece that goes
+// on right where the one before it ends (a text that crosses a workfile
+// record comes in two) is part of it. Its blanks at the end wait, since
+// more may follow them; they show nothing when nothing does. A comment is a
+// part of its own, without its comment mark and the blank behind it.
+struct LineText {
+  bool open = false;
+  int64_t line = 0;
+  int64_t col = 0;   // of its first character
+  int64_t next = 0;  // the column behind the last piece, its blanks included
+  int64_t blanks = 0;  // the blanks that wait
+  int64_t y = 0;       // of its baseline
+  const char* cls = nullptr;
+  std::string text;
+  std::vector<LinePart> parts;
+  SourceSpan lines;
+
+  bool goes_on(int64_t at_line, int64_t at_col, const char* c) const {
+    return open && line == at_line && next == at_col && cls == c;
+  }
+  bool has_comment() const {
+    return std::any_of(parts.begin(), parts.end(), [](const LinePart& p) { return p.comment; });
+  }
+
+  // Adds n bytes of text of one kind that begin in column at; with mark, a
+  // comment mark begins them, which a blank replaces right behind code.
+  void add(int64_t at, const char* t, int64_t n, bool comment, bool mark) {
+    next = at + display_width(t, n);
+    int64_t skip = mark ? (n > 1 && t[1] == ' ' ? 2 : 1) : 0;
+    if (mark && !text.empty() && blanks == 0) blanks = 1;
+    int64_t k = n;
+    while (k > skip && t[k - 1] == ' ') --k;
+    if (k == skip) {
+      blanks += n - skip;
+      return;
+    }
+    text.append(static_cast<size_t>(blanks), ' ');
+    if (parts.empty() || parts.back().comment != comment) parts.push_back({text.size(), comment});
+    text.append(t + skip, static_cast<size_t>(k - skip));
+    blanks = n - k;
+  }
+
+  void add_lines(const SourceSpan& s) {
+    if (lines.first <= 0) lines.first = s.first;
+    if (s.last > 0) lines.last = s.last;
+  }
 };
 
 bool is_column(BoxKind k) { return k == BoxKind::kColumn || k == BoxKind::kNextColumn; }
@@ -217,6 +281,7 @@ class SvgWriter {
   // Ends every line still open on the last line, and writes the height.
   void finish(int64_t last_line) {
     release_held();
+    flush_line();
     for (const auto& [col, first] : bars_) vertical(col, first, mid_of(last_line));
     bars_.clear();
     for (size_t i = 1; i < levels_.size(); ++i) buf_ += "</g>\n";
@@ -246,19 +311,25 @@ class SvgWriter {
     int64_t from = bytes_within(text, n, std::max<int64_t>(box_root.left + 1 - col, 0));
     col += display_width(text, from);
     int64_t to = from + bytes_within(text + from, n - from, right_border() - col);
-    while (to > from && text[to - 1] == ' ') --to;  // blanks at the end show nothing
+    int64_t shown = to;
+    while (shown > from && text[shown - 1] == ' ') --shown;
+    // of a label's pieces that show something, the first is the label
+    const char* cls = label_piece_ < 0 ? nullptr : label_piece_ == 0 ? kLabelClass : "nsd-cond";
+    if (label_piece_ >= 0 && shown > from) ++label_piece_;
     if (holding_) {
-      while (from < to && text[from] == ' ') ++from, ++col;
-      if (from < to) hold(line, col, text + from, to - from);
+      hold(line, col, text + from, to - from, cls == kLabelClass);
       return;
     }
-    if (from >= to) return;
-    const char* cls = label_piece_ < 0 ? nullptr : label_piece_ == 0 ? "nsd-label" : "nsd-cond";
-    if (label_piece_ >= 0) ++label_piece_;
-    open_pending_group();
-    text_element(buf_, col * kCell, levels_.back().top_of(line) + kBaseline, text + from, to - from, cls,
-                 true);
-    spill();
+    if (!line_.goes_on(line, col, cls)) {
+      flush_line();
+      if (shown == from) return;  // blanks alone show nothing
+      line_ = LineText{true, line, col, col, 0, levels_.back().top_of(line) + kBaseline, cls, {}, {}, {}};
+    }
+    SourceSpan lines = source_span(text + from, shown - from);
+    line_.add_lines(lines);
+    levels_.back().last_line = std::max(levels_.back().last_line, lines.last);
+    bool parts = cls == nullptr && cmap_is_open();
+    add_parts(col, text + from, to - from, parts ? record_offset(text + from, to - from) : -1);
   }
 
   void bar_begin(int64_t line, int64_t col) {
@@ -312,6 +383,7 @@ class SvgWriter {
   }
 
   void text_end() {
+    flush_line();
     if (pending_group_ == nullptr && !holding_) buf_ += "</g>\n";
     pending_group_ = nullptr;
   }
@@ -325,6 +397,7 @@ class SvgWriter {
   }
 
   void label_end() {
+    flush_line();
     label_piece_ = -1;
     if (!holding_) buf_ += "</g>\n";
   }
@@ -414,7 +487,8 @@ class SvgWriter {
   }
 
   // Opens the group of a box or of one of its parts.
-  static void open_group(std::string& out, const char* cls) {
+  void open_group(std::string& out, const char* cls) {
+    flush_line();
     out += "<g class=\"";
     out += cls;
     out += "\">\n";
@@ -425,6 +499,7 @@ class SvgWriter {
   // that of its last text (the record that closes a box may stand on the
   // line of the statement after it).
   void open_box_group(const char* cls) {
+    flush_line();
     buf_ += "<g class=\"";
     buf_ += cls;
     buf_ += '"';
@@ -438,6 +513,7 @@ class SvgWriter {
   }
 
   void close_box_group() {
+    flush_line();
     Level& box = levels_.back();
     if (levels_.size() > 1) {
       int64_t& outer = levels_[levels_.size() - 2].last_line;
@@ -457,6 +533,7 @@ class SvgWriter {
   }
 
   void line_element(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    flush_line();
     open_pending_group();
     Tag().lit("<line x1=\"").num(x1).lit("\" y1=\"").num(y1).lit("\" x2=\"").num(x2).lit("\" y2=\"").num(y2)
         .lit("\"/>\n").to(buf_);
@@ -468,28 +545,99 @@ class SvgWriter {
   }
 
   // One line of text at x with its baseline at y; its length is set to its
-  // cells, so that it never runs over them, whatever the font.
-  // With lines, the text carries the source lines it comes from.
+  // cells, so that it never runs over them, whatever the font. It carries
+  // the source lines it comes from, where it has them.
   void text_element(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
-                    bool lines = false) {
+                    const SourceSpan& lines = {}) {
+    flush_line();
+    write_text(out, x, y, text, n, cls, lines);
+  }
+
+  void write_text(std::string& out, int64_t x, int64_t y, const char* text, int64_t n, const char* cls,
+                  const SourceSpan& lines) {
+    text_start(out, x, y, text_units(text, n), cls, lines);
+    put_drawn(out, text, n);
+    text_finish(out, y);
+  }
+
+  static void text_start(std::string& out, int64_t x, int64_t y, int64_t units, const char* cls,
+                         const SourceSpan& lines) {
     Tag tag;
     tag.lit("<text");
     if (cls != nullptr) tag.lit(" class=\"").name(cls).lit("\"");
-    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(text_units(text, n)).lit("\"").to(out);
-    if (lines) {
-      int64_t last = put_source_lines(out, text, n);
-      levels_.back().last_line = std::max(levels_.back().last_line, last);
-    }
+    tag.lit(" x=\"").num(x).lit("\" y=\"").num(y).lit("\" textLength=\"").num(units).lit("\"").to(out);
+    put_source_lines(out, lines);
     out += '>';
-    put_drawn(out, text, n);
+  }
+
+  void text_finish(std::string& out, int64_t y) {
     out += "</text>\n";
     max_y_ = std::max(max_y_, y + kLine / 2);
   }
 
-  void hold(int64_t line, int64_t col, const char* text, int64_t n) {
+  // Adds a piece of n bytes that begins in column col to the line, code and
+  // comments as the comment map has them from workfile offset pos on (none
+  // when pos is negative).
+  void add_parts(int64_t col, const char* t, int64_t n, int64_t pos) {
+    for (int64_t i = 0; i < n;) {
+      CommentRun run;
+      int64_t j = n;
+      if (pos >= 0) run = cmap_run(pos + i), j = std::min(n, run.end - pos);
+      line_.add(col + display_width(t, i), t + i, j - i, run.comment, run.mark && t[i] == ctx.cmt_mark);
+      i = j;
+    }
+  }
+
+  // The line gathered so far goes out as one element; with a comment, each
+  // part is a span of it.
+  void flush_line() {
+    if (!line_.open) return;
+    line_.open = false;
+    if (line_.text.empty()) return;
+    open_pending_group();
+    const std::string& t = line_.text;
+    if (!line_.has_comment()) {
+      write_text(buf_, line_.col * kCell, line_.y, t.data(), static_cast<int64_t>(t.size()), line_.cls,
+                 line_.lines);
+    } else {
+      text_start(buf_, line_.col * kCell, line_.y, text_units(t.data(), static_cast<int64_t>(t.size())),
+                 line_.cls, line_.lines);
+      for (size_t i = 0; i < line_.parts.size(); ++i) {
+        size_t from = line_.parts[i].from;
+        size_t to = i + 1 < line_.parts.size() ? line_.parts[i + 1].from : t.size();
+        buf_ += line_.parts[i].comment ? "<tspan class=\"nsd-comment\">" : "<tspan>";
+        put_drawn(buf_, t.data() + from, static_cast<int64_t>(to - from));
+        buf_ += "</tspan>";
+      }
+      text_finish(buf_, line_.y);
+    }
+    spill();
+  }
+
+  // A piece that goes on right where the held piece before it ends, on its
+  // line, is part of that piece; blanks at either end of a piece are
+  // dropped, those between two parts of one kept.
+  void hold(int64_t line, int64_t col, const char* text, int64_t n, bool label) {
+    int64_t k = n;
+    while (k > 0 && text[k - 1] == ' ') --k;
+    int64_t blanks = n - k;
+    bool goes_on = !held_.empty() && held_.back().line == line && held_.back().label == label &&
+                   held_end_ + held_blanks_ == col;
+    if (goes_on && k == 0) {
+      held_blanks_ += blanks;
+    } else if (goes_on) {
+      held_.back().text.append(static_cast<size_t>(held_blanks_), ' ').append(text, static_cast<size_t>(k));
+    } else {
+      int64_t from = 0;
+      while (from < k && text[from] == ' ') ++from;
+      if (from == k) return;
+      held_.push_back({line, col + from, std::string(text + from, static_cast<size_t>(k - from)), label});
+    }
+    if (k > 0) {
+      held_end_ = col + display_width(text, k);
+      held_blanks_ = blanks;
+    }
     held_bytes_ += static_cast<size_t>(n);
-    held_.push_back({line, col, std::string(text, static_cast<size_t>(n)), label_piece_ == 0});
-    if (label_piece_ >= 0) ++label_piece_;
     // beyond its bound the text goes out where the text drawing has it
     if (held_bytes_ > kHeldBackMax) release_held();
   }
@@ -500,7 +648,7 @@ class SvgWriter {
     holding_ = false;
     for (const HeldText& h : held_)
       text_element(buf_, h.col * kCell, levels_.back().top_of(h.line) + kBaseline, h.text.data(),
-                   static_cast<int64_t>(h.text.size()), h.label ? "nsd-label" : "nsd-cond");
+                   static_cast<int64_t>(h.text.size()), h.label ? kLabelClass : "nsd-cond");
     held_.clear();
     held_bytes_ = 0;
     spill();
@@ -546,7 +694,7 @@ class SvgWriter {
       size_t j = static_cast<size_t>(std::max<int64_t>(h.line - first, 0));
       int64_t x = lines[j].x + h.col * kCell - was[j].x;
       text_element(buf_, x, lines[j].y, h.text.data(), static_cast<int64_t>(h.text.size()),
-                   h.label ? "nsd-label" : "nsd-cond");
+                   h.label ? kLabelClass : "nsd-cond");
     }
   }
 
@@ -604,6 +752,9 @@ class SvgWriter {
   bool holding_ = false;
   std::vector<HeldText> held_;
   size_t held_bytes_ = 0;
+  int64_t held_end_ = 0;     // the column behind the last held piece's last character other than a blank
+  int64_t held_blanks_ = 0;  // the blanks behind it
+  LineText line_;
   bool case_header_due_ = false;
   int64_t header_line_ = 0;
   int64_t header_left_ = 0;

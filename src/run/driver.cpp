@@ -20,6 +20,7 @@
 #include "run/settings.h"
 #include "site/pictures.h"
 #include "site/site_run.h"
+#include "workfile/comment_map.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
@@ -76,6 +77,8 @@ int run_driver() {
   // the site draws every function alone and marks the source lines of the texts
   if (fn_wanted() || site_on()) fscan_start();
   if (site_on()) lmap_open();
+  // the picture sets the comments apart
+  if (ctx.out_flags & kPicture) cmap_open();
   set_console_sync(wrk_drain);
   src_analyse();
   set_console_sync(nullptr);

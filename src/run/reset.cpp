@@ -15,6 +15,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "workfile/comment_map.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
@@ -69,6 +70,7 @@ void run_reset() {
   nest_root = NestEntry{};
   fscan_reset();
   lmap_close();
+  cmap_close();
   macro_reset();
   box_root = BoxEntry{};
   settings = kStartSettings;

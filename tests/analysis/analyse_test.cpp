@@ -96,7 +96,9 @@ TEST(Analyse, BlanksAndTabsGoOutByTheRulesOfTheirText) {
   const SourceCase squeezed[] = {
       {"statement blanks", "x  =  y ;\n", "", {kRoot, text_record("x = y ;\\n"), "end"}},
       {"blanks at the start of a line", "  a b\n", "", {kRoot, text_record("a b\\n"), "end"}},
-      {"a tab alone, a blank and a tab", "a\tb \tc\n", "", {kRoot, text_record("ab c\\n"), "end"}},
+      {"a tab alone, a blank and a tab", "a\tb \tc\n", "", {kRoot, text_record("a b c\\n"), "end"}},
+      {"tabs at the start, between and at the end of a line", "\t\ta\t\t=\tb;\t\n\nc\n", "",
+       {kRoot, text_record("a = b;\\n\\nc\\n"), "end"}},
       {"a blank before the line end", "a \n  b\n", "", {kRoot, text_record("a\\nb\\n"), "end"}},
       {"comment", "/* a  b\tc d */\n", "", {kRoot, text_record("* a b c d \\n"), "end"}},
       {"comment over two lines", "/* a\n   b */\n", "", {kRoot, text_record("* a\\nb \\n"), "end"}},

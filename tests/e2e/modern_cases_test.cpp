@@ -244,7 +244,7 @@ const ModernCase kConditionalGroups[] = {
       {}},
      {{},
       block_loop("loop_beg", "# ifdef A\\n", "(a)",
-                 "# elifdef B\\nwhile (b) {\\n#elifndef C\\nfor (;;) {\\n# endif\\nx;\\n")}},
+                 "# elifdef B\\nwhile (b) {\\n# elifndef C\\nfor (;;) {\\n# endif\\nx;\\n")}},
     {"a stray #endif, #elif or #else is an ordinary directive",
      "{\n#endif\n#if A\n#elif B\n#else\nwhile (b) {\n#endif\n#else\nwhile (a) {\nx;\n}\n}\n",
      {}, kBlockOpen,

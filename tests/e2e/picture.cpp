@@ -178,9 +178,12 @@ bool printable(const std::string& w) {
   return std::all_of(w.begin(), w.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// The words of a text, split at blanks; a tab shows as a blank.
+// The words of a text, split at blanks; a tab shows as a blank. The comment
+// mark that stands for a comment's opening characters in the text drawing
+// is not drawn in the picture, or as a blank: words are split at a '*' too.
 void add_words(std::string text, std::vector<std::string>& words) {
   std::replace(text.begin(), text.end(), '\t', ' ');
+  std::replace(text.begin(), text.end(), '*', ' ');
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
@@ -207,9 +210,11 @@ std::string picture_fault(const XmlDocument& doc) {
   for (size_t i = 1; i < doc.elements.size(); ++i) {
     const XmlElement& e = doc.elements[i];
     open.resize(static_cast<size_t>(e.depth));
-    bool in_place = (top.count(e.name) && e.depth == 1) || (drawn.count(e.name) && open.back() != "text");
-    if (!in_place || open.back() == "line" || open.back() == "text")
-      return "element " + e.name + " where it does not belong";
+    // a text holds character data, or spans of it
+    bool in_text = open.back() == "text";
+    bool in_place = (top.count(e.name) && e.depth == 1) || (e.name == "tspan" && in_text) ||
+                    (drawn.count(e.name) && !in_text && open.back() != "line" && open.back() != "tspan");
+    if (!in_place) return "element " + e.name + " where it does not belong";
     open.push_back(e.name);
   }
   return "";
@@ -254,11 +259,14 @@ Picture read_picture(const std::string& svg) {
         p.lines.push_back(s);
         if (header_depth >= 0) p.headers.back().lines.push_back(s);
       } else if (e.name == "text") {
-        PictureText t{e.text, cls, number(e, "x"), number(e, "y"), number(e, "textLength"), {}, {}};
+        PictureText t{e.text, "", cls, number(e, "x"), number(e, "y"), number(e, "textLength"), {}, {}};
         t.box = {t.x, t.y - kAscentPerEm * p.font_size, t.x + t.length, t.y + kDescentPerEm * p.font_size};
         for (const Open& g : groups) t.groups.push_back(g.cls);
         p.texts.push_back(t);
         if (header_depth >= 0) p.headers.back().texts.push_back(t);
+      } else if (e.name == "tspan") {
+        p.texts.back().text += e.text;
+        if (cls == "nsd-comment") p.texts.back().comment += e.text;
       }
     }
   } catch (const std::exception& e) {
@@ -286,24 +294,22 @@ std::vector<std::string> geometry_faults(const Picture& p) {
 }
 
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
-  std::vector<std::string> drawn, pictured;
+  std::vector<std::string> drawn, pictured, faults;
   for (const std::string& row : rows) add_words(row, drawn);
   // a text that goes on right where the one before it on its line ends is
-  // one text with it: a line of the drawing may come in pieces
-  std::string joined;
+  // a line of the drawing in pieces
   const PictureText* last = nullptr;
   for (const PictureText& t : p.texts) {
     if (t.cls == "nsd-case") continue;
     bool goes_on = last != nullptr && t.y == last->y && t.cls == last->cls &&
                    std::abs(t.x - (last->x + last->length)) < 0.01;
-    if (!goes_on) add_words(joined, pictured), joined.clear();
-    joined += t.text;
+    if (goes_on && faults.size() < 5) faults.push_back("one line in two texts: " + where(*last) + ", " + where(t));
+    add_words(t.text, pictured);
     last = &t;
   }
-  add_words(joined, pictured);
   std::sort(drawn.begin(), drawn.end());
   std::sort(pictured.begin(), pictured.end());
-  std::vector<std::string> missing, over, faults;
+  std::vector<std::string> missing, over;
   std::set_difference(drawn.begin(), drawn.end(), pictured.begin(), pictured.end(), std::back_inserter(missing));
   std::set_difference(pictured.begin(), pictured.end(), drawn.begin(), drawn.end(), std::back_inserter(over));
   for (size_t i = 0; i < missing.size() && faults.size() < 5; ++i) faults.push_back("not in the picture: " + missing[i]);

@@ -27,7 +27,8 @@ struct Box {
 };
 
 struct PictureText {
-  std::string text;  // the character data, UTF-8
+  std::string text;  // the character data, UTF-8, its spans' included
+  std::string comment;  // the character data of its comment spans
   std::string cls;   // its class attribute
   double x = 0, y = 0, length = 0;
   Box box{};
@@ -74,7 +75,9 @@ std::vector<std::string> geometry_faults(const Picture& p);
 // picture does not have, or has over: the words of the rows apart from the
 // rules with their labels, against the words of the picture's texts apart
 // from the branch and case labels; words with other than printable ASCII
-// characters are left out. Empty when both hold the same words.
+// characters are left out. A line of text in more than one element (a text
+// going on right where the one before it on its line ends) is a fault too.
+// Empty when both hold the same words, each line in one element.
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows);
 
 // The rows of a text drawing written with -x, without their last three bytes.

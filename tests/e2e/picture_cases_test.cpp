@@ -212,6 +212,60 @@ TEST(PictureText, TitleNamesTheSourceAndTheFunctions) {
   EXPECT_EQ(lines_text(geometry_faults(p)), "");
 }
 
+// A text longer than a workfile record goes on in the next record, which
+// may begin inside a line: each line is one text element all the same.
+TEST(PictureText, EachLineIsOneTextWhateverRecordsItCameIn) {
+  std::string source = "{\n", want;
+  for (int i = 0; i < 300; ++i) source += "value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+  Sandbox box;
+  box.write("prog.c", source + "}\n");
+  RunResult r = box.run({"-v", "-x", "-p60", "-g", "prog.c"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  std::vector<std::string> texts, statements;
+  for (const PictureText& t : p.texts) texts.push_back(t.text);
+  for (int i = 0; i < 300; ++i) statements.push_back("value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";");
+  EXPECT_EQ(texts, statements);
+  EXPECT_EQ(lines_text(text_faults(p, drawing_rows(box.read("prog.nas")))), "");
+}
+
+// A comment is a span of class nsd-comment, without the comment mark that
+// stands for its opening characters in the text drawing and the blank
+// behind it, or with a blank in its place right behind code; a '*' of the
+// code stays.
+TEST(PictureText, CommentsAreSpansOfTheirOwnWithoutTheirMark) {
+  Sandbox box;
+  box.write("prog.c", "{\n/* first */\nx = 1; /* after */\n/* a\n   b */ y = a * b;\n*p = 2;/*c */\n}\n");
+  RunResult r = box.run({"-v", "-x", "-p40", "-g", "prog.c"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::vector<std::string> rows = {
+      "  +---------------------------------+",
+      "  | * first                         |",
+      "  | x = 1; * after                  |",
+      "  | * a                             |",
+      "  | b  y = a * b;                   |",
+      "  | *p = 2;*c                       |",
+      "  +---------------------------------+",
+  };
+  EXPECT_EQ(box.read("prog.nas"), drawing(rows, false));
+  std::string svg = box.read("prog.svg");
+  EXPECT_NE(svg.find(".nsd-comment{font-style:italic;"), std::string::npos);
+  Picture p = read_picture(svg);
+  ASSERT_EQ(p.error, "");
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const PictureText& t : p.texts) texts.emplace_back(t.text, t.comment);
+  EXPECT_EQ(texts, (std::vector<std::pair<std::string, std::string>>{
+                       {"first", "first"},
+                       {"x = 1; after", "after"},
+                       {"a", "a"},
+                       {"b  y = a * b;", "b "},
+                       {"*p = 2; c", "c"},
+                   }));
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(text_faults(p, rows)), "");
+}
+
 const std::string kIfSource = kCases[0].source;
 
 // The same run without -g: the drawing every failing picture must leave.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/xml_reader.h"
+#include "e2e/picture.h"
 
 namespace kelt::test {
 namespace {
@@ -231,15 +231,15 @@ TEST(TextCases, PictureTextHasTheWidthOfItsColumns) {
   box.write("prog.c", "{ /* a\fb */ x = \"Gr\xC3\xB6\xC3\x9F" "e\xE6\xBC\xA2\"; }\n");
   RunResult r = box.run({"-v", "-x", "-p40", "-g", "prog.c"});
   EXPECT_EQ(r.exit_code, 0);
-  XmlDocument doc = read_xml(box.read("prog.svg"));
-  std::vector<std::pair<std::string, std::string>> texts;
-  for (const XmlElement& e : doc.elements)
-    if (e.name == "text") texts.emplace_back(e.text, e.attrs.at("textLength"));
-  // the comment ends with a blank and the blank behind it gives another:
-  // "* a b  x = "Größe漢";" is 19 characters of one column and one of two
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].first, "* a b  x = \"Gr\xC3\xB6\xC3\x9F" "e\xE6\xBC\xA2\";");
-  EXPECT_EQ(texts[0].second, "168");
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  // the comment ends with a blank and the blank behind it gives another;
+  // the picture draws the comment without its mark and the blank behind
+  // it: "a b  x = "Größe漢";" is 17 characters of one column and one of two
+  ASSERT_EQ(p.texts.size(), 1u);
+  EXPECT_EQ(p.texts[0].text, "a b  x = \"Gr\xC3\xB6\xC3\x9F" "e\xE6\xBC\xA2\";");
+  EXPECT_EQ(p.texts[0].comment, "a b ");
+  EXPECT_EQ(p.texts[0].length, 152);
 }
 
 }  // namespace

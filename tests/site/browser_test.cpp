@@ -65,6 +65,8 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"scripts", "site.js,search.js,search-0.js"},
     {"page", "greet.c.html"},
     {"hash", "#greet"},
+    // the picture at its own size, however wide: its text as large as the source's
+    {"picture_scale", "1.00"},
     // the if and the lines it stands for; a click on its first line marks it again
     {"box_lines", "[5,6]"},
     {"marked_lines", "L5,L6"},
@@ -97,7 +99,8 @@ TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
             "/* Says hello. */\nint greet(int n)\n{\n  puts(\"hi\");\n  if (n > 1)\n    n--;\n  "
             "return n;\n}\n");
   box.write("src/other.c", "int other(void) { while (1) ; }\n");
-  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "src"}).exit_code, 0);
+  // pictures wider than the window (-p240: 1904 units)
+  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "-p240", "src"}).exit_code, 0);
 
   // "ree" is inside the name, not its start: the search finds substrings too
   std::string command = "cd " + shell_word(std::string(KELT_SOURCE_DIR) + "/tests/site/node") +

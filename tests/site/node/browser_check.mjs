@@ -51,10 +51,12 @@ try {
   const geometry = await page.evaluate((id) => {
     const section = document.getElementById(id).closest('section');
     const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
-    return { picture: box(section.querySelector('svg')), source: box(section.querySelector('pre')),
-             height: window.innerHeight };
+    const svg = section.querySelector('svg');
+    return { picture: box(svg), source: box(section.querySelector('pre')), height: window.innerHeight,
+             scale: svg.getBoundingClientRect().width / svg.viewBox.baseVal.width };
   }, url.hash.slice(1));
   say('picture', geometry.picture);
+  say('picture_scale', geometry.scale.toFixed(2));
   say('source', geometry.source);
   say('viewport', geometry.height);
   await page.screenshot({ path: join(out, 'page.png') });
