@@ -229,11 +229,12 @@ void wrk_put_text(const char* text, int64_t n) {
   }
 }
 
+// A text that filled its last record ends here as well: the text put next
+// begins a record of its own.
 void wrk_flush() {
   seek_to_end();
   WorkBuffer& b = ctx.wbuf;
-  if (b.put == b.text) return;
-  write_text(static_cast<int>(b.put - b.text));
+  if (b.put != b.text) write_text(static_cast<int>(b.put - b.text));
   b.put = b.text;
   continued = false;
 }
