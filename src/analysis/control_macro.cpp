@@ -374,12 +374,14 @@ uint16_t test_paren_end_macro(SynNode& n) {
   return result;
 }
 
-// A ';' ends the statement, but not inside the arguments, where it is text.
-// The watch still sees it, and ends there; an else watch that the ';'
-// installs begins behind it. Behind a do loop's block it ends the loop.
+// A ';' ends the statement, but not inside the arguments, where it is text
+// that ends an initializer as before. The watch still sees it, and ends
+// there; an else watch that the ';' installs begins behind it. Behind a do
+// loop's block it ends the loop.
 uint16_t test_stme_end_macro(SynNode& n) {
   if (scan.in_args) {
     scan.args_semi = true;
+    ctx.stmt_flags = 0;
     return 1;
   }
   bool watched = watching();
