@@ -344,7 +344,7 @@ uint16_t count_paren_macro(SynNode& n) {
   if (scan.stmt == Stmt::kName && scan.parens == 0 && ctx.nest_top != &nest_root &&
       ctx.hook_flags == 0) {
     scan.in_args = true;
-    scan.args_at = wrk_text_pos() - wrk_held_pos();
+    scan.args_at = wrk_held_len();
   } else if (scan.parens == 0) {
     scan.do_foot = false;
   }
@@ -361,7 +361,7 @@ uint16_t test_paren_end_macro(SynNode& n) {
   if (scan.parens > 0 && --scan.parens == 0 && scan.in_args) {
     scan.in_args = false;
     if (result != 0 && ctx.hook_flags == 0) {
-      scan.rest_at = wrk_text_pos() + 1 - wrk_held_pos();
+      scan.rest_at = wrk_held_len() + 1;
       scan.saved_flags = ctx.stmt_flags;
       ctx.stmt_flags = 0;
       ctx.hook_fn = watch_body;

@@ -289,6 +289,11 @@ void wrk_hold_text(int64_t from) { held_from = from; }
 
 int64_t wrk_held_pos() { return held_from; }
 
+int64_t wrk_held_len() {
+  writer();
+  return file_end + (ctx.wbuf.put - ctx.wbuf.base) - held_from;
+}
+
 int64_t wrk_take_text(int64_t from, char* into) {
   writer();
   WorkBuffer& b = ctx.wbuf;

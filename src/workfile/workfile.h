@@ -72,6 +72,9 @@ int64_t wrk_end_pos();
 // taken. The held offset, as it is after such a move.
 void wrk_hold_text(int64_t from);
 int64_t wrk_held_pos();
+// The length of the held text so far: where the next character put stands
+// in it, wherever the held text moves.
+int64_t wrk_held_len();
 // Moves the pending text from workfile offset from on (an offset that
 // wrk_text_pos gave) into into, which has room for a whole text record, and
 // returns its length; -1, taking nothing, when from is not pending.
