@@ -76,10 +76,11 @@ void drop_candidate() {
   wrk_hold_text(-1);
 }
 
-// The name stays held up to its arguments' end; their text is looked at
-// too, for statement keywords.
 bool watching();
 
+// The name stays held up to its arguments' end and while the token behind
+// them is awaited; the arguments' text is looked at too, for statement
+// keywords.
 void set_stmt(Stmt s) {
   scan.stmt = s;
   if (s != Stmt::kName && !scan.in_args && !watching()) wrk_hold_text(-1);
@@ -131,13 +132,13 @@ void take_name(const char* text, const char* at, const char* end) {
 void note_args_text(const char* text, int64_t n) {
   const char* end = text + n;
   for (const char* p = text; p < end;) {
-    if (!is_name_start(*p)) {
+    const char* w = p;
+    while (p < end && is_name_char(*p)) ++p;
+    if (p == w) {
       ++p;
       continue;
     }
-    const char* w = p;
-    while (p < end && is_name_char(*p)) ++p;
-    if (statement_word(std::string_view(w, static_cast<size_t>(p - w)))) {
+    if (is_name_start(*w) && statement_word(std::string_view(w, static_cast<size_t>(p - w)))) {
       drop_candidate();
       set_stmt(Stmt::kOther);
       return;
@@ -242,7 +243,7 @@ bool watching() { return ctx.hook_fn == watch_body && (ctx.hook_flags & kHookOn)
 
 // The ';' behind the arguments of a name that follows a do loop's block:
 // the name and arguments end the loop as its while and condition do, and
-// the ';' is matched again once they have.
+// the ';' as doloop_end_semi behind them.
 bool close_do_foot(SynNode& n) {
   if (!take_head()) return false;
   scan.saved_flags = 0;
