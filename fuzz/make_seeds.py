@@ -7,7 +7,8 @@ them UTF-8 or holding control bytes where the writer cuts them. Each source
 gives two seeds: one with the default options and one with a header that
 picks some options (see fuzz_run.cpp);
 a source that holds a call followed by a brace or a name, as control macros
-are, gives a third one with -m -w -t -x; every 16th, with the two after it,
+are, an #if line, or a name with arguments and ';' behind a brace, as a do
+loop's foot made by a macro, gives a third one with -m -w -t -x; every 16th, with the two after it,
 gives a seed of several sources. The checked-in seeds also keep those of
 earlier versions of the tables."""
 import hashlib
@@ -24,6 +25,8 @@ LOOKS_LIKE_C = re.compile(rb'[{};]|\b(if|else|elsif|switch|case|default|for|whil
 CONSOLE = re.compile(rb'qxs|Structogramm|structure not')
 # a name, its arguments and a brace or a name behind them
 CONTROL_MACRO = re.compile(rb'[A-Za-z_]\w*\s*\([^;{}]*\)\s*[{A-Za-z_]')
+# what else -m reads its own way: a conditional group, a do loop's foot
+MODERN_ONLY = re.compile(rb'^[ \t]*#[ \t]*(if|elif)\b|\}\s*[A-Za-z_]\w*\s*\([^;{}]*\)\s*;', re.M)
 
 
 def unescape(text):
@@ -86,7 +89,7 @@ def main():
     found = sources() + long_texts()
     seeds = []
     for n, text in enumerate(found):
-        extra = (macro_header,) if CONTROL_MACRO.search(text) else ()
+        extra = (macro_header,) if CONTROL_MACRO.search(text) or MODERN_ONLY.search(text) else ()
         seeds += [header + text for header in (headers[0], headers[1 + n % 7]) + extra]
     # several sources in one run, split at 0x01: -x -p40 -j3, and -m -j2
     for n in range(0, len(found) - 2, 16):

@@ -1,6 +1,7 @@
 // Conditional compilation with -m: of each #if group only the lines up to its
 // first #elif or #else are read as code; the lines of its later branches, up
-// to the group's #endif, are read like directive lines.
+// to the group's #endif, are read like directive lines. A group whose
+// condition is the literal 0 skips its first branch and reads the next one.
 #pragma once
 
 namespace kelt {

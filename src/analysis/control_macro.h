@@ -43,5 +43,8 @@ uint16_t test_stme_end_macro(SynNode& node);
 uint16_t cont_macro(SynNode& node);
 // post-action of macro_body: the rest of the text and the token held back
 uint16_t cont_macro_body(SynNode& node);
+// post-action of doloop_macro, a do loop's foot made by a macro: writes its
+// name and arguments and ends the loop
+uint16_t cont_do_macro(SynNode& node);
 
 }  // namespace kelt

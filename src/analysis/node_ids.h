@@ -20,6 +20,7 @@ enum NodeId : uint8_t {
   kIdElsif = 23,     // kw_elsif
   kIdCase = 25,      // kw_case
   kIdDefault = 26,   // kw_default
+  kIdDoMacro = 28,   // doloop_macro: a do loop's foot made by a macro (-m)
   kIdComment = 41,   // cmt_open, cmt_close
   kIdLineComment = 42,  // cmt_line, cmt_slash
   kIdCharQuote = 43,

@@ -74,6 +74,8 @@ SynNode syn_nodes[kNodeCount] = {
     // a control macro: its name and arguments head a loop
     {kGroupBegin, kKindLoop, 17, 0, P, "macro (Loop)", nullptr, cont_macro},
     {kGroupForm, kKindLoop, 24, 0, P, "do (Cycle)", nullptr, cont_macro_body},
+    // the foot of a do loop made by a macro: its name stands for the while
+    {kGroupForm, kKindDoLoop, 28, 0, P, "macro (While)", nullptr, cont_do_macro},
 };
 
 SynNode* const succ_list[kSuccCount + 1] = {

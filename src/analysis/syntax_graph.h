@@ -113,6 +113,9 @@ enum NodeName : uint16_t {
   // a control macro (-m), drawn as a loop with the macro's name as label
   kMacroBeg,
   kMacroBody,
+  // a name and its arguments behind a do loop's block (-m), in place of its
+  // while and condition
+  kDoloopMacro,
   kNodeCount
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "generate/drawing.h"
 #include "generate/placement.h"
@@ -155,17 +156,22 @@ void open_else_column() {
   draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
 }
 
-// A control macro: the text record behind its structure record holds its
-// name, which is its label.
-void open_macro_box() {
-  box_push();
-  draw(&Drawing::box_begin, BoxKind::kLoop, *ctx.box_top);
+// A label made by a macro: the text record read next holds its name.
+void put_macro_label() {
   if (ctx.next_type != kRecText) {
     put_label_text("", 0);
     return;
   }
   wrk_read_next();
   put_label_text(ctx.line_buf, ctx.rec_len);
+}
+
+// A control macro: the text record behind its structure record holds its
+// name, which is its label.
+void open_macro_box() {
+  box_push();
+  draw(&Drawing::box_begin, BoxKind::kLoop, *ctx.box_top);
+  put_macro_label();
 }
 
 void open_loop_frame() {
@@ -192,7 +198,9 @@ void close_loop_frame() {
   b.width += settings.indent_step;
   set_text_area(b);
   ctx.label_node = label;
-  put_label();
+  // a do loop ended by a macro: the text record behind holds its name
+  if (label != nullptr && label->id == kIdDoMacro) put_macro_label();
+  else put_label();
 }
 
 }  // namespace kelt

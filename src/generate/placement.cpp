@@ -22,6 +22,7 @@ struct Flow {
   BoxEntry* box = nullptr;
   int64_t used = 0;       // columns of the current line taken, its leading blank included
   bool lead = false;      // the current line begins with a blank
+  bool pad = false;       // and one more, so that a page split does not cut a wide character
   bool drawn = false;     // part of the current line is drawn; more goes on behind it
   bool skipping = false;  // behind a cut the blanks are passed over
   bool first_only = false;  // beside a label: the text ends with its first line
@@ -50,6 +51,7 @@ void begin_flow(bool first_only) {
 void new_line(bool lead) {
   flow.used = lead ? 1 : 0;
   flow.lead = lead;
+  flow.pad = false;
   flow.drawn = false;
 }
 
@@ -62,7 +64,8 @@ void draw_piece(const char* p, int64_t n, int64_t width) {
   } else {
     if (flow.label_line) --ctx.out_line;
     flow.label_line = false;
-    draw(&Drawing::text, ctx.out_line + 1, b.text_col + (flow.lead ? 1 : 0), p, n, flow.lead);
+    int64_t col = b.text_col + (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0);
+    draw(&Drawing::text, ctx.out_line + 1, col, p, n, flow.lead);
   }
   flow.drawn = true;
   b.flags &= static_cast<uint8_t>(~BoxEntry::RULED);
@@ -115,17 +118,26 @@ void end_line() {
 }
 
 // The character at p does not fit on the current line. On a line that
-// holds nothing else it goes without the leading blank, or with one where a
-// page split would cut it, or, wider than the box, is left out; otherwise
-// the line is cut before it.
+// holds nothing else, a wide character that a page split would cut goes one
+// column on, behind a blank (one more behind the leading blank), where the
+// box has room; else it goes without the leading blank, or, wider than the
+// box, is left out. Otherwise the line is cut before it.
 const char* cut_before(const char* p, const char* end) {
-  if (flow.used == (flow.lead ? 1 : 0) && !flow.drawn) {
-    int width = text_char(p, end - p).width;
-    if (flow.lead || (splits_wide(flow.box->text_col, width) && flow.box->text_width > width)) {
-      new_line(!flow.lead);
+  if (flow.used == (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0) && !flow.drawn) {
+    TextChar c = text_char(p, end - p);
+    bool room = flow.box->text_width > flow.used + c.width;
+    if (!flow.pad && room && splits_wide(flow.box->text_col + flow.used, c.width)) {
+      bool pad = flow.lead;
+      new_line(true);
+      flow.pad = pad;
+      flow.used += pad ? 1 : 0;
       return p;
     }
-    return p + text_char(p, end - p).len;
+    if (flow.lead) {
+      new_line(false);
+      return p;
+    }
+    return p + c.len;
   }
   new_line(false);
   if (*p == ' ') {

@@ -137,6 +137,9 @@ struct RunCtx {
   uint8_t line_marks = 0;
   uint8_t out_flags = 0;
   uint8_t trace_flags = 0;
+  // the skipped branch (cond_skip 1) is the first one of an '#if 0' group:
+  // the group's next branch is read
+  uint8_t cond_zero = 0;
   // file names, whole: as long as the system takes them
   std::string src_name;
   std::string nas_name;

@@ -61,6 +61,9 @@ int64_t file_end = 0;
 int64_t dropped_at = -1;
 // A text goes on in the next record when it fills this one.
 bool continued = false;
+// The pending text from this offset on goes into the next record whole when
+// the buffer fills; -1: none is held.
+int64_t held_from = -1;
 
 // Starts the writer on the workfile handle: the file ends where it ends.
 void start_writer() {
@@ -70,6 +73,7 @@ void start_writer() {
   file_end = end;
   dropped_at = -1;
   continued = false;
+  held_from = -1;
 }
 
 WriteBehind& writer() {
@@ -158,17 +162,29 @@ int open_sequence(const char* p, int n) {
   return 0;
 }
 
+// The bytes at the end of the pending text from the held offset on, when it
+// lies behind the record's first byte; 0 otherwise.
+int held_bytes() {
+  const WorkBuffer& b = ctx.wbuf;
+  int64_t first = file_end + kHeaderSize;
+  int64_t put = file_end + (b.put - b.base);
+  return held_from > first && held_from <= put ? static_cast<int>(put - held_from) : 0;
+}
+
 // A full buffer goes out as a record that the next one continues; a
-// character whose bytes it would split goes into the next record whole.
+// character whose bytes it would split, or the held text, goes into the next
+// record whole.
 void flush_full() {
   WorkBuffer& b = ctx.wbuf;
   seek_to_end();
   int n = static_cast<int>(b.put - b.text);
-  int keep = open_sequence(b.text, n);
+  int held = held_bytes();
+  int keep = held > 0 ? held : open_sequence(b.text, n);
   write_text(n - keep);
   std::memmove(b.text, b.put - keep, static_cast<size_t>(keep));
   b.put = b.text + keep;
   continued = true;
+  if (held > 0) held_from = file_end + kHeaderSize;
 }
 
 }  // namespace
@@ -213,11 +229,12 @@ void wrk_put_text(const char* text, int64_t n) {
   }
 }
 
+// A text that filled its last record ends here as well: the text put next
+// begins a record of its own.
 void wrk_flush() {
   seek_to_end();
   WorkBuffer& b = ctx.wbuf;
-  if (b.put == b.text) return;
-  write_text(static_cast<int>(b.put - b.text));
+  if (b.put != b.text) write_text(static_cast<int>(b.put - b.text));
   b.put = b.text;
   continued = false;
 }
@@ -267,6 +284,15 @@ int64_t wrk_text_pos() {
 }
 
 int64_t wrk_dropped_pos() { return dropped_at; }
+
+void wrk_hold_text(int64_t from) { held_from = from; }
+
+int64_t wrk_held_pos() { return held_from; }
+
+int64_t wrk_held_len() {
+  writer();
+  return file_end + (ctx.wbuf.put - ctx.wbuf.base) - held_from;
+}
 
 int64_t wrk_take_text(int64_t from, char* into) {
   writer();

@@ -66,6 +66,15 @@ int64_t wrk_text_pos();
 int64_t wrk_dropped_pos();
 // The end of the workfile as written so far, pending text not counted.
 int64_t wrk_end_pos();
+// Holds the pending text from workfile offset from on (an offset that
+// wrk_text_pos gave; -1: none): when the buffer fills, that text goes into
+// the next record whole, unless it begins the record, so that it can still be
+// taken. The held offset, as it is after such a move.
+void wrk_hold_text(int64_t from);
+int64_t wrk_held_pos();
+// The length of the held text so far: where the next character put stands
+// in it, wherever the held text moves.
+int64_t wrk_held_len();
 // Moves the pending text from workfile offset from on (an offset that
 // wrk_text_pos gave) into into, which has room for a whole text record, and
 // returns its length; -1, taking nothing, when from is not pending.

@@ -16,9 +16,9 @@ agreeing pairs among all functions of both lists, each pair counted once.
 
 Of the disagreements, those that come from how -m reads an #if group are
 counted apart: ctags reads every branch but the first of '#if 0', kelt -m
-reads only the first branch of each group, whatever its condition; a
-function that stands in an #elif or #else branch (ctags only) or under
-'#if 0' (kelt only) is listed as "by the #if rule".
+reads only the first branch of each group, or of an '#if 0' group the
+branch behind it; a function that stands in a later branch of any other
+group (ctags only) is listed as "by the #if rule".
 --show prints every disagreement.
 """
 
@@ -63,16 +63,15 @@ def kelt_list(kelt, options, path, scratch):
 
 
 def branch_lines(path):
-    """The sets of lines in #elif/#else branches and under '#if 0'."""
+    """The sets of lines in #elif/#else branches of groups other than
+    '#if 0', and of lines kelt alone reads (none: kelt skips '#if 0' too)."""
     skipped, zero = set(), set()
     groups = []  # per open group: [condition is 0, in a later branch]
     continued = False
     with open(path, errors="replace") as source:
         for number, text in enumerate(source, 1):
-            if any(g[1] for g in groups):
+            if any(g[1] and not g[0] for g in groups):
                 skipped.add(number)
-            elif any(g[0] for g in groups):
-                zero.add(number)
             directive = continued or text.lstrip(" \t").startswith("#")
             if directive and not continued:
                 words = text.lstrip(" \t")[1:].split()

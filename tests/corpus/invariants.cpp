@@ -373,31 +373,57 @@ uint16_t le16(const std::string& b, size_t at) {
                                static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-// A control macro's structure record is followed by its name (a text record
-// of a name), its arguments (a text record in parentheses) and the element
-// that opens its body.
-void check_control_macros(const RunFacts& f, std::vector<std::string>& bad) {
-  const std::string& b = f.workfile;
-  const uint16_t macro = node_ref(&node(kMacroBeg));
-  const uint16_t body = node_ref(&node(kMacroBody));
-  std::vector<std::pair<uint8_t, std::string>> records;  // type and payload
+// The records of a work file: type and payload; empty when its layout is
+// damaged, which the layout checks report.
+std::vector<std::pair<uint8_t, std::string>> records_of(const std::string& b) {
+  std::vector<std::pair<uint8_t, std::string>> records;
   for (size_t at = 0; at + 3 <= b.size();) {
     size_t len = le16(b, at);
-    if (len < 3 || at + len > b.size()) return;  // the layout checks report a damaged file
+    if (len < 3 || at + len > b.size()) return {};
     records.emplace_back(static_cast<uint8_t>(b[at + 2]), b.substr(at + 3, len - 3));
     at += len;
   }
+  return records;
+}
+
+// Whether record i is a text record of a name, and record i + 1 one of
+// arguments: a text in parentheses, with what followed them (comments) when
+// parens_end is false.
+bool name_and_arguments(const std::vector<std::pair<uint8_t, std::string>>& r, size_t i,
+                        bool parens_end) {
   static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
+  if (i + 1 >= r.size() || r[i].first != 1 || r[i + 1].first != 1) return false;
+  const std::string& args = r[i + 1].second;
+  return std::regex_match(r[i].second, name) && !args.empty() && args.front() == '(' &&
+         (!parens_end || args.back() == ')');
+}
+
+// Whether record i is an element of this kind, structure node and node.
+bool element(const std::vector<std::pair<uint8_t, std::string>>& r, size_t i, uint8_t kind,
+             uint16_t of, uint16_t node) {
+  return i < r.size() && r[i].first == 3 && r[i].second.size() == 5 && r[i].second[0] == kind &&
+         le16(r[i].second, 1) == of && le16(r[i].second, 3) == node;
+}
+
+// A control macro's structure record is followed by its name (a text record
+// of a name), its arguments (a text record in parentheses) and the element
+// that opens its body. The foot of a do loop that a macro ends is followed
+// by its name, its arguments and the element that ends the loop.
+void check_control_macros(const RunFacts& f, std::vector<std::string>& bad) {
+  const uint16_t macro = node_ref(&node(kMacroBeg));
+  const uint16_t body = node_ref(&node(kMacroBody));
+  const uint16_t do_loop = node_ref(&node(kDoloopBeg));
+  const uint16_t foot = node_ref(&node(kDoloopMacro));
+  const uint16_t end = node_ref(&node(kDoloopEndSemi));
+  const auto records = records_of(f.workfile);
   for (size_t i = 0; i < records.size(); ++i) {
     const auto& [type, payload] = records[i];
-    if (type != 2 || payload.size() < 2 || le16(payload, 0) != macro) continue;
-    bool whole = i + 3 < records.size() && records[i + 1].first == 1 &&
-                 std::regex_match(records[i + 1].second, name) && records[i + 2].first == 1 &&
-                 records[i + 2].second.front() == '(' && records[i + 2].second.back() == ')' &&
-                 records[i + 3].first == 3 && records[i + 3].second.size() == 5 &&
-                 records[i + 3].second[0] == 3 && le16(records[i + 3].second, 1) == macro &&
-                 le16(records[i + 3].second, 3) == body;
-    if (!whole) bad.push_back("control macro record " + std::to_string(i) + " without its head");
+    if (type == 2 && payload.size() >= 2 && le16(payload, 0) == macro &&
+        !(name_and_arguments(records, i + 1, true) && element(records, i + 3, 3, macro, body)))
+      bad.push_back("control macro record " + std::to_string(i) + " without its head");
+    if (element(records, i, 7, do_loop, foot) &&
+        !(name_and_arguments(records, i + 1, false) && element(records, i + 3, 2, do_loop, end)))
+      bad.push_back("do loop foot record " + std::to_string(i) + " without its name and end");
   }
 }
 

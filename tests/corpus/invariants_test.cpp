@@ -83,12 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, Invariants, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
-// A control macro's record in the kept work file comes with its name, its
-// arguments and the element of its body; the run of kelt gives them, a name
-// record that holds no name breaks the invariant.
-TEST(Invariants, ControlMacroRecordsComeWithTheirHead) {
+// The facts of a run of kelt -v -x -m -w on source.
+RunFacts facts_of_modern_run(const std::string& source) {
   Sandbox box;
-  box.write("src.c", "{ m(a) x; }\n");
+  box.write("src.c", source);
   RunResult r = box.run({"-v", "-x", "-m", "-w", "src.c"});
   RunFacts f;
   f.controls = false;
@@ -100,11 +98,32 @@ TEST(Invariants, ControlMacroRecordsComeWithTheirHead) {
   f.output = box.read("src.nas");
   f.other_files = {"src.wrk"};
   f.workfile = box.read("src.wrk");
+  return f;
+}
+
+// A control macro's record in the kept work file comes with its name, its
+// arguments and the element of its body; the run of kelt gives them, a name
+// record that holds no name breaks the invariant.
+TEST(Invariants, ControlMacroRecordsComeWithTheirHead) {
+  RunFacts f = facts_of_modern_run("{ m(a) x; }\n");
   EXPECT_EQ(check_run(f), std::vector<std::string>{});
   // root (15 bytes), block (15), the loop (15), then its name: header and 'm'
   ASSERT_EQ(f.workfile.substr(45, 4), std::string("\x04\x00\x01m", 4));
   f.workfile[48] = '1';
   EXPECT_EQ(check_run(f), std::vector<std::string>{"control macro record 2 without its head"});
+}
+
+// The foot of a do loop that a macro ends comes with the name, the arguments
+// and the loop's end.
+TEST(Invariants, DoLoopFootMadeByAMacroComesWithItsNameAndEnd) {
+  RunFacts f = facts_of_modern_run("{ do { x; } m(a); }\n");
+  EXPECT_EQ(check_run(f), std::vector<std::string>{});
+  // root, block, do loop (15 bytes each), its body element (8), the block
+  // (15), 'x; ' (6), the block's end (8), the foot (8), then the name
+  ASSERT_EQ(f.workfile.substr(90, 4), std::string("\x04\x00\x01m", 4));
+  f.workfile[93] = '1';
+  EXPECT_EQ(check_run(f),
+            std::vector<std::string>{"do loop foot record 7 without its name and end"});
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ const char* const kNodeNames[kNodeCount] = {
     "loop_end_semi", "doloop_beg",     "doloop_while",   "doloop_end_semi", "switch_end_brace",
     "switch_end_semi", "fi_end_1",     "fi_end_2",       "fi_end_3",       "fi_end_semi",
     "fi_end_semi_2", "cmt_close",     "cmt_slash",      "hash",           "dir_blank",
-    "dir_line_end",   "macro_beg",      "macro_body",
+    "dir_line_end",   "macro_beg",      "macro_body",     "doloop_macro",
 };
 
 // Reads two pipes to their ends at once, so that neither can fill up.

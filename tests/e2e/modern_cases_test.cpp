@@ -221,8 +221,8 @@ std::vector<std::string> block_loop(const std::string& loop, const std::string& 
 // branches are read as directive lines.
 const ModernCase kConditionalGroups[] = {
     // without -m the quote opens a literal that runs to the end of the source
-    {"a literal in a skipped branch ends at its line end", "{\n#if 0\nx;\n#else\nit's\n#endif\ny;\n}\n",
-     {}, kBlockOpen1, {{}, block_text("#if 0\\nx;\\n#else\\nit\\'s\\n#endif\\ny;\\n")}},
+    {"a literal in a skipped branch ends at its line end", "{\n#if A\nx;\n#else\nit's\n#endif\ny;\n}\n",
+     {}, kBlockOpen1, {{}, block_text("#if A\\nx;\\n#else\\nit\\'s\\n#endif\\ny;\\n")}},
     {"only the first branch of a group is read",
      "{\n#ifdef X\nif (a) {\n#else\nif (b) {\n#endif\nx;\n}\n}\n", {}, kIfOpen3,
      {{}, block_if_block("#ifdef X\\n", "#else\\nif (b) {\\n#endif\\nx;\\n")}},
@@ -300,6 +300,86 @@ TEST(ModernCases, ConditionalGroups) {
   for (const ModernCase& c : kConditionalGroups) run_both(c);
 }
 
+const Outcome kLoopsOpen3 = {{"3 : '{ (Begin)' structure not completed",
+                              "3 : 'while' structure not completed",
+                              "1 : '{ (Begin)' structure not completed"},
+                             {}};
+
+// A group whose condition is the literal 0 skips its first branch and reads
+// its #else or first #elif branch instead; without -m all is text as before.
+const ModernCase kZeroGroups[] = {
+    {"the #else branch is read", "{\n#if 0\nwhile (a) {\n#else\nfor (;;) {\n#endif\nx;\n}\n}\n",
+     {}, kBlockOpen,
+     {{}, block_loop("kw_for", "#if 0\\nwhile (a) {\\n#else\\n", "(;;)", "#endif\\nx;\\n")}},
+    {"the first #elif branch is read, the #else behind it skipped",
+     "{\n#if 0\nwhile (a) {\n#elif B\nfor (;;) {\n#else\nwhile (b) {\n#endif\nx;\n}\n}\n",
+     {}, kLoopsOpen3,
+     {{},
+      block_loop("kw_for", "#if 0\\nwhile (a) {\\n#elif B\\n", "(;;)",
+                 "#else\\nwhile (b) {\\n#endif\\nx;\\n")}},
+    {"an #elif 0 is skipped as well",
+     "{\n#if 0\nwhile (a) {\n#elif 0\nwhile (b) {\n#else\nfor (;;) {\n#endif\nx;\n}\n}\n",
+     {}, kLoopsOpen3,
+     {{},
+      block_loop("kw_for", "#if 0\\nwhile (a) {\\n#elif 0\\nwhile (b) {\\n#else\\n", "(;;)",
+                 "#endif\\nx;\\n")}},
+    {"without #else nothing is read", "{\n#if 0\nwhile (a) {\n#endif\nx;\n}\n", {},
+     kBlockOpen1, {{}, block_text("#if 0\\nwhile (a) {\\n#endif\\nx;\\n")}},
+    {"blanks and comments around the 0",
+     "{\n#if /* off */  0 // never\nwhile (a) {\n#else\nfor (;;) {\n#endif\nx;\n}\n}\n", {},
+     kBlockOpen,
+     {{},
+      block_loop("kw_for", "#if * off  0 * never\\nwhile (a) {\\n#else\\n", "(;;)",
+                 "#endif\\nx;\\n")}},
+    {"an #if 0 nested in a skipped branch is counted, its #else not read",
+     "{\n#ifdef A\nx;\n#else\n#if 0\ny;\n#else\nwhile (b) {\n#endif\n#endif\nz;\n}\n", {},
+     kBlockOpen,
+     {{}, block_text("#ifdef A\\nx;\\n#else\\n#if 0\\ny;\\n#else\\nwhile (b) {\\n#endif\\n"
+                     "#endif\\nz;\\n")}},
+    {"an #if 0 in the branch that is read opens a group of its own",
+     "{\n#if 0\nx;\n#else\n#if 0\nwhile (a) {\n#endif\nfor (;;) {\n#endif\ny;\n}\n}\n", {},
+     kBlockOpen,
+     {{},
+      block_loop("kw_for", "#if 0\\nx;\\n#else\\n#if 0\\nwhile (a) {\\n#endif\\n", "(;;)",
+                 "#endif\\ny;\\n")}},
+};
+
+TEST(ModernCases, ZeroGroups) {
+  for (const ModernCase& c : kZeroGroups) run_both(c);
+}
+
+// The function scan reads the groups as the analysis does: with -m the
+// function under #if 0 is none, the one of its #else branch is listed.
+TEST(ModernCases, FunctionsOfZeroGroups) {
+  Sandbox box;
+  box.write("prog.c",
+            "#if 0\nint old(void)\n{\n\treturn 0;\n}\n#else\nint new(void)\n{\n\treturn 1;\n}\n"
+            "#endif\n");
+  RunResult r = box.run({"-v", "-m", "-l", "prog.c"});
+  EXPECT_EQ(r.out, "new 7 8 1\n");
+  EXPECT_EQ(r.exit_code, 0);
+  r = box.run({"-v", "-l", "prog.c"});
+  EXPECT_EQ(r.out, "old 2 8 1\nnew 7 8 1\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// Any other condition reads the first branch as before: one that is more
+// than the 0, or continued by a backslash onto the next line. Each: the
+// condition, and its text in the work file.
+TEST(ModernCases, GroupsThatAreNotZero) {
+  const char* const kConditions[][2] = {
+      {"0 || A", "0 || A"}, {"(0)", "(0)"}, {"0x0", "0x0"},
+      {"A", "A"}, {"0 \\\n|| A", "0 \\\\\\n|| A"},
+  };
+  for (const auto& [cond, text] : kConditions) {
+    std::string source = std::string("{\n#if ") + cond +
+                         "\nwhile (a) {\n#else\nfor (;;) {\n#endif\nx;\n}\n}\n";
+    run_both({cond, source, {}, kBlockOpen,
+              {{}, block_loop("loop_beg", std::string("#if ") + text + "\\n", "(a)",
+                              "#else\\nfor (;;) {\\n#endif\\nx;\\n")}});
+  }
+}
+
 // Drawings with -m at a page width of 40 with -x: each row is an output
 // line without its last three bytes (blank, CR, LF).
 const SourceDrawing kDrawings[] = {
@@ -328,15 +408,15 @@ const SourceDrawing kDrawings[] = {
         "  | x;             | y              |",
         "  +----------------+----------------+",
     }},
-    {"#if 0 reads its first branch and skips the second",
+    {"#if 0 skips its first branch and reads the second",
      "#if 0\nwhile (a) {\n#else\nfor (;;) {\n#endif\nx;\n}\n", {
         "  +---------------------------------+",
         "  | #if 0                           |",
+        "  | while (a) {                     |",
+        "  | #else                           |",
         "  +---------------------------------+",
-        "  | while  (a)                      |",
+        "  | for  (;;)                       |",
         "  |  +------------------------------+",
-        "  |  | #else                        |",
-        "  |  | for (;;) {                   |",
         "  |  | #endif                       |",
         "  |  | x;                           |",
         "  +--+------------------------------+",
