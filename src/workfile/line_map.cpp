@@ -99,6 +99,8 @@ int64_t lmap_line(int64_t pos) {
   return after == block.begin() ? 0 : (after - 1)->line;
 }
 
+int64_t lmap_lines_read() { return lines; }
+
 void lmap_close() {
   if (map_file != nullptr) std::fclose(map_file);
   map_file = nullptr;

@@ -252,12 +252,15 @@ TEST(Functions, MalformedNameListIsAnInvalidParameter) {
 }
 
 // The analysis still reads the whole file: a structure left open behind the
-// chosen function ends the run as without -f.
+// chosen function ends the run as without -f; -l lists the functions all the
+// same, the one left open without a width.
 TEST(Functions, StructureLeftOpenAnywhereIsStillReported) {
   for (const char* option : {"-ff", "-l"}) {
     Sandbox box;
     RunResult r = run_on(box, "int f(void)\n{\n  x;\n}\nint g(void)\n{\n  y;\n", {option});
-    EXPECT_EQ(r.out, kStart + "6 : '{ (Begin)' structure not completed\n" + kAbnormal) << option;
+    std::string list = option == std::string("-l") ? "f 1 8 1\ng 5 - -\n" : "";
+    EXPECT_EQ(r.out, kStart + "6 : '{ (Begin)' structure not completed\n" + list + kAbnormal)
+        << option;
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
   }

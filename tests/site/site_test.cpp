@@ -186,7 +186,7 @@ TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
   box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
   std::string index = box.read("site/index.html");
   for (const char* total :
-       {"Files: <strong>7</strong>", "Functions: <strong>7</strong>", "Drawn: <strong>4</strong>",
+       {"Files: <strong>7</strong>", "Functions: <strong>8</strong>", "Drawn: <strong>4</strong>",
         "Left open: <strong>1</strong>", "Without structure: <strong>1</strong>",
         "Could not be read: <strong>1</strong>"})
     EXPECT_NE(index.find(total), std::string::npos) << total;
@@ -221,6 +221,7 @@ TEST_F(Site, EveryLinkAndAnchorOfEveryPageResolves) {
                        "deep src/d1/d2/d3/d4/deep.c.html#deep 1",
                        "dup src/main.c.html#dup 8",
                        "dup src/main.c.html#dup-2 9",
+                       "f src/open.c.html#f 1",
                        "gruss src/utf8.c.html#gruss 2",
                        "odd src/odd%20%26%20%231%20%25.c.html#odd 1",
                    }));
