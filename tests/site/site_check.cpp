@@ -134,7 +134,8 @@ std::vector<SearchRow> search_rows(const std::string& js) {
     }
     if (f.size() != 4) break;
     size_t page = std::stoul(f[1]);
-    rows.push_back({f[0], page < pages.size() ? pages[page] : "", f[2], f[3]});
+    // an empty anchor is the name's
+    rows.push_back({f[0], page < pages.size() ? pages[page] : "", f[2].empty() ? f[0] : f[2], f[3]});
     at = end + lf.size();
   }
   return rows;
