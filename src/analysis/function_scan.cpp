@@ -8,6 +8,7 @@
 
 #include "analysis/analyse.h"
 #include "analysis/c_keywords.h"
+#include "analysis/cond_groups.h"
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -123,6 +124,25 @@ struct Scan {
 };
 
 Scan scan;
+
+// The functions of the branches that -m does not read, for the site: there
+// braces are text, counted here, and the name is the identifier before the
+// last group opened outside parentheses. Only branches on the outermost
+// level count.
+struct Unread {
+  int64_t braces = 0;
+  int64_t depth = 0;  // of parentheses
+  bool in_init = false;
+  bool word_last = false;   // the last token is an identifier
+  bool group_last = false;  // it is the ')' of a group opened outside parentheses
+  Name word;
+  Name name;
+  Start stmt;
+  bool pending = false;
+  FunctionEntry entry;
+};
+
+Unread unread;
 
 // line ends (and blanks the copier hands on alone) separate tokens only
 bool is_space(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
@@ -366,6 +386,55 @@ void begin_body() {
   reset_statement();
 }
 
+void unread_statement_end() {
+  Unread& u = unread;
+  u.depth = 0;
+  u.in_init = u.word_last = u.group_last = false;
+  u.name = Name{};
+  u.stmt.set = false;
+}
+
+void unread_brace(bool open) {
+  Unread& u = unread;
+  if (open && u.braces++ == 0) {
+    bool named = u.group_last && !u.in_init && u.name.text[0] != '\0' && !is_c_keyword(u.name.text);
+    if (named && u.stmt.set) {
+      u.pending = true;
+      u.entry = FunctionEntry{};
+      std::memcpy(u.entry.name, u.name.text, sizeof u.name.text);
+      u.entry.line = u.stmt.line;
+      u.entry.header_pos = u.stmt.pos;
+      u.entry.unread = true;
+    }
+  }
+  if (!open && u.braces > 0 && --u.braces == 0 && u.pending) {
+    u.entry.end_line = source_line();
+    fidx_put(u.entry);
+    u.pending = false;
+  }
+  unread_statement_end();
+}
+
+// A token of a branch that -m does not read; its directive lines count as
+// they would without -m.
+void unread_token(const char* t, int64_t n) {
+  Unread& u = unread;
+  if (in_directive(t, n)) return;
+  char c = n == 1 ? t[0] : '\0';
+  if (c == '{' || c == '}') return unread_brace(c == '{');
+  if (u.braces > 0) return;
+  if (!u.stmt.set) u.stmt = {true, wrk_text_pos(), ctx.line_no, -1};
+  bool outermost = u.depth == 0;
+  if (c == '(' && outermost) u.name = u.word_last ? u.word : Name{};
+  if (c == '(') ++u.depth;
+  if (c == ')' && u.depth > 0) --u.depth;
+  if (c == ';' && outermost) return unread_statement_end();
+  if (c == '=' && outermost) u.in_init = true;
+  u.group_last = c == ')' && u.depth == 0;
+  u.word_last = outermost && is_identifier(t, n);
+  if (u.word_last) set_name(u.word, t, n);
+}
+
 }  // namespace
 
 void fscan_start() {
@@ -375,11 +444,17 @@ void fscan_start() {
 
 void fscan_token(const char* text, int64_t n) {
   if (n == 1 && is_space(text[0])) return;
-  if (scan.braces != 0) return;
+  if (scan.braces != 0) {
+    unread = Unread{};
+    return;
+  }
   put_function();
   int64_t doc = doc_for(ctx.line_no);
   scan.doc.set = false;
-  if (directive_token(text, n)) return;
+  if (directive_token(text, n)) {
+    if (ctx.code_list == modern_list && cond_skipping()) unread_token(text, n);
+    return;
+  }
   if (!scan.stmt.set) scan.stmt = {true, wrk_text_pos(), ctx.line_no, doc};
   ++scan.stmt_tokens;
   char c = n == 1 ? text[0] : '\0';
@@ -463,6 +538,7 @@ void fscan_comment_end(bool kept) {
 
 void fscan_reset() {
   scan = Scan{};
+  unread = Unread{};
   fscan_on = false;
   fidx_close();
 }

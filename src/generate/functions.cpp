@@ -57,6 +57,7 @@ bool answers_to(const std::string& given, std::string_view listed) {
 
 // Marks the names the entry has; true when it is to be drawn or listed.
 bool choose(const FunctionEntry& e) {
+  if (e.unread) return false;
   bool taken = chosen.empty();
   for (Chosen& c : chosen) {
     if (answers_to(c.name, e.name)) c.found = taken = true;

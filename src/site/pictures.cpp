@@ -81,7 +81,9 @@ void site_pictures() {
     d.f.name = e.name;
     // the line as the source has it (the scan counts the pieces of long lines)
     d.f.line = lmap_line(e.header_pos);
-    d.f.width = e.closed ? width_of(e.n_indent, e.n_block, e.n_empty) : kWidthOpen;
+    d.f.width = e.closed   ? width_of(e.n_indent, e.n_block, e.n_empty)
+                : e.unread ? kWidthUnread
+                           : kWidthOpen;
     d.f.pages = e.closed ? pages_for(d.f.width) : 0;
     d.end_line = e.closed ? lmap_line(e.end_pos - 1) : e.end_line;
     if (d.f.width > 0) {

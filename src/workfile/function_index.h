@@ -37,6 +37,8 @@ struct FunctionEntry {
   uint16_t n_empty = 0;
   // the body's structure closed: its records and width counts are complete
   bool closed = false;
+  // it stands in a branch that -m does not read: only the site shows it
+  bool unread = false;
 };
 
 // Creates the empty index; a failure ends the process ("tmpfile").
