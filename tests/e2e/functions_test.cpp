@@ -240,9 +240,26 @@ TEST(Functions, NoNameFoundWritesNoDrawing) {
   }
 }
 
+// The scan counts the braces itself: a do loop closed by a macro leaves b
+// and the file open, and -l lists every function all the same, b without a
+// width (c: an if of a block and an empty else, 8 + 4 columns).
+TEST(Functions, AFileLeftOpenListsEachFunction) {
+  Sandbox box;
+  RunResult r = run_on(box,
+                       "int a(int x)\n{\n\treturn x;\n}\n\nvoid b(void)\n{\n\tdo {\n\t\tx();\n"
+                       "\t} while_each_thread(p, t);\n}\n\nint c(void)\n{\n\tif (y)\n\t\tz();\n"
+                       "\treturn 0;\n}\n",
+                       {"-v", "-l"});
+  EXPECT_EQ(r.out,
+            "11 : '}  (unrel)' structure not allowed here\n8 : 'do (Loop)' structure not "
+            "completed\n7 : '{ (Begin)' structure not completed\na 1 8 1\nb 6 - -\nc 13 12 1\n");
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
+}
+
 TEST(Functions, MalformedNameListIsAnInvalidParameter) {
   for (const char* arg : {"-f", "-f=", "-fa,,b", "-fa,", "-f,a", "-f1x", "-fa-b", "-f=a.b", "-f==a",
-                          "-fa b"}) {
+                          "-fa b", "-fM(", "-fM()", "-fM(a,)", "-fM(a)b", "-fM(a b)", "-f(a)"}) {
     Sandbox box;
     RunResult r = run_on(box, kTwo, {"-fnarrow", arg});
     EXPECT_EQ(r.out, "Invalid parameter '" + std::string(arg) + "'\n");

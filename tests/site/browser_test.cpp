@@ -204,6 +204,8 @@ const std::pair<const char*, const char*> kSearchFindings[] = {
     {"llseek_hits", "llseek,llseek,default_llseek,no_llseek,vfs_llseek"},
     {"lseek_status", "6 functions in 3 files"},
     {"lseek_hits", "SYSCALL_DEFINE3(lseek),default_llseek,llseek,llseek,no_llseek,vfs_llseek"},
+    {"macro_status", "1 function in 1 file"},
+    {"macro_whole", "1 function in 1 file SYSCALL_DEFINE3(lseek)"},
     {"uni2char_status", "60 functions in 60 files"},
     {"uni2char_listed", "50"},
     {"uni2char_scrolled", "60"},

@@ -156,6 +156,12 @@ std::vector<std::string> broken_search_rows(const std::string& dir) {
   return broken;
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::string node_tools() {
   std::string dir = std::string(KELT_SOURCE_DIR) + "/tests/site/node/node_modules";
   return ::access((dir + "/puppeteer-core").c_str(), R_OK) == 0 &&

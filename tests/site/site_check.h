@@ -33,6 +33,9 @@ std::vector<SearchRow> search_rows(const std::string& js);
 // one line each ("piece: page#anchor").
 std::vector<std::string> broken_search_rows(const std::string& dir);
 
+// How often part occurs in text (overlapping ones too).
+int count_of(const std::string& text, const std::string& part);
+
 // The test's npm tools (tests/site/node/node_modules); empty when they are
 // not installed.
 std::string node_tools();

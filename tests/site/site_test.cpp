@@ -59,12 +59,6 @@ const std::string kFirstRunConsole =
     "'fopen' error 02\nSource file could not be opened\n" +
     "Site 'site/index.html' written: 7 sources, 7 drawn anew\n";
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 struct timespec mtime_of(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);

@@ -68,6 +68,9 @@ try {
   say('llseek_hits', (await names(page)).join(','));
   say('lseek_status', await search(page, 'lseek'));
   say('lseek_hits', (await names(page)).join(','));
+  // a header made by a macro, by the macro and by its whole name
+  say('macro_status', await search(page, 'SYSCALL_DEFINE3'));
+  say('macro_whole', (await search(page, 'syscall_define3(lseek)')) + ' ' + (await names(page)).join(','));
 
   // sixty of one name: fifty at once, the rest as the list scrolls
   say('uni2char_status', await search(page, 'uni2char'));
