@@ -197,7 +197,14 @@
     results.hidden = false;
   }
 
+  // Every piece not yet here is asked for at once: they arrive in any order
+  // and are searched in theirs.
+  function loadAll() {
+    for (var n = 0; n < table.length; n++) if (!pieces[n] && !waiting[n]) withPiece(n, function () {});
+  }
+
   function search(s) {
+    loadAll();
     function next() {
       if (s !== current) return;
       if (s.next < table.length && !pieces[s.next]) return withPiece(s.next, next);
