@@ -476,9 +476,11 @@ void fscan_brace(bool open) {
     return;
   }
   if (scan.braces == 0 || --scan.braces != 0) return;
-  // the body's last line, unless the analysis closes its block at this brace
-  scan.entry.end_line = source_line();
-  scan.body_done = true;
+  if (scan.pending) {
+    // the body's last line, unless the analysis closes its block at this brace
+    scan.entry.end_line = source_line();
+    scan.body_done = true;
+  }
   reset_statement();
 }
 

@@ -54,6 +54,8 @@ const ListCase kLists[] = {
     {"a keyword before a name in parentheses does not name the function",
      "int (isdigit)(int c)\n{\n}\nint g(void)\n{\n}\n", "g 4 8 1\n", "g 4 8 1\n"},
     {"the doc comment does not move the listed line", kDoc, "get_mm 5 8 1\n", "get_mm 5 8 1\n"},
+    {"a block inside a function behind a struct at the outermost level",
+     "struct {\n int a;\n} s;\nvoid f(int p)\n{\n\t{\n\t    b;\n\t}\n}\n", "f 4 8 1\n", "f 4 8 1\n"},
     // a header made by a macro, NAME(args) with nothing before NAME: the
     // macro, then its first plain argument (one identifier, no keyword), or
     // both of two plain ones
