@@ -98,7 +98,7 @@ void pass_token() {
 void scan_brace() {
   char c = *ctx.src_pos;
   bool brace = ctx.match_end == ctx.src_pos + 1 && (c == '{' || c == '}');
-  if (brace && ctx.cur_node->group != kGroupText) fscan_brace(c == '{');
+  if (brace && ctx.cur_node->group != kGroupText) fscan_brace(c == '{', true);
 }
 
 void start() {

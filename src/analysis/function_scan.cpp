@@ -276,11 +276,14 @@ void reset_statement() {
   scan.doc.set = false;
 }
 
+bool modern() { return ctx.code_list == modern_list; }
+// With -m, whether the analysis reads a directive (skipped branches included).
+bool in_modern_directive() { return modern() && ctx.succ_list != ctx.code_list; }
+
 // Whether the token at t belongs to a directive line: with -m as the
-// analysis reads it (skipped branches included), else by the rule above.
+// analysis reads it, else by the rule above.
 bool directive_token(const char* t, int64_t n) {
-  if (ctx.code_list == modern_list) return ctx.succ_list != ctx.code_list;
-  return in_directive(t, n);
+  return modern() ? in_modern_directive() : in_directive(t, n);
 }
 
 // The doc comment of a statement that begins on line: one that ends on
@@ -292,7 +295,7 @@ int64_t doc_for(int64_t line) {
 // Whether a comment that begins now is part of a directive: with -m as the
 // analysis reads it, else when it begins on a line of the directive.
 bool comment_begins_in_directive() {
-  if (ctx.code_list == modern_list) return ctx.succ_list != ctx.code_list;
+  if (modern()) return in_modern_directive();
   int64_t line = ctx.line_no;
   bool on_line = line == scan.directive_line || (scan.continued && line == scan.directive_line + 1);
   return scan.in_directive && on_line;
@@ -348,10 +351,13 @@ void macro_name(const Name& macro, char (&into)[kListedNameMax + 1]) {
 // The source line being read, as the source counts its lines.
 int64_t source_line() { return lmap_is_open() ? lmap_lines_read() : ctx.line_no; }
 
-// A function whose closing brace was read goes to the index; its body
-// closed when the analysis closed its block at that brace.
-void put_function() {
-  if (!scan.pending || !scan.body_done) return;
+// A function whose closing brace was read goes to the index once the
+// analysis closed its block, which may come behind that brace (the analysis
+// passed over a '}' that the scan counts), or, when at_last, as it is: its
+// body did not close before the next brace pair on the outermost level, or
+// the end of the source.
+void put_function(bool at_last) {
+  if (!scan.pending || !scan.body_done || !(scan.entry.closed || at_last)) return;
   fidx_put(scan.entry);
   scan.pending = scan.body_done = scan.expect_body = false;
 }
@@ -409,6 +415,7 @@ void unread_brace(bool open) {
   }
   if (!open && u.braces > 0 && --u.braces == 0 && u.pending) {
     u.entry.end_line = source_line();
+    put_function(true);
     fidx_put(u.entry);
     u.pending = false;
   }
@@ -444,15 +451,18 @@ void fscan_start() {
 
 void fscan_token(const char* text, int64_t n) {
   if (n == 1 && is_space(text[0])) return;
+  // the braces it copies as text count too: an initializer's, and one whose
+  // partner the analysis reads as a structure's ('switch (c = *p) {')
+  bool brace = n == 1 && (text[0] == '{' || text[0] == '}');
+  if (brace && !in_modern_directive()) return fscan_brace(text[0] == '{', false);
   if (scan.braces != 0) {
     unread = Unread{};
     return;
   }
-  put_function();
   int64_t doc = doc_for(ctx.line_no);
   scan.doc.set = false;
   if (directive_token(text, n)) {
-    if (ctx.code_list == modern_list && cond_skipping()) unread_token(text, n);
+    if (modern() && cond_skipping()) unread_token(text, n);
     return;
   }
   if (!scan.stmt.set) scan.stmt = {true, wrk_text_pos(), ctx.line_no, doc};
@@ -469,17 +479,19 @@ void fscan_token(const char* text, int64_t n) {
   else other_token(text, n);
 }
 
-void fscan_brace(bool open) {
+void fscan_brace(bool open, bool structure) {
   if (open) {
-    put_function();
-    if (scan.braces++ == 0) begin_body();
+    if (scan.braces++ != 0) return;
+    put_function(true);
+    if (structure) begin_body();
     return;
   }
   if (scan.braces == 0 || --scan.braces != 0) return;
-  if (scan.pending) {
-    // the body's last line, unless the analysis closes its block at this brace
+  if (scan.pending && !scan.body_done) {
+    // the body's last line, unless the analysis closes its block later
     scan.entry.end_line = source_line();
     scan.body_done = true;
+    put_function(false);
   }
   reset_statement();
 }
@@ -504,6 +516,7 @@ void fscan_struct_end(const NestEntry& e) {
     scan.entry.n_empty = e.n_empty;
     // a body that held a structure too wide has no width to draw by
     scan.entry.closed = scan.wide_before || ctx.run_status != kStatusOpen;
+    put_function(false);
   }
   if (scan.braces == 0) reset_statement();
 }
@@ -514,7 +527,7 @@ void fscan_finish() {
     scan.entry.end_line = source_line();
     scan.body_done = true;
   }
-  put_function();
+  put_function(true);
 }
 
 void fscan_comment_begin() {

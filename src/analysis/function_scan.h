@@ -23,9 +23,10 @@ void fscan_token(const char* text, int64_t n);
 // copied (kept) or dropped.
 void fscan_comment_begin();
 void fscan_comment_end(bool kept);
-// A brace that the analysis reads as one (none of an initializer, a
-// literal, a comment or a directive), when it is matched.
-void fscan_brace(bool open);
+// A brace outside comments, literals and (with -m) directives: one that the
+// analysis reads as a structure's, when it is matched, or one it copies as
+// text. Only a structure's brace begins a function's body.
+void fscan_brace(bool open, bool structure);
 // A structure e opened or closed by the analysis.
 void fscan_struct_begin(const NestEntry& e);
 void fscan_struct_end(const NestEntry& e);

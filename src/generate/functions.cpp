@@ -27,11 +27,13 @@ RunCtx& ctx = run_ctx;
 constexpr const char* kListLine = "%s %lld %lld %lld";
 constexpr const char* kOpenLine = "%s %lld - -";
 constexpr const char* kNotFound = "function '%s' not found";
+constexpr const char* kNotClosed = "function '%s' not drawn: its structure is not complete";
 constexpr const char* kNoFunction = "No function found";
 
 struct Chosen {
   std::string name;
   bool found = false;
+  bool unclosed = false;  // only functions whose structure did not close have it
 };
 
 std::vector<Chosen> chosen;
@@ -59,10 +61,14 @@ bool answers_to(const std::string& given, std::string_view listed) {
 bool choose(const FunctionEntry& e) {
   if (e.unread) return false;
   bool taken = chosen.empty();
+  // -l lists a function whose structure did not close; -f cannot draw it
+  bool drawable = e.closed || listing;
   for (Chosen& c : chosen) {
-    if (answers_to(c.name, e.name)) c.found = taken = true;
+    if (!answers_to(c.name, e.name)) continue;
+    if (drawable) c.found = taken = true;
+    else c.unclosed = true;
   }
-  return taken;
+  return taken && drawable;
 }
 
 bool next_chosen(FunctionEntry& e) {
@@ -160,7 +166,7 @@ int64_t fn_prepare() {
     widest = std::max(widest, width_of(e.n_indent, e.n_block, e.n_empty));
   }
   for (const Chosen& c : chosen) {
-    if (!c.found) print_fmt(kNotFound, c.name.c_str());
+    if (!c.found) print_fmt(c.unclosed ? kNotClosed : kNotFound, c.name.c_str());
   }
   if (count == 0 && chosen.empty()) print_line(kNoFunction);
   fidx_rewind();

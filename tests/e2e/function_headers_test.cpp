@@ -56,6 +56,11 @@ const ListCase kLists[] = {
     {"the doc comment does not move the listed line", kDoc, "get_mm 5 8 1\n", "get_mm 5 8 1\n"},
     {"a block inside a function behind a struct at the outermost level",
      "struct {\n int a;\n} s;\nvoid f(int p)\n{\n\t{\n\t    b;\n\t}\n}\n", "f 4 8 1\n", "f 4 8 1\n"},
+    {"the analysis closes a body behind a '}' it passed over: the body ends there",
+     "int f(int st)\n{\n\tswitch (st) {\n\t\t}\n\tcase 1:\n\t\tif (a) {\n\t\t}\n\t}\n\treturn 0;\n}\n"
+     "int g(void)\n{\n\treturn 1;\n}\n",
+     "4 : '} (Case)' structure not allowed here\nf 1 12 1\ng 11 8 1\n",
+     "4 : '} (Case)' structure not allowed here\nf 1 12 1\ng 11 8 1\n"},
     // a header made by a macro, NAME(args) with nothing before NAME: the
     // macro, then its first plain argument (one identifier, no keyword), or
     // both of two plain ones

@@ -257,6 +257,39 @@ TEST(Functions, AFileLeftOpenListsEachFunction) {
   EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
 }
 
+// The analysis passes over the '}' of line 4 and closes f's block at line
+// 10, but the scan's braces end f at line 7 and the brace pair of line 8
+// stands on the outermost level before that: f has no width, and -f cannot
+// draw it; an existing drawing stays as it was.
+const std::string kUnclosed =
+    "int f(int st)\n{\n\tswitch (st) {\n\t\t}\n\tcase 1:\n\t\tx;\n\t}\n\tif (a) {\n\t}\n}\n"
+    "int g(void)\n{\n\treturn 1;\n}\n";
+const std::string kPassedOver = "4 : '} (Case)' structure not allowed here\n";
+
+TEST(Functions, AFunctionThatDidNotCloseIsListedButNotDrawn) {
+  Sandbox box;
+  box.write("prog.nas", "old");
+  RunResult r = run_on(box, kUnclosed, {"-v", "-m", "-l"});
+  EXPECT_EQ(r.out, kPassedOver + "f 1 - -\ng 11 8 1\n");
+  EXPECT_EQ(r.exit_code, 0);
+  r = run_on(box, kUnclosed, {"-v", "-m", "-ff"});
+  EXPECT_EQ(r.out, kPassedOver + "function 'f' not drawn: its structure is not complete\n");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(box.read("prog.nas"), "old");
+  r = run_on(box, kUnclosed, {"-v", "-m", "-x", "-p40", "-ff,g"});
+  EXPECT_EQ(r.out, kPassedOver + "function 'f' not drawn: its structure is not complete\n" +
+                       "Structogramm file 'prog.nas' generated\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.read("prog.nas"), drawing({
+                                      "  +---------------------------------+",
+                                      "  | int g(void)                     |",
+                                      "  +---------------------------------+",
+                                      "  | return 1;                       |",
+                                      "  +---------------------------------+",
+                                  },
+                                  false));
+}
+
 TEST(Functions, MalformedNameListIsAnInvalidParameter) {
   for (const char* arg : {"-f", "-f=", "-fa,,b", "-fa,", "-f,a", "-f1x", "-fa-b", "-f=a.b", "-f==a",
                           "-fa b", "-fM(", "-fM()", "-fM(a,)", "-fM(a)b", "-fM(a b)", "-f(a)"}) {

@@ -198,8 +198,6 @@ void write_search_tree(const Sandbox& box) {
 // hits whose name or macro argument begins with the query first, each kind
 // in the order of the names).
 const std::pair<const char*, const char*> kSearchFindings[] = {
-    // the first piece holds four of the five; the last one follows
-    {"llseek_first_status", "4 functions found so far; searching the rest of the index…"},
     {"llseek_status", "5 functions in 3 files"},
     {"llseek_hits", "llseek,llseek,default_llseek,no_llseek,vfs_llseek"},
     {"lseek_status", "6 functions in 3 files"},
@@ -237,6 +235,13 @@ TEST(SiteInBrowser, SearchCountsReachesNarrowsAndCloses) {
       run_script(box, "search_check.mjs", shell_word(box.path("site")));
   ASSERT_FALSE(HasFailure());
   for (const auto& [name, value] : kSearchFindings) EXPECT_EQ(f[name], value) << name;
+  // the pieces arrive in any order: the first holds four of the five, the
+  // last the fifth, and a count so far is said only while one is missing
+  const std::string so_far = "4 functions found so far; searching the rest of the index…|";
+  std::string statuses = f["llseek_statuses"];
+  EXPECT_TRUE(statuses == "Searching…|5 functions in 3 files" ||
+              statuses == "Searching…|" + so_far + "5 functions in 3 files")
+      << statuses;
 }
 
 }  // namespace

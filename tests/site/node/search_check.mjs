@@ -5,17 +5,11 @@
 // "name value" per finding for the test that called it.
 //
 // node search_check.mjs <chromium> <site>
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { withBrowser } from './browser.mjs';
 
 const [chromium, site] = process.argv.slice(2);
-const profile = mkdtempSync(join(tmpdir(), 'kelt-chromium-'));
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 
 const problems = [];
 function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
@@ -29,14 +23,22 @@ function enter(page, query) {
   }, query);
 }
 
-// The first status other than "Searching…", caught as it is shown.
-async function firstStatus(page, query) {
+// The statuses the search shows for the query, in turn (a repeated one
+// once), up to the one that says it is complete.
+async function statuses(page, query) {
+  await page.evaluate(() => {
+    window.shownStatuses = [];
+    const seen = window.shownStatuses;
+    new MutationObserver((records) => records.forEach((r) => r.addedNodes.forEach((n) => {
+      if (seen[seen.length - 1] !== n.textContent) seen.push(n.textContent);
+    }))).observe(document.getElementById('kelt-search-status'), { childList: true });
+  });
   await enter(page, query);
-  const text = await page.waitForFunction(() => {
-    const s = document.getElementById('kelt-search-status').textContent;
-    return s !== 'Searching…' && s;
-  }, { polling: 'mutation', timeout: 20000 });
-  return text.jsonValue();
+  await page.waitForFunction(() => {
+    const s = window.shownStatuses;
+    return s.length > 0 && s[s.length - 1] !== 'Searching…' && !s[s.length - 1].includes('so far');
+  }, { timeout: 20000 });
+  return page.evaluate(() => window.shownStatuses.join('|'));
 }
 
 // The status once the search has gone through the whole index.
@@ -53,9 +55,7 @@ const names = (page) => page.$$eval('#kelt-search-results a', (as) => as.map((a)
 const places = (page) => page.$$eval('#kelt-search-results .kelt-where', (ws) => ws.map((w) => w.textContent));
 const listShown = (page) => page.$eval('#kelt-search-results', (r) => !r.hidden && r.children.length > 0);
 
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                         ignoreDefaultArgs: ['--headless=new'], userDataDir: profile });
-try {
+await withBrowser(chromium, async (browser) => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 900 });
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -63,7 +63,7 @@ try {
   await page.goto(pathToFileURL(join(site, 'index.html')).href, { waitUntil: 'load' });
 
   // the status while pieces are still to come
-  say('llseek_first_status', await firstStatus(page, 'llseek'));
+  say('llseek_statuses', await statuses(page, 'llseek'));
   say('llseek_status', await search(page, 'llseek'));
   say('llseek_hits', (await names(page)).join(','));
   say('lseek_status', await search(page, 'lseek'));
@@ -115,7 +115,4 @@ try {
   await page.click('#kelt-search-results a');
   say('closed_on_follow', !(await listShown(page)));
   say('problems', problems.length === 0 ? 'none' : problems.join(' | '));
-} finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
-}
+});

@@ -4,17 +4,11 @@
 // and the script heap once the index is loaded.
 //
 // node search_timing.mjs <chromium> <site> <query>...
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { withBrowser } from './browser.mjs';
 
 const [chromium, site, ...queries] = process.argv.slice(2);
-const profile = mkdtempSync(join(tmpdir(), 'kelt-chromium-'));
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 
 // From the query put into the field to the status of a complete search.
 function timed(page, query) {
@@ -36,9 +30,7 @@ function timed(page, query) {
   }), query);
 }
 
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                         ignoreDefaultArgs: ['--headless=new'], userDataDir: profile });
-try {
+await withBrowser(chromium, async (browser) => {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(join(site, 'index.html')).href, { waitUntil: 'load' });
   const [first, said] = await timed(page, queries[0]);
@@ -52,7 +44,4 @@ try {
   }
   const m = await page.metrics();
   console.log(`script heap: ${(m.JSHeapUsedSize / 1048576).toFixed(0)} MiB`);
-} finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
-}
+});
