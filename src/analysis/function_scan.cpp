@@ -456,7 +456,8 @@ void fscan_token(const char* text, int64_t n) {
   bool brace = n == 1 && (text[0] == '{' || text[0] == '}');
   if (brace && !in_modern_directive()) return fscan_brace(text[0] == '{', false);
   if (scan.braces != 0) {
-    unread = Unread{};
+    // a header of a branch not read does not reach behind a body
+    if (unread.stmt.set || unread.braces != 0) unread = Unread{};
     return;
   }
   int64_t doc = doc_for(ctx.line_no);
@@ -486,6 +487,9 @@ void fscan_brace(bool open, bool structure) {
     if (structure) begin_body();
     return;
   }
+  // a structure's '}' where the analysis has nothing open closes all that
+  // the scan has (braces it could not pair: a comment end it did not read)
+  if (structure && ctx.nest_top == &nest_root && scan.braces > 1) scan.braces = 1;
   if (scan.braces == 0 || --scan.braces != 0) return;
   if (scan.pending && !scan.body_done) {
     // the body's last line, unless the analysis closes its block later
@@ -516,8 +520,15 @@ void fscan_struct_end(const NestEntry& e) {
     scan.entry.n_empty = e.n_empty;
     // a body that held a structure too wide has no width to draw by
     scan.entry.closed = scan.wide_before || ctx.run_status != kStatusOpen;
-    put_function(false);
   }
+  // the analysis back on the outermost level: so is the scan, whatever
+  // braces it could not pair (those of a comment whose end was not read as one)
+  if (e.parent == &nest_root && scan.braces != 0) {
+    scan.braces = 0;
+    if (scan.pending && !scan.body_done) scan.entry.end_line = source_line();
+    scan.body_done = scan.pending;
+  }
+  if (body) put_function(false);
   if (scan.braces == 0) reset_statement();
 }
 

@@ -28,6 +28,10 @@ const std::string kCommentInDefine =
 const std::string kDoc =
     "int x;\n\n/* the task's mm\n   with a reference */\nint get_mm(int t)\n{\n\treturn t;\n}\n";
 
+const std::string kHiddenBrace =
+    "int t[] = {\n\t{ 1 },\n\t/* h/w*/\n\t{ 2 },\n};\n/* next */\nstruct s {\n\tint x;\n};\n"
+    "int f(void)\n{\n\treturn 0;\n}\n";
+
 // Each body is one block: 8 columns, one page.
 const ListCase kLists[] = {
     {"a skipped branch is no header of the next function", kSkippedBranch,
@@ -61,6 +65,11 @@ const ListCase kLists[] = {
      "int g(void)\n{\n\treturn 1;\n}\n",
      "4 : '} (Case)' structure not allowed here\nf 1 12 1\ng 11 8 1\n",
      "4 : '} (Case)' structure not allowed here\nf 1 12 1\ng 11 8 1\n"},
+    // without -m the comment runs on to the next '*/' behind a blank: the
+    // initializer's brace of line 1 stays open, and the '}' of line 9, where
+    // the analysis has nothing open, closes it
+    {"braces a comment hides", kHiddenBrace, "9 : '}  (unrel)' structure not allowed here\nf 10 8 1\n",
+     "f 10 8 1\n"},
     // a header made by a macro, NAME(args) with nothing before NAME: the
     // macro, then its first plain argument (one identifier, no keyword), or
     // both of two plain ones
