@@ -281,9 +281,10 @@ bool modern() { return ctx.code_list == modern_list; }
 bool in_modern_directive() { return modern() && ctx.succ_list != ctx.code_list; }
 
 // Whether the token at t belongs to a directive line: with -m as the
-// analysis reads it, else by the rule above.
+// analysis reads it (skipped branches included), else by the rule above.
 bool directive_token(const char* t, int64_t n) {
-  return modern() ? in_modern_directive() : in_directive(t, n);
+  if (modern()) return in_modern_directive();
+  return in_directive(t, n);
 }
 
 // The doc comment of a statement that begins on line: one that ends on
