@@ -66,6 +66,12 @@ class FunctionPages : public testing::Test {
     result = box.run(args);
     EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
     EXPECT_EQ(broken_search_rows(box.path("site")), std::vector<std::string>{});
+    // where the validator is installed (always in CI: the site tests check that)
+    std::string tools = node_tools();
+    if (!tools.empty()) {
+      EXPECT_TRUE(pages_valid(tools, box.path("site"), box.path("validate.txt")))
+          << box.read("validate.txt");
+    }
   }
   // The rows of the search index, "name page#anchor line".
   std::vector<std::string> search() const {

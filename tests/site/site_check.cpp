@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,14 @@ std::vector<std::string> broken_search_rows(const std::string& dir) {
     }
   }
   return broken;
+}
+
+bool pages_valid(const std::string& tools, const std::string& dir, const std::string& report) {
+  std::string command = "cd '" + dir + "' && '" + tools + "/.bin/html-validate' --config '" +
+                        KELT_SOURCE_DIR +
+                        "/tests/site/node/htmlvalidate.json' --formatter text $(find . -name "
+                        "'*.html' | sort) > '" + report + "' 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 int count_of(const std::string& text, const std::string& part) {

@@ -234,12 +234,8 @@ TEST_F(Site, EveryPageIsValidHtml) {
     GTEST_SKIP() << "html-validate is not installed (npm ci in tests/site/node; see .ci/run)";
   }
   box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
-  std::string command =
-      "cd '" + box.path("site") + "' && '" + tools + "/.bin/html-validate' --config '" +
-      KELT_SOURCE_DIR +
-      "/tests/site/node/htmlvalidate.json' --formatter text $(find . -name '*.html' | sort)"
-      " > ../validate.txt 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << box.read("validate.txt");
+  EXPECT_TRUE(pages_valid(tools, box.path("site"), box.path("validate.txt")))
+      << box.read("validate.txt");
 }
 
 TEST_F(Site, ASecondRunRedrawsOnlyWhatChanged) {
