@@ -194,7 +194,6 @@
     var want = Math.min(s ? s.count() : 0, Math.max(upto, PAGE));
     for (; shown < want; shown++) results.appendChild(resultItem(s, shown));
     shownFirst = firsts;
-    results.hidden = false;
   }
 
   // Every piece not yet here is asked for at once: they arrive in any order
@@ -229,6 +228,7 @@
     status('Searching…');
     var s = current = new Search(q);
     clearList();
+    results.hidden = false;
     withTable(function () { search(s); });
   }
 
