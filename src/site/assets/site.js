@@ -89,7 +89,7 @@
 
   // The query: words holding a '/' narrow the paths, the others the name.
   function parse(text) {
-    var q = { name: [], path: [], text: text };
+    var q = { name: [], path: [] };
     text.toLowerCase().split(/\s+/).forEach(function (w) {
       if (w) (w.indexOf('/') >= 0 ? q.path : q.name).push(w);
     });
