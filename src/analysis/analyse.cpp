@@ -1,6 +1,7 @@
 #include "analysis/analyse.h"
 
 #include "analysis/control_macro.h"
+#include "analysis/function_scan.h"
 #include "analysis/handlers.h"
 #include "analysis/matcher.h"
 #include "analysis/nesting.h"
@@ -93,6 +94,13 @@ void pass_token() {
   if (*ctx.src_pos == '\n') ++ctx.src_pos;
 }
 
+// A brace the analysis reads as a structure token, for the function scan.
+void scan_brace() {
+  char c = *ctx.src_pos;
+  bool brace = ctx.match_end == ctx.src_pos + 1 && (c == '{' || c == '}');
+  if (brace && ctx.cur_node->group != kGroupText) fscan_brace(c == '{', true);
+}
+
 void start() {
   src_reader_start();
   nest_root.pool_limit = &nest_root;
@@ -111,6 +119,7 @@ bool step(bool& replay) {
     while (*ctx.src_pos == '\0' && !ctx.src_eof) src_read_line();
     if (ctx.src_eof) return false;
     syn_match();
+    if (fscan_on) scan_brace();
   }
   if (hook_on) ctx.hook_fn();
   SynNode& n = *ctx.cur_node;
@@ -122,6 +131,7 @@ bool step(bool& replay) {
 }
 
 void finish() {
+  if (fscan_on) fscan_finish();
   wrk_put_end();
   if (ctx.nest_top != &nest_root) nest_report_open();
   wrk_put_struct();

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "analysis/analyse.h"
 #include "analysis/c_keywords.h"
+#include "analysis/cond_groups.h"
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 #include "workfile/function_index.h"
+#include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
@@ -60,6 +63,20 @@ struct Comment {
 // The last token of the outermost level that counts.
 enum class Prev : uint8_t { kNone, kWord, kClose, kSemicolon, kOther };
 
+// A header made by a macro, 'NAME(args) {' with no other token: the
+// statement's first token NAME, then one group, then the body. Its plain
+// arguments (one identifier each, no keyword) join the name.
+struct MacroHeader {
+  bool on = false;      // the statement so far has that form
+  bool closed = false;  // its group has closed
+  int64_t args = 0;     // arguments read
+  int64_t plain = 0;    // of them, plain ones
+  int64_t arg_tokens = 0;
+  Name arg_word;        // the first token of the argument being read
+  Name first;           // the first two plain arguments
+  Name second;
+};
+
 struct Scan {
   int64_t depth = 0;  // of parentheses
   // By group depth g, counted from 1 for a group at the outermost level:
@@ -80,6 +97,8 @@ struct Scan {
   Name hidden_call;
   Name hidden_inner;
   Start stmt;            // the statement going on
+  int64_t stmt_tokens = 0;
+  MacroHeader macro;
   bool in_init = false;  // behind a '=' of the statement
   // old-style parameter declarations follow the declarator of knr_name
   bool knr = false;
@@ -92,12 +111,38 @@ struct Scan {
   bool continued = false;  // the directive's line ended in a backslash so far
   Doc doc;
   Comment comment;
-  // the function whose body is open
+  // the scan's own depth of braces: the outermost level is where it is 0,
+  // whatever structures the analysis has open
+  int64_t braces = 0;
+  // the function whose body is open; expect_body until the analysis opened
+  // the body's block, body_done once the scan read its closing brace
   bool pending = false;
+  bool expect_body = false;
+  bool body_done = false;
+  bool wide_before = false;  // a structure too wide was reported before it
   FunctionEntry entry;
 };
 
 Scan scan;
+
+// The functions of the branches that -m does not read, for the site: there
+// braces are text, counted here, and the name is the identifier before the
+// last group opened outside parentheses. Only branches on the outermost
+// level count.
+struct Unread {
+  int64_t braces = 0;
+  int64_t depth = 0;  // of parentheses
+  bool in_init = false;
+  bool word_last = false;   // the last token is an identifier
+  bool group_last = false;  // it is the ')' of a group opened outside parentheses
+  Name word;
+  Name name;
+  Start stmt;
+  bool pending = false;
+  FunctionEntry entry;
+};
+
+Unread unread;
 
 // line ends (and blanks the copier hands on alone) separate tokens only
 bool is_space(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
@@ -194,6 +239,8 @@ bool is_annotation(const char* t, int64_t n) {
 void end_statement() {
   scan.in_init = false;
   scan.stmt.set = false;
+  scan.stmt_tokens = 0;
+  scan.macro = MacroHeader{};
   scan.prev = Prev::kSemicolon;
 }
 
@@ -222,15 +269,21 @@ void reset_statement() {
   scan.depth = 0;
   scan.prev = Prev::kNone;
   scan.stmt.set = false;
+  scan.stmt_tokens = 0;
+  scan.macro = MacroHeader{};
   scan.in_init = false;
   scan.knr = false;
   scan.doc.set = false;
 }
 
+bool modern() { return ctx.code_list == modern_list; }
+// With -m, whether the analysis reads a directive (skipped branches included).
+bool in_modern_directive() { return modern() && ctx.succ_list != ctx.code_list; }
+
 // Whether the token at t belongs to a directive line: with -m as the
 // analysis reads it (skipped branches included), else by the rule above.
 bool directive_token(const char* t, int64_t n) {
-  if (ctx.code_list == modern_list) return ctx.succ_list != ctx.code_list;
+  if (modern()) return in_modern_directive();
   return in_directive(t, n);
 }
 
@@ -243,10 +296,151 @@ int64_t doc_for(int64_t line) {
 // Whether a comment that begins now is part of a directive: with -m as the
 // analysis reads it, else when it begins on a line of the directive.
 bool comment_begins_in_directive() {
-  if (ctx.code_list == modern_list) return ctx.succ_list != ctx.code_list;
+  if (modern()) return in_modern_directive();
   int64_t line = ctx.line_no;
   bool on_line = line == scan.directive_line || (scan.continued && line == scan.directive_line + 1);
   return scan.in_directive && on_line;
+}
+
+bool plain_argument(const MacroHeader& m) {
+  return m.arg_tokens == 1 && m.arg_word.text[0] != '\0' && !is_c_keyword(m.arg_word.text);
+}
+
+void end_argument(MacroHeader& m) {
+  ++m.args;
+  if (plain_argument(m) && m.plain++ < 2) (m.plain == 1 ? m.first : m.second) = m.arg_word;
+  m.arg_tokens = 0;
+  m.arg_word = Name{};
+}
+
+// Follows the form of a header made by a macro through a token of the
+// outermost level (c its character when it has one) before the scan takes it.
+void macro_token(const char* t, int64_t n, char c) {
+  MacroHeader& m = scan.macro;
+  if (scan.depth == 0) {
+    m.on = c == '(' && scan.prev == Prev::kWord && scan.stmt_tokens == 2;
+    return;
+  }
+  if (!m.on || m.closed) return;
+  bool group_end = c == ')' && scan.depth == 1;
+  if (group_end || (c == ',' && scan.depth == 1)) {
+    if (c == ',' || m.args > 0 || m.arg_tokens > 0) end_argument(m);
+    m.closed = group_end;
+    return;
+  }
+  if (m.arg_tokens++ == 0 && is_identifier(t, n)) set_name(m.arg_word, t, n);
+}
+
+void append(std::string& to, const Name& name) { to += name.text; }
+
+// The name of a header made by a macro: the macro, then in parentheses its
+// first plain argument, or both of two plain arguments ('TEST_F(suite,name)');
+// the macro alone when no argument is plain.
+void macro_name(const Name& macro, char (&into)[kListedNameMax + 1]) {
+  const MacroHeader& m = scan.macro;
+  std::string name;
+  append(name, macro);
+  if (m.plain > 0) {
+    name += '(';
+    append(name, m.first);
+    if (m.args == 2 && m.plain == 2) name += ',', append(name, m.second);
+    name += ')';
+  }
+  std::memcpy(into, name.c_str(), name.size() + 1);
+}
+
+// The source line being read, as the source counts its lines.
+int64_t source_line() { return lmap_is_open() ? lmap_lines_read() : ctx.line_no; }
+
+// A function whose closing brace was read goes to the index once the
+// analysis closed its block, which may come behind that brace (the analysis
+// passed over a '}' that the scan counts), or, when at_last, as it is: its
+// body did not close before the next brace pair on the outermost level, or
+// the end of the source.
+void put_function(bool at_last) {
+  if (!scan.pending || !scan.body_done || !(scan.entry.closed || at_last)) return;
+  fidx_put(scan.entry);
+  scan.pending = scan.body_done = scan.expect_body = false;
+}
+
+// A '{' on the outermost level begins a function's body when the group of
+// its declarator stands right before it, or the declarations that follow
+// that group do.
+void begin_body() {
+  const Name* name = nullptr;
+  const Start* start = nullptr;
+  if (!scan.in_init && scan.depth == 0) {
+    if (scan.prev == Prev::kClose) {
+      name = &scan.last_call[1];
+      start = &scan.stmt;
+    } else if (scan.prev == Prev::kSemicolon && scan.knr) {
+      name = &scan.knr_name;
+      start = &scan.knr_start;
+    }
+  }
+  if (name != nullptr && name->text[0] != '\0' && start->set) {
+    scan.pending = scan.expect_body = true;
+    scan.wide_before = ctx.run_status == kStatusOpen;
+    scan.entry = FunctionEntry{};
+    bool by_macro = scan.macro.on && scan.macro.closed && name == &scan.last_call[1];
+    if (by_macro) macro_name(*name, scan.entry.name);
+    else std::memcpy(scan.entry.name, name->text, sizeof name->text);
+    scan.entry.line = start->line;
+    scan.entry.header_pos = start->pos;
+    scan.entry.doc_pos = start->doc_pos;
+    if (wrk_dropped_pos() > start->from()) scan.entry.dropped_pos = wrk_dropped_pos();
+  }
+  reset_statement();
+}
+
+void unread_statement_end() {
+  Unread& u = unread;
+  u.depth = 0;
+  u.in_init = u.word_last = u.group_last = false;
+  u.name = Name{};
+  u.stmt.set = false;
+}
+
+void unread_brace(bool open) {
+  Unread& u = unread;
+  if (open && u.braces++ == 0) {
+    bool named = u.group_last && !u.in_init && u.name.text[0] != '\0' && !is_c_keyword(u.name.text);
+    if (named && u.stmt.set) {
+      u.pending = true;
+      u.entry = FunctionEntry{};
+      std::memcpy(u.entry.name, u.name.text, sizeof u.name.text);
+      u.entry.line = u.stmt.line;
+      u.entry.header_pos = u.stmt.pos;
+      u.entry.unread = true;
+    }
+  }
+  if (!open && u.braces > 0 && --u.braces == 0 && u.pending) {
+    u.entry.end_line = source_line();
+    put_function(true);
+    fidx_put(u.entry);
+    u.pending = false;
+  }
+  unread_statement_end();
+}
+
+// A token of a branch that -m does not read; its directive lines count as
+// they would without -m.
+void unread_token(const char* t, int64_t n) {
+  Unread& u = unread;
+  if (in_directive(t, n)) return;
+  char c = n == 1 ? t[0] : '\0';
+  if (c == '{' || c == '}') return unread_brace(c == '{');
+  if (u.braces > 0) return;
+  if (!u.stmt.set) u.stmt = {true, wrk_text_pos(), ctx.line_no, -1};
+  bool outermost = u.depth == 0;
+  if (c == '(' && outermost) u.name = u.word_last ? u.word : Name{};
+  if (c == '(') ++u.depth;
+  if (c == ')' && u.depth > 0) --u.depth;
+  if (c == ';' && outermost) return unread_statement_end();
+  if (c == '=' && outermost) u.in_init = true;
+  u.group_last = c == ')' && u.depth == 0;
+  u.word_last = outermost && is_identifier(t, n);
+  if (u.word_last) set_name(u.word, t, n);
 }
 
 }  // namespace
@@ -258,12 +452,25 @@ void fscan_start() {
 
 void fscan_token(const char* text, int64_t n) {
   if (n == 1 && is_space(text[0])) return;
-  if (ctx.nest_top != &nest_root) return;
+  // the braces it copies as text count too: an initializer's, and one whose
+  // partner the analysis reads as a structure's ('switch (c = *p) {')
+  bool brace = n == 1 && (text[0] == '{' || text[0] == '}');
+  if (brace && !in_modern_directive()) return fscan_brace(text[0] == '{', false);
+  if (scan.braces != 0) {
+    // a header of a branch not read does not reach behind a body
+    if (unread.stmt.set || unread.braces != 0) unread = Unread{};
+    return;
+  }
   int64_t doc = doc_for(ctx.line_no);
   scan.doc.set = false;
-  if (directive_token(text, n)) return;
+  if (directive_token(text, n)) {
+    if (modern() && cond_skipping()) unread_token(text, n);
+    return;
+  }
   if (!scan.stmt.set) scan.stmt = {true, wrk_text_pos(), ctx.line_no, doc};
+  ++scan.stmt_tokens;
   char c = n == 1 ? text[0] : '\0';
+  macro_token(text, n, c);
   bool outermost = scan.depth == 0;
   bool annotation = scan.annotation;
   scan.annotation = false;
@@ -274,43 +481,65 @@ void fscan_token(const char* text, int64_t n) {
   else other_token(text, n);
 }
 
-// A block is a function's body when the group of its declarator stands
-// right before it, or the declarations that follow that group do.
-void fscan_struct_begin(const NestEntry& e) {
-  const Name* name = nullptr;
-  const Start* start = nullptr;
-  if (e.node->kind == kKindBlock && scan.depth == 0 && !scan.in_init) {
-    if (scan.prev == Prev::kClose) {
-      name = &scan.last_call[1];
-      start = &scan.stmt;
-    } else if (scan.prev == Prev::kSemicolon && scan.knr) {
-      name = &scan.knr_name;
-      start = &scan.knr_start;
-    }
+void fscan_brace(bool open, bool structure) {
+  if (open) {
+    if (scan.braces++ != 0) return;
+    put_function(true);
+    if (structure) begin_body();
+    return;
   }
-  if (name != nullptr && name->text[0] != '\0' && start->set) {
-    scan.pending = true;
-    scan.entry = FunctionEntry{};
-    std::memcpy(scan.entry.name, name->text, sizeof scan.entry.name);
-    scan.entry.line = start->line;
-    scan.entry.header_pos = start->pos;
-    scan.entry.doc_pos = start->doc_pos;
-    scan.entry.begin_pos = e.rec_pos;
-    if (wrk_dropped_pos() > start->from()) scan.entry.dropped_pos = wrk_dropped_pos();
+  // a structure's '}' where the analysis has nothing open closes all that
+  // the scan has (braces it could not pair: a comment end it did not read)
+  if (structure && ctx.nest_top == &nest_root && scan.braces > 1) scan.braces = 1;
+  if (scan.braces == 0 || --scan.braces != 0) return;
+  if (scan.pending && !scan.body_done) {
+    // the body's last line, unless the analysis closes its block later
+    scan.entry.end_line = source_line();
+    scan.body_done = true;
+    put_function(false);
   }
   reset_statement();
 }
 
+// A structure that begins or ends on the outermost level ends the statement
+// before it.
+void fscan_struct_begin(const NestEntry& e) {
+  if (scan.expect_body && e.node->kind == kKindBlock) {
+    scan.entry.begin_pos = e.rec_pos;
+    scan.expect_body = false;
+  }
+  if (scan.braces == 0) reset_statement();
+}
+
 void fscan_struct_end(const NestEntry& e) {
-  if (scan.pending) {
+  bool body = scan.pending && !scan.expect_body && e.rec_pos == scan.entry.begin_pos;
+  if (body) {
     scan.entry.end_pos = wrk_end_pos();
+    scan.entry.end_line = source_line();
     scan.entry.n_indent = e.n_indent;
     scan.entry.n_block = e.n_block;
     scan.entry.n_empty = e.n_empty;
-    fidx_put(scan.entry);
-    scan.pending = false;
+    // a body that held a structure too wide has no width to draw by
+    scan.entry.closed = scan.wide_before || ctx.run_status != kStatusOpen;
   }
-  reset_statement();
+  // the analysis back on the outermost level: so is the scan, whatever
+  // braces it could not pair (those of a comment whose end was not read as one)
+  if (e.parent == &nest_root && scan.braces != 0) {
+    scan.braces = 0;
+    if (scan.pending && !scan.body_done) scan.entry.end_line = source_line();
+    scan.body_done = scan.pending;
+  }
+  if (body) put_function(false);
+  if (scan.braces == 0) reset_statement();
+}
+
+// A body still open at the end of the source ends with it.
+void fscan_finish() {
+  if (scan.pending && !scan.body_done) {
+    scan.entry.end_line = source_line();
+    scan.body_done = true;
+  }
+  put_function(true);
 }
 
 void fscan_comment_begin() {
@@ -328,7 +557,7 @@ void fscan_comment_end(bool kept) {
     scan.continued = false;
     return;
   }
-  if (!kept || !c.alone || ctx.nest_top != &nest_root || scan.stmt.set) return;
+  if (!kept || !c.alone || scan.braces != 0 || scan.stmt.set) return;
   if (!scan.doc.set || c.line > scan.doc.last_line + 1) scan.doc.pos = c.pos;
   scan.doc.set = true;
   scan.doc.last_line = ctx.line_no;
@@ -336,6 +565,7 @@ void fscan_comment_end(bool kept) {
 
 void fscan_reset() {
   scan = Scan{};
+  unread = Unread{};
   fscan_on = false;
   fidx_close();
 }

@@ -1,5 +1,7 @@
 // Finds the functions of the source while the analysis copies it: a
-// function is a block at the outermost level with the header before it.
+// function is a brace pair at the outermost level with the header before it.
+// The scan counts the braces itself, so it finds every function whether or
+// not the analysis could close the structures around and inside it.
 // What it finds goes to the function index (workfile/function_index.h).
 #pragma once
 
@@ -21,9 +23,15 @@ void fscan_token(const char* text, int64_t n);
 // copied (kept) or dropped.
 void fscan_comment_begin();
 void fscan_comment_end(bool kept);
-// A structure e opened or closed at the outermost level.
+// A brace outside comments, literals and (with -m) directives: one that the
+// analysis reads as a structure's, when it is matched, or one it copies as
+// text. Only a structure's brace begins a function's body.
+void fscan_brace(bool open, bool structure);
+// A structure e opened or closed by the analysis.
 void fscan_struct_begin(const NestEntry& e);
 void fscan_struct_end(const NestEntry& e);
+// The end of the source.
+void fscan_finish();
 // Back to the start state, scan off.
 void fscan_reset();
 

@@ -91,14 +91,14 @@ void nest_push() {
   e->begin_line = ctx.line_no;
   ctx.nest_top = e;
   wrk_put_struct();
-  if (fscan_on && e->parent == &nest_root) fscan_struct_begin(*e);
+  if (fscan_on) fscan_struct_begin(*e);
 }
 
 void nest_pop() {
   wrk_put_struct();
   NestEntry& e = top();
   NestEntry& p = *e.parent;
-  if (fscan_on && &p == &nest_root) fscan_struct_end(e);
+  if (fscan_on) fscan_struct_end(e);
   // the widest child wins; on a tie the earlier one stays
   int64_t w = width_of(e.n_indent, e.n_block, e.n_empty);
   if (p.max_width < w) {

@@ -1,8 +1,10 @@
 #include "generate/functions.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generate/drawing.h"
@@ -23,12 +25,15 @@ RunCtx& ctx = run_ctx;
 // header, width in columns, pages), a name that no function has, no
 // function at all.
 constexpr const char* kListLine = "%s %lld %lld %lld";
+constexpr const char* kOpenLine = "%s %lld - -";
 constexpr const char* kNotFound = "function '%s' not found";
+constexpr const char* kNotClosed = "function '%s' not drawn: its structure is not complete";
 constexpr const char* kNoFunction = "No function found";
 
 struct Chosen {
   std::string name;
   bool found = false;
+  bool unclosed = false;  // only functions whose structure did not close have it
 };
 
 std::vector<Chosen> chosen;
@@ -39,18 +44,31 @@ int64_t widest = 0;  // of the chosen functions
 bool at_valid = false;
 FunctionEntry at_entry;
 
-// Names count by their first kFunctionNameMax characters, as the index keeps them.
-bool same_name(const std::string& given, const char* kept) {
-  return given.compare(0, kFunctionNameMax, kept) == 0;
+// The names a listed name answers to: itself, and for a header made by a
+// macro ('NAME(a,b)') also the macro and each argument.
+bool answers_to(const std::string& given, std::string_view listed) {
+  if (given == listed) return true;
+  for (size_t at = 0; at < listed.size();) {
+    size_t end = listed.find_first_of("(,)", at);
+    if (end == std::string_view::npos) end = listed.size();
+    if (given == listed.substr(at, end - at)) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 // Marks the names the entry has; true when it is to be drawn or listed.
 bool choose(const FunctionEntry& e) {
+  if (e.unread) return false;
   bool taken = chosen.empty();
+  // -l lists a function whose structure did not close; -f cannot draw it
+  bool drawable = e.closed || listing;
   for (Chosen& c : chosen) {
-    if (same_name(c.name, e.name)) c.found = taken = true;
+    if (!answers_to(c.name, e.name)) continue;
+    if (drawable) c.found = taken = true;
+    else c.unclosed = true;
   }
-  return taken;
+  return taken && drawable;
 }
 
 bool next_chosen(FunctionEntry& e) {
@@ -81,7 +99,22 @@ void header_put(const char* text, int64_t n) {
   text_flow_put(text, n);
 }
 
+// An identifier at p appended to name, counted by its first kFunctionNameMax
+// characters as the index keeps it; p goes behind it.
+bool take_identifier(const char*& p, std::string& name) {
+  if (!is_name_start(*p)) return false;
+  const char* from = p;
+  while (is_name_char(*p)) ++p;
+  name.append(from, static_cast<size_t>(std::min<std::ptrdiff_t>(p - from, kFunctionNameMax)));
+  return true;
+}
+
+// A function whose body did not close has no width: '-' stands for it.
 void print_entry(const FunctionEntry& e) {
+  if (!e.closed) {
+    print_fmt(kOpenLine, e.name, static_cast<long long>(e.line));
+    return;
+  }
   int64_t width = width_of(e.n_indent, e.n_block, e.n_empty);
   print_fmt(kListLine, e.name, static_cast<long long>(e.line), static_cast<long long>(width),
             static_cast<long long>(pages_for(width)));
@@ -93,10 +126,18 @@ bool fn_choose(const char* list) {
   if (*list == '=') ++list;
   std::vector<Chosen> names;
   for (const char* p = list;; ++p) {
-    const char* from = p;
-    if (!is_name_start(*p)) return false;
-    while (is_name_char(*p)) ++p;
-    names.push_back({std::string(from, p), false});
+    std::string name;
+    if (!take_identifier(p, name)) return false;
+    if (*p == '(') {
+      name += '(';
+      do {
+        ++p;
+        if (!take_identifier(p, name)) return false;
+        name += *p;
+      } while (*p == ',');
+      if (*p++ != ')') return false;
+    }
+    names.push_back({name, false});
     if (*p == '\0') break;
     if (*p != ',') return false;
   }
@@ -125,7 +166,7 @@ int64_t fn_prepare() {
     widest = std::max(widest, width_of(e.n_indent, e.n_block, e.n_empty));
   }
   for (const Chosen& c : chosen) {
-    if (!c.found) print_fmt(kNotFound, c.name.c_str());
+    if (!c.found) print_fmt(c.unclosed ? kNotClosed : kNotFound, c.name.c_str());
   }
   if (count == 0 && chosen.empty()) print_line(kNoFunction);
   fidx_rewind();

@@ -85,6 +85,9 @@ int run_driver() {
   std::fclose(ctx.src_file);
   ctx.src_file = nullptr;
   if (ctx.run_status != 0) {
+    // the functions of a file left open are listed and shown all the same
+    if (fn_listing()) fn_prepare();
+    site_pictures();
     close_workfile(true);
     return kExitOpen;
   }

@@ -65,7 +65,9 @@ std::vector<DrawnFunction>& drawn_functions() { return functions; }
 
 void site_pictures() {
   functions.clear();
-  if (!site_on() || ctx.run_status != 0 || !fidx_is_open()) return;
+  // a file left open draws the functions that closed
+  bool drawable = ctx.run_status == 0 || ctx.run_status == kStatusOpen;
+  if (!site_on() || !drawable || !fidx_is_open()) return;
   Scratch scratch;
   if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
   picture_dir = make_private_dir("kelt-site-");
@@ -79,14 +81,16 @@ void site_pictures() {
     d.f.name = e.name;
     // the line as the source has it (the scan counts the pieces of long lines)
     d.f.line = lmap_line(e.header_pos);
-    d.f.width = width_of(e.n_indent, e.n_block, e.n_empty);
-    d.f.pages = pages_for(d.f.width);
-    d.end_line = lmap_line(e.end_pos - 1);
+    d.f.width = e.closed   ? width_of(e.n_indent, e.n_block, e.n_empty)
+                : e.unread ? kWidthUnread
+                           : kWidthOpen;
+    d.f.pages = e.closed ? pages_for(d.f.width) : 0;
+    d.end_line = e.closed ? lmap_line(e.end_pos - 1) : e.end_line;
     if (d.f.width > 0) {
       d.picture = picture_dir + "/f" + std::to_string(functions.size()) + ".svg";
       draw_alone(e, from, d.picture, ::fileno(scratch.file));
     }
-    from = e.end_pos;
+    if (e.closed) from = e.end_pos;
     functions.push_back(std::move(d));
   }
   fn_reset();

@@ -32,7 +32,8 @@ std::string piece_name(const std::string& dir, size_t n) {
   return dir + "/search-" + std::to_string(n) + ".js";
 }
 
-// One piece: the pages it names, then its rows "name TAB page TAB anchor TAB line".
+// One piece: the pages it names, then its rows "name TAB page TAB anchor TAB
+// line", one string that the page's script searches as it stands.
 class Piece {
  public:
   void add(const Entry& e, const std::vector<SourceRecord>& records) {
@@ -42,7 +43,9 @@ class Piece {
       put_js_string(pages_, url_path(page_of(records[e.source].rel)));
       pages_ += '"';
     }
-    put_js_string(rows_, e.f->name + '\t' + std::to_string(it->second) + '\t' + e.f->anchor + '\t' +
+    // the anchor of most functions is their name: it is left out then
+    std::string anchor = e.f->anchor == e.f->name ? std::string() : e.f->anchor;
+    put_js_string(rows_, e.f->name + '\t' + std::to_string(it->second) + '\t' + anchor + '\t' +
                              std::to_string(e.f->line) + '\n');
   }
   size_t size() const { return pages_.size() + rows_.size(); }

@@ -84,7 +84,7 @@ int draw_for_site() {
   in.record = &r;
   in.source = path;
   in.site = run.name;
-  if (r.state == SourceState::kDrawn) keep_functions(r, in);
+  if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen) keep_functions(r, in);
   std::string page = run.dir + '/' + page_of(r.rel);
   if (!write_source_page(page, in)) {
     print_sys_error("write");

@@ -156,8 +156,8 @@ class PageWriter {
                    {{"anchor", html(f.anchor)},
                     {"name", html(f.name)},
                     {"line", std::to_string(f.line)},
-                    {"width", std::to_string(f.width)},
-                    {"pages", std::to_string(f.pages)}});
+                    {"width", f.width >= 0 ? std::to_string(f.width) : "-"},
+                    {"pages", f.width >= 0 ? std::to_string(f.pages) : "-"}});
     }
     out_ += fragment("contents-tail");
   }
@@ -174,14 +174,8 @@ class PageWriter {
         {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
     if (std::string text = doc_text(window_, 0); !text.empty())
       put_template(out_, fragment("doc"), {{"doc", html(text)}});
-    std::string_view frame = fragment("picture");
-    size_t at = frame.find("{{svg}}");
-    std::string name = html(f.name);
-    std::string line = std::to_string(f.line);
-    std::initializer_list<Fill> values = {{"name", name}, {"line", line}};
-    put_template(out_, frame.substr(0, at), values);
-    if (!pf.picture.empty()) picture(pf.picture, f.name + " (" + in_.record->rel + ")");
-    put_template(out_, frame.substr(at + 7), values);
+    if (f.width >= 0) figure(pf);
+    else not_drawn(pf);
     out_ += fragment("source-open");
     for (size_t i = 0; i < window_.size(); ++i)
       whole_line(window_first() + static_cast<int64_t>(i), window_[i]);
@@ -190,6 +184,36 @@ class PageWriter {
     out_ += fragment("source-close");
     out_ += fragment("function-tail");
     file_.spill();
+  }
+
+  void figure(const PageFunction& pf) {
+    const SiteFunction& f = *pf.f;
+    std::string_view frame = fragment("picture");
+    size_t at = frame.find("{{svg}}");
+    std::string name = html(f.name);
+    std::string line = std::to_string(f.line);
+    std::initializer_list<Fill> values = {{"name", name}, {"line", line}};
+    put_template(out_, frame.substr(0, at), values);
+    if (!pf.picture.empty()) picture(pf.picture, f.name + " (" + in_.record->rel + ")");
+    put_template(out_, frame.substr(at + 7), values);
+  }
+
+  // In place of the picture, why there is none: the analysis' lines about
+  // the function's own lines, or the branch it stands in.
+  void not_drawn(const PageFunction& pf) {
+    const SiteFunction& f = *pf.f;
+    std::string lines;
+    for (const std::string& text : in_.record->console) {
+      int64_t at = message_line(text);
+      if (f.width != kWidthOpen || at < f.line || at > pf.end_line) continue;
+      if (!lines.empty()) lines += '\n';
+      put_html(lines, text);
+    }
+    std::string console;
+    if (!lines.empty()) put_template(console, fragment("console"), {{"lines", lines}});
+    const char* why = f.width == kWidthOpen ? "its structure is not complete"
+                                            : "in a branch that -m does not read";
+    put_template(out_, fragment("not-drawn"), {{"why", why}, {"console", console}});
   }
 
   // The picture's SVG as it stands in the page, copied piece by piece: from

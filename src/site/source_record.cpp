@@ -19,8 +19,9 @@ constexpr std::pair<int, SourceState> kStateOfExit[] = {
     {4, SourceState::kOpen},
 };
 
-// The line number at the start of an analysis message ("12 : 'if' ...").
-int64_t line_of_message(std::string_view text) {
+}  // namespace
+
+int64_t message_line(std::string_view text) {
   int64_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() ||
@@ -28,6 +29,8 @@ int64_t line_of_message(std::string_view text) {
     return 0;
   return n;
 }
+
+namespace {
 
 int64_t read_int(std::string_view& rest) {
   int64_t n = 0;
@@ -50,7 +53,7 @@ void set_state(SourceRecord& r, int exit_code) {
   r.exit_code = exit_code;
   r.at_line = 0;
   for (const std::string& line : r.console) {
-    if ((r.at_line = line_of_message(line)) != 0) break;
+    if ((r.at_line = message_line(line)) != 0) break;
   }
   r.state = SourceState::kError;
   for (const auto& [code, state] : kStateOfExit) {

@@ -15,6 +15,11 @@ namespace kelt {
 enum class SourceState : uint8_t { kDrawn, kOpen, kError, kNoStructure, kUnread };
 inline constexpr int kStateCount = 5;
 
+// A function that has no picture for a cause of its own keeps the cause in
+// place of its width (and no pages).
+inline constexpr int64_t kWidthOpen = -1;    // its body did not close
+inline constexpr int64_t kWidthUnread = -2;  // it stands in a branch -m does not read
+
 struct SiteFunction {
   std::string name;
   std::string anchor;  // the id of its heading on the page
@@ -35,6 +40,8 @@ struct SourceRecord {
 
 // How a run ended, from its exit code and console lines.
 void set_state(SourceRecord& r, int exit_code);
+// The line number that begins an analysis message ("12 : 'if' ..."), or 0.
+int64_t message_line(std::string_view text);
 // "drawn", "left open at line 12", ...
 std::string state_text(const SourceRecord& r);
 

@@ -31,6 +31,8 @@ void lmap_piece(int64_t pos, bool ends) {
 // of lines that put no text, the marks share an offset and the last holds
 int64_t lmap_line(int64_t pos) { return marks.at(pos).value; }
 
+int64_t lmap_lines_read() { return lines; }
+
 void lmap_close() { marks.close(); }
 
 }  // namespace kelt

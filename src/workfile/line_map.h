@@ -17,6 +17,8 @@ bool lmap_is_open();
 void lmap_piece(int64_t pos, bool ends);
 // The line whose text stands at workfile offset pos (0 before the first).
 int64_t lmap_line(int64_t pos);
+// The lines read so far: the line being read.
+int64_t lmap_lines_read();
 // Closes and so removes the map.
 void lmap_close();
 

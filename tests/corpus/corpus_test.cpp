@@ -154,15 +154,15 @@ std::vector<std::string> check_resplit(const std::string& path) {
   return {"a long text is drawn otherwise when its records are cut elsewhere"};
 }
 
-// The function of the middle of the list, with the pages of the widest
-// function of its name; false when the list is empty.
+// The function of the middle of the list of those that can be drawn, with
+// the pages of the widest function of its name; false when there is none.
 bool pick_function(const std::string& console, std::string& picked, int64_t& pages) {
   std::vector<std::pair<std::string, int64_t>> listed;
   std::string name;
   int64_t width = 0;
   int64_t p = 0;
   for (const std::string& line : lines(console))
-    if (parse_list_line(line, name, width, p)) listed.emplace_back(name, p);
+    if (parse_list_line(line, name, width, p) && width >= 0) listed.emplace_back(name, p);
   if (listed.empty()) return false;
   picked = listed[listed.size() / 2].first;
   pages = 0;

@@ -7,7 +7,8 @@ Usage: ctags_agreement.py TREE [--kelt KELT] [--files N] [--seed S]
 Over N C files of TREE picked at random with seed S (all files with
 --files 0), every function that `ctags -x --c-kinds=f` lists is looked for in
 the list of `kelt -v -l` (run on a copy of the file, with the options given):
-the same name on the same line agrees; the same name on a later line, no
+the same name on the same line agrees (a header made by a macro, listed by
+kelt as 'NAME(arg)', agrees with ctags' NAME); the same name on a later line, no
 more than 10 lines below kelt's and before kelt's next function, agrees by
 kelt's rule that a function is listed at the line of its header's first
 token (the return type or an attribute before the name). Each function of
@@ -54,12 +55,16 @@ def kelt_list(kelt, options, path, scratch):
                              text=True, errors="replace", timeout=60).stdout
     finally:
         shutil.rmtree(work)
-    entries = []
+    entries, by_macro = [], 0
     for line in out.splitlines():
         fields = line.split()
-        if len(fields) == 4 and all(f.isdigit() for f in fields[1:]):
-            entries.append((fields[0], int(fields[1])))
-    return sorted(entries, key=lambda e: e[1])
+        # a function whose body did not close is listed without a width: '-'
+        numbers = fields[1:2] + [f for f in fields[2:] if f != "-"]
+        if len(fields) == 4 and all(f.isdigit() for f in numbers):
+            name, _, args = fields[0].partition("(")
+            by_macro += bool(args)
+            entries.append((name, int(fields[1])))
+    return sorted(entries, key=lambda e: e[1]), by_macro
 
 
 def branch_lines(path):
@@ -142,17 +147,19 @@ def main():
     scratch = tempfile.mkdtemp()
     try:
         def one(path):
-            e, r, oc, ok = compare(ctags_list(path), kelt_list(kelt, options, path, scratch))
-            return path, (e, r) + by_if_rule(path, oc, ok)
+            listed, by_macro = kelt_list(kelt, options, path, scratch)
+            e, r, oc, ok = compare(ctags_list(path), listed)
+            return path, (e, r) + by_if_rule(path, oc, ok) + (by_macro,)
         jobs = int(os.environ.get("KELT_CORPUS_JOBS", os.cpu_count() or 1))
         with ThreadPoolExecutor(max_workers=jobs) as pool:
             results = list(pool.map(one, files))
     finally:
         shutil.rmtree(scratch)
 
-    exact = by_rule = by_if = only_ctags = only_kelt = 0
-    for path, (e, r, i, oc, ok) in sorted(results):
+    exact = by_rule = by_if = only_ctags = only_kelt = macro_made = 0
+    for path, (e, r, i, oc, ok, m) in sorted(results):
         exact, by_rule, by_if = exact + e, by_rule + r, by_if + i
+        macro_made += m
         only_ctags, only_kelt = only_ctags + len(oc), only_kelt + len(ok)
         if args.show:
             for name, line in oc:
@@ -162,7 +169,8 @@ def main():
     total = exact + by_rule + by_if + only_ctags + only_kelt
     print(f"files: {len(files)}, functions: {total} "
           f"(agree {exact}, by the header rule {by_rule}, by the #if rule {by_if}, "
-          f"ctags only {only_ctags}, kelt only {only_kelt})")
+          f"ctags only {only_ctags}, kelt only {only_kelt}); "
+          f"listed by kelt as made by a macro: {macro_made}")
     if total:
         print(f"agreement: {100 * exact / total:.1f}% on names and lines, "
               f"{100 * (exact + by_rule) / total:.1f}% with the header rule, "

@@ -62,7 +62,7 @@ bool is_analysis_line(const std::string& line, const char* what) {
 }
 
 bool is_function_line(const std::string& line) {
-  static const std::regex not_found("function '.*' not found");
+  static const std::regex not_found("function '.*' (not found|not drawn: its structure is not complete)");
   std::string name;
   int64_t width = 0;
   int64_t pages = 0;
@@ -70,8 +70,10 @@ bool is_function_line(const std::string& line) {
          parse_list_line(line, name, width, pages);
 }
 
-// The list lines of -l, each consistent in its pages, then a line for each
-// name of -f that no function has, or the line that there is no function.
+// The list lines of -l, each consistent in its pages (a function whose
+// structure did not close has none), then a line for each name of -f that
+// no function has or that names only such functions, or the line that there
+// is no function. A file left open is listed too.
 void check_function_lines(const RunFacts& f, Outcome outcome, const std::vector<std::string>& m,
                           size_t& i, std::vector<std::string>& bad) {
   size_t listed = 0;
@@ -79,17 +81,19 @@ void check_function_lines(const RunFacts& f, Outcome outcome, const std::vector<
   int64_t width = 0;
   int64_t pages = 0;
   for (; f.list && i < m.size() && parse_list_line(m[i], name, width, pages); ++i, ++listed) {
-    if (pages != (width + 6 + f.page_width - 1) / f.page_width)
+    if (width >= 0 && pages != (width + 6 + f.page_width - 1) / f.page_width)
       bad.push_back("list line with wrong pages: " + m[i]);
   }
   for (const std::string& given : f.functions) {
-    if (i < m.size() && m[i] == "function '" + given + "' not found") ++i;
+    bool open = i < m.size() && m[i] == "function '" + given + "' not drawn: its structure is not complete";
+    if (open || (i < m.size() && m[i] == "function '" + given + "' not found")) ++i;
   }
-  if (f.functions.empty() && outcome == Outcome::kNoFunction) {
+  bool left_open = outcome == Outcome::kOpen;
+  if (f.functions.empty() && (outcome == Outcome::kNoFunction || (left_open && listed == 0))) {
     if (i < m.size() && m[i] == kNoFunction) ++i;
     else bad.push_back("no function and no line that says so");
   }
-  if (f.list && (listed == 0) != (outcome == Outcome::kNoFunction))
+  if (f.list && !left_open && (listed == 0) != (outcome == Outcome::kNoFunction))
     bad.push_back(std::to_string(listed) + " list lines for exit code " + std::to_string(f.exit_code));
 }
 
@@ -122,6 +126,7 @@ void check_middle(const RunFacts& f, Outcome outcome, Console& c, std::vector<st
     case Outcome::kOpen:
       if (i < m.size() && is_analysis_line(m[i], "completed")) skip("completed");
       else bad.push_back("exit code 4 without a structure not completed");
+      if (f.list) check_function_lines(f, outcome, m, i, bad);
       break;
     case Outcome::kNoFile: {
       static const std::regex what(
@@ -353,12 +358,14 @@ std::vector<std::string> joined_lines(const RunFacts& f, int64_t pages, std::str
 }  // namespace
 
 bool parse_list_line(const std::string& line, std::string& name, int64_t& width, int64_t& pages) {
-  static const std::regex list(R"(([A-Za-z_][A-Za-z0-9_]*) (\d+) (\d+) (\d+))");
+  // a name made by a macro is 'NAME(a)' or 'NAME(a,b)'; no width: '- -'
+  static const std::regex list(
+      R"(([A-Za-z_]\w*(?:\([A-Za-z_]\w*(?:,[A-Za-z_]\w*)?\))?) (\d+) (?:(\d+) (\d+)|- -))");
   std::smatch match;
   if (!std::regex_match(line, match, list)) return false;
   name = match[1];
-  width = std::stoll(match[3]);
-  pages = std::stoll(match[4]);
+  width = match[3].matched ? std::stoll(match[3]) : -1;
+  pages = match[4].matched ? std::stoll(match[4]) : -1;
   return true;
 }
 

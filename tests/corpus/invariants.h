@@ -38,7 +38,8 @@ struct RunFacts {
   std::string workfile;
 };
 
-// A line of the list of -l: name, line, width and pages; false for any other line.
+// A line of the list of -l: name, line, width and pages (both -1 for a
+// function whose structure did not close); false for any other line.
 bool parse_list_line(const std::string& line, std::string& name, int64_t& width, int64_t& pages);
 
 // Every invariant the run breaks, one line each; empty when all hold.

@@ -34,6 +34,8 @@ struct InvariantCase {
   std::string console;
   bool output_exists;
   std::vector<std::string> bad;  // what check_run reports
+  bool list = false;             // -l
+  std::vector<std::string> functions = {};  // -f
 };
 
 const InvariantCase kCases[] = {
@@ -57,6 +59,15 @@ const InvariantCase kCases[] = {
     {"NoFileWithTheNormalEnd", 2, false, kStart + kNoWorkfile + kNormalEnd, false,
      {"no closing line: Structogramm Generator Version 2.13 abnormal termination",
       "unexpected console line: Structogramm Generator Version 2.13 normal end"}},
+    // -l lists the functions of a file left open too, those whose structure
+    // did not close without a width; -f cannot draw those
+    {"LeftOpenListed", 4, true, kLeftOpen + "f 1 - -\nSYSCALL_DEFINE3(openat) 3 8 1\n", false, {},
+     true},
+    {"LeftOpenWithoutFunctions", 4, true, kLeftOpen + "No function found\n", false, {}, true},
+    {"ListedWithWrongPages", 0, true, "TEST_F(a,b) 1 8 2\n", false,
+     {"list line with wrong pages: TEST_F(a,b) 1 8 2"}, true},
+    {"ChosenButNotClosed", 3, true, "function 'f' not drawn: its structure is not complete\n",
+     false, {}, false, {"f"}},
     // no run may end with any other code
     {"ExitCodeOne", 1, true, kGeneratedSrc, true, {"exit code 1"}},
     {"ExitCode254", 254, true, kGeneratedSrc, true, {"exit code 254"}},
@@ -74,6 +85,8 @@ TEST_P(Invariants, FollowTheExitCode) {
   f.console = c.console;
   f.exit_code = c.exit_code;
   f.output_exists = c.output_exists;
+  f.list = c.list;
+  f.functions = c.functions;
   if (c.output_exists && c.exit_code != 3) f.output = kDrawing;
   EXPECT_EQ(check_run(f), c.bad);
 }

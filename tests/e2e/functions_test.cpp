@@ -240,9 +240,59 @@ TEST(Functions, NoNameFoundWritesNoDrawing) {
   }
 }
 
+// The scan counts the braces itself: a do loop closed by a macro leaves b
+// and the file open, and -l lists every function all the same, b without a
+// width (c: an if of a block and an empty else, 8 + 4 columns).
+TEST(Functions, AFileLeftOpenListsEachFunction) {
+  Sandbox box;
+  RunResult r = run_on(box,
+                       "int a(int x)\n{\n\treturn x;\n}\n\nvoid b(void)\n{\n\tdo {\n\t\tx();\n"
+                       "\t} while_each_thread(p, t);\n}\n\nint c(void)\n{\n\tif (y)\n\t\tz();\n"
+                       "\treturn 0;\n}\n",
+                       {"-v", "-l"});
+  EXPECT_EQ(r.out,
+            "11 : '}  (unrel)' structure not allowed here\n8 : 'do (Loop)' structure not "
+            "completed\n7 : '{ (Begin)' structure not completed\na 1 8 1\nb 6 - -\nc 13 12 1\n");
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
+}
+
+// The analysis passes over the '}' of line 4 and closes f's block at line
+// 10, but the scan's braces end f at line 7 and the brace pair of line 8
+// stands on the outermost level before that: f has no width, and -f cannot
+// draw it; an existing drawing stays as it was.
+const std::string kUnclosed =
+    "int f(int st)\n{\n\tswitch (st) {\n\t\t}\n\tcase 1:\n\t\tx;\n\t}\n\tif (a) {\n\t}\n}\n"
+    "int g(void)\n{\n\treturn 1;\n}\n";
+const std::string kPassedOver = "4 : '} (Case)' structure not allowed here\n";
+
+TEST(Functions, AFunctionThatDidNotCloseIsListedButNotDrawn) {
+  Sandbox box;
+  box.write("prog.nas", "old");
+  RunResult r = run_on(box, kUnclosed, {"-v", "-m", "-l"});
+  EXPECT_EQ(r.out, kPassedOver + "f 1 - -\ng 11 8 1\n");
+  EXPECT_EQ(r.exit_code, 0);
+  r = run_on(box, kUnclosed, {"-v", "-m", "-ff"});
+  EXPECT_EQ(r.out, kPassedOver + "function 'f' not drawn: its structure is not complete\n");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(box.read("prog.nas"), "old");
+  r = run_on(box, kUnclosed, {"-v", "-m", "-x", "-p40", "-ff,g"});
+  EXPECT_EQ(r.out, kPassedOver + "function 'f' not drawn: its structure is not complete\n" +
+                       "Structogramm file 'prog.nas' generated\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.read("prog.nas"), drawing({
+                                      "  +---------------------------------+",
+                                      "  | int g(void)                     |",
+                                      "  +---------------------------------+",
+                                      "  | return 1;                       |",
+                                      "  +---------------------------------+",
+                                  },
+                                  false));
+}
+
 TEST(Functions, MalformedNameListIsAnInvalidParameter) {
   for (const char* arg : {"-f", "-f=", "-fa,,b", "-fa,", "-f,a", "-f1x", "-fa-b", "-f=a.b", "-f==a",
-                          "-fa b"}) {
+                          "-fa b", "-fM(", "-fM()", "-fM(a,)", "-fM(a)b", "-fM(a b)", "-f(a)"}) {
     Sandbox box;
     RunResult r = run_on(box, kTwo, {"-fnarrow", arg});
     EXPECT_EQ(r.out, "Invalid parameter '" + std::string(arg) + "'\n");
@@ -252,12 +302,15 @@ TEST(Functions, MalformedNameListIsAnInvalidParameter) {
 }
 
 // The analysis still reads the whole file: a structure left open behind the
-// chosen function ends the run as without -f.
+// chosen function ends the run as without -f; -l lists the functions all the
+// same, the one left open without a width.
 TEST(Functions, StructureLeftOpenAnywhereIsStillReported) {
   for (const char* option : {"-ff", "-l"}) {
     Sandbox box;
     RunResult r = run_on(box, "int f(void)\n{\n  x;\n}\nint g(void)\n{\n  y;\n", {option});
-    EXPECT_EQ(r.out, kStart + "6 : '{ (Begin)' structure not completed\n" + kAbnormal) << option;
+    std::string list = option == std::string("-l") ? "f 1 8 1\ng 5 - -\n" : "";
+    EXPECT_EQ(r.out, kStart + "6 : '{ (Begin)' structure not completed\n" + list + kAbnormal)
+        << option;
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
   }

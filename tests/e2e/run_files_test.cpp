@@ -93,11 +93,12 @@ const FilesCase kFilesCases[] = {
      kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
      {{"prog.nas", drawing(loop_rows(162)).substr(0, 400)}}},
     // 65535 cases fit the counts: 524280 columns, 3237 pages of 162; one
-    // more is reported and ends the run without a drawing, also with -l
+    // more is reported and ends the run without a drawing; -l lists the
+    // function without a width
     {"CasesUpTo65535", switch_of(65535), "", {"-v", "-l"}, {}, nullptr, "f 1 524280 3237\n", 0,
      {"prog.c"}, {}},
     {"CasesPast65535Listed", switch_of(65536), "", {"-v", "-l"}, {}, nullptr,
-     "3 : 'switch' structure too wide to be drawn\n", 4, {"prog.c"}, {}},
+     "3 : 'switch' structure too wide to be drawn\nf 1 - -\n", 4, {"prog.c"}, {}},
     {"CasesPast65535", switch_of(65536), "", {"-x"}, {{"prog.nas", kOld}}, nullptr,
      kStart + "3 : 'switch' structure too wide to be drawn\n" + kAbnormal, 4, {"prog.c", "prog.nas"},
      {{"prog.nas", kOld}}},

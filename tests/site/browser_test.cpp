@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -80,16 +81,35 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"problems", "none"},
 };
 
+const char* const kChromium = "/usr/bin/chromium";
+
+// Fails in CI, else skips, when the browser or its driver is missing; the
+// test goes on only when neither happened.
+void need_browser() {
+  if (!node_tools().empty() &&
+      std::system("command -v node >/dev/null && test -x /usr/bin/chromium") == 0)
+    return;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true")
+    FAIL() << "node, chromium or the npm tools are missing";
+  GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
+}
+
+// Runs a script of tests/site/node with its arguments; its findings, or the
+// failure with what it printed.
+std::map<std::string, std::string> run_script(const Sandbox& box, const std::string& script,
+                                              const std::string& args) {
+  std::string command = "cd " + shell_word(std::string(KELT_SOURCE_DIR) + "/tests/site/node") +
+                        " && node " + script + " " + shell_word(kChromium) + " " + args + " > " +
+                        shell_word(box.path("found.txt")) + " 2>&1";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << box.read("found.txt");
+  return findings(box.read("found.txt"));
+}
+
 TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
-  std::string tools = node_tools();
-  const char* chromium = "/usr/bin/chromium";
-  if (tools.empty() ||
-      std::system("command -v node >/dev/null && test -x /usr/bin/chromium") != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
-      FAIL() << "node, chromium or the npm tools are missing";
-    GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
-  }
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
   Sandbox box;
   ASSERT_EQ(std::system(("mkdir -p " + shell_word(box.path("src/sub")) + " " +
                          shell_word(box.path("shots")))
@@ -103,12 +123,11 @@ TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
   ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "-p240", "src"}).exit_code, 0);
 
   // "ree" is inside the name, not its start: the search finds substrings too
-  std::string command = "cd " + shell_word(std::string(KELT_SOURCE_DIR) + "/tests/site/node") +
-                        " && node browser_check.mjs " + shell_word(chromium) + " " +
-                        shell_word(box.path("site")) + " " + shell_word(box.path("shots")) +
-                        " ree greet 'g.nsd-if' > " + shell_word(box.path("found.txt")) + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << box.read("found.txt");
-  std::map<std::string, std::string> f = findings(box.read("found.txt"));
+  std::map<std::string, std::string> f =
+      run_script(box, "browser_check.mjs",
+                 shell_word(box.path("site")) + " " + shell_word(box.path("shots")) +
+                     " ree greet 'g.nsd-if'");
+  ASSERT_FALSE(HasFailure());
   for (const auto& [name, value] : kFindings) EXPECT_EQ(f[name], value) << name;
 
   // the picture and the source stand in the window, with ink where they are
@@ -132,6 +151,100 @@ TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
   EXPECT_GT(marked.at(x, y), 200);
   EXPECT_GE(marked.at(x, y - line[3]), 245);
   EXPECT_LT(marked.at(x, y), page.at(x, y));
+}
+
+}  // namespace
+}  // namespace kelt::test
+
+namespace kelt::test {
+namespace {
+
+// A function of one line of text in a file of its own.
+std::string function_of(const std::string& header) { return header + "\n{\n  return 0;\n}\n"; }
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The tree of the search test: llseek and its relatives, a system call made
+// by a macro, uni2char in 60 files (10 under fs/), a name that is no UTF-8
+// and one with ; & #, and 6,000 functions of long macro-made names that
+// spread the index over four pieces, between the first llseek hits and the
+// last.
+void write_search_tree(const Sandbox& box) {
+  std::map<std::string, std::string> tree = {
+      {"src/a/llseek.c", function_of("int llseek(int f)")},
+      {"src/b/llseek.c", function_of("int llseek(int f)")},
+      {"src/fs/read_write.c",
+       function_of("loff_t default_llseek(int f)") + function_of("loff_t no_llseek(int f)") +
+           function_of("loff_t vfs_llseek(int f)") +
+           function_of("SYSCALL_DEFINE3(lseek, unsigned int, fd, off_t, offset, int, whence)")},
+      {"src/\xe4.c", function_of("int latin1(void)")},
+      {"src/a;b&c#d.c", function_of("int punct(void)")},
+  };
+  for (int k = 0; k < 60; ++k)
+    tree[(k < 50 ? "src/nls/nls_" : "src/fs/sub/nls_") + two_digits(k) + ".c"] =
+        function_of("static int uni2char(int u)");
+  std::string pad(56, 'x');
+  for (int file = 0; file < 30; ++file) {
+    std::string text;
+    for (int k = 0; k < 200; ++k)
+      text += function_of("TEST_F(suite_" + two_digits(file) + pad + ", case_" +
+                          std::to_string(k) + pad + ")");
+    tree["src/pad/pad_" + two_digits(file) + ".c"] = text;
+  }
+  for (const auto& [path, text] : tree) {
+    std::filesystem::create_directories(std::filesystem::path(box.path(path)).parent_path());
+    box.write(path, text);
+  }
+}
+
+// What the search shows, query by query (each derived from the tree above:
+// hits whose name or macro argument begins with the query first, each kind
+// in the order of the names).
+const std::pair<const char*, const char*> kSearchFindings[] = {
+    {"llseek_status", "5 functions in 3 files"},
+    {"llseek_hits", "llseek,llseek,default_llseek,no_llseek,vfs_llseek"},
+    {"lseek_status", "6 functions in 3 files"},
+    {"lseek_hits", "SYSCALL_DEFINE3(lseek),default_llseek,llseek,llseek,no_llseek,vfs_llseek"},
+    {"macro_status", "1 function in 1 file"},
+    {"macro_whole", "1 function in 1 file SYSCALL_DEFINE3(lseek)"},
+    {"uni2char_status", "60 functions in 60 files"},
+    {"uni2char_listed", "50"},
+    {"uni2char_scrolled", "60"},
+    {"uni2char_last", "src/nls/nls_49.c:1"},
+    {"uni2char_distinct", "60"},
+    {"uni2char_key_last", "kelt-result-59 src/nls/nls_49.c:1"},
+    {"path_status", "10 functions in 10 files"},
+    {"path_places", "src/fs/sub/"},
+    // the byte that is no UTF-8 stays an escape; ; & # are shown as they are
+    {"latin1_place", "src/%E4.c:1"},
+    {"punct_place", "src/a;b&c#d.c:1"},
+    {"closed_on_leaving", "true"},
+    {"open_on_return", "true"},
+    {"enter_opens", "a/llseek.c.html#llseek"},
+    {"open_again", "true"},
+    {"closed_on_follow", "true"},
+    {"problems", "none"},
+};
+
+TEST(SiteInBrowser, SearchCountsReachesNarrowsAndCloses) {
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Sandbox box;
+  write_search_tree(box);
+  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "-j4", "src"}).exit_code, 0);
+  ASSERT_TRUE(box.exists("site/_kelt/search-3.js"));
+  ASSERT_FALSE(box.exists("site/_kelt/search-4.js"));
+  std::map<std::string, std::string> f =
+      run_script(box, "search_check.mjs", shell_word(box.path("site")));
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [name, value] : kSearchFindings) EXPECT_EQ(f[name], value) << name;
+  // the pieces arrive in any order: the first holds four of the five, the
+  // last the fifth, and a count so far is said only while one is missing
+  const std::string so_far = "4 functions found so far; searching the rest of the index…|";
+  std::string statuses = f["llseek_statuses"];
+  EXPECT_TRUE(statuses == "Searching…|5 functions in 3 files" ||
+              statuses == "Searching…|" + so_far + "5 functions in 3 files")
+      << statuses;
 }
 
 }  // namespace

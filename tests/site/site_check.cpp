@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,7 +135,8 @@ std::vector<SearchRow> search_rows(const std::string& js) {
     }
     if (f.size() != 4) break;
     size_t page = std::stoul(f[1]);
-    rows.push_back({f[0], page < pages.size() ? pages[page] : "", f[2], f[3]});
+    // an empty anchor is the name's
+    rows.push_back({f[0], page < pages.size() ? pages[page] : "", f[2].empty() ? f[0] : f[2], f[3]});
     at = end + lf.size();
   }
   return rows;
@@ -153,6 +155,20 @@ std::vector<std::string> broken_search_rows(const std::string& dir) {
     }
   }
   return broken;
+}
+
+bool pages_valid(const std::string& tools, const std::string& dir, const std::string& report) {
+  std::string command = "cd '" + dir + "' && '" + tools + "/.bin/html-validate' --config '" +
+                        KELT_SOURCE_DIR +
+                        "/tests/site/node/htmlvalidate.json' --formatter text $(find . -name "
+                        "'*.html' | sort) > '" + report + "' 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 std::string node_tools() {

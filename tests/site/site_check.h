@@ -33,6 +33,13 @@ std::vector<SearchRow> search_rows(const std::string& js);
 // one line each ("piece: page#anchor").
 std::vector<std::string> broken_search_rows(const std::string& dir);
 
+// Runs html-validate (tools: node_tools()) over every page of the site at
+// dir, its report into the file report; true when every page is valid.
+bool pages_valid(const std::string& tools, const std::string& dir, const std::string& report);
+
+// How often part occurs in text (overlapping ones too).
+int count_of(const std::string& text, const std::string& part);
+
 // The test's npm tools (tests/site/node/node_modules); empty when they are
 // not installed.
 std::string node_tools();

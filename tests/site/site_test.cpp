@@ -59,12 +59,6 @@ const std::string kFirstRunConsole =
     "'fopen' error 02\nSource file could not be opened\n" +
     "Site 'site/index.html' written: 7 sources, 7 drawn anew\n";
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 struct timespec mtime_of(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
@@ -186,7 +180,7 @@ TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
   box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
   std::string index = box.read("site/index.html");
   for (const char* total :
-       {"Files: <strong>7</strong>", "Functions: <strong>7</strong>", "Drawn: <strong>4</strong>",
+       {"Files: <strong>7</strong>", "Functions: <strong>8</strong>", "Drawn: <strong>4</strong>",
         "Left open: <strong>1</strong>", "Without structure: <strong>1</strong>",
         "Could not be read: <strong>1</strong>"})
     EXPECT_NE(index.find(total), std::string::npos) << total;
@@ -221,6 +215,7 @@ TEST_F(Site, EveryLinkAndAnchorOfEveryPageResolves) {
                        "deep src/d1/d2/d3/d4/deep.c.html#deep 1",
                        "dup src/main.c.html#dup 8",
                        "dup src/main.c.html#dup-2 9",
+                       "f src/open.c.html#f 1",
                        "gruss src/utf8.c.html#gruss 2",
                        "odd src/odd%20%26%20%231%20%25.c.html#odd 1",
                    }));
@@ -239,12 +234,8 @@ TEST_F(Site, EveryPageIsValidHtml) {
     GTEST_SKIP() << "html-validate is not installed (npm ci in tests/site/node; see .ci/run)";
   }
   box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
-  std::string command =
-      "cd '" + box.path("site") + "' && '" + tools + "/.bin/html-validate' --config '" +
-      KELT_SOURCE_DIR +
-      "/tests/site/node/htmlvalidate.json' --formatter text $(find . -name '*.html' | sort)"
-      " > ../validate.txt 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << box.read("validate.txt");
+  EXPECT_TRUE(pages_valid(tools, box.path("site"), box.path("validate.txt")))
+      << box.read("validate.txt");
 }
 
 TEST_F(Site, ASecondRunRedrawsOnlyWhatChanged) {

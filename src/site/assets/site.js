@@ -4,13 +4,15 @@
 (function () {
   'use strict';
   var root = document.body.getAttribute('data-root') || '';
-  var MAX_RESULTS = 50;
-  // pieces fetched at once by a substring search before it asks to go on
-  var PIECE_BUDGET = 1 << 20;
+  // results shown at once, and added each time the list is scrolled to its end
+  var PAGE = 50;
 
-  // ---- search: the index comes in pieces, each a script (file:// allows no fetch)
+  // ---- search: the index comes in pieces, each a script (file:// allows no
+  // fetch). A piece keeps its rows as one string, "name TAB page TAB anchor
+  // TAB line" each (an empty anchor is the name), searched with indexOf in
+  // its lower-case copy: no object per name.
   var table = null;        // [[first key, last key, bytes], ...], sorted
-  var pieces = {};         // number -> [{key, name, page, anchor, line}]
+  var pieces = [];         // number -> {rows, lower, pages, paths}
   var waiting = {};        // number -> [callbacks]
   var tableWaiting = [];
 
@@ -29,13 +31,7 @@
   };
 
   window.kelt_search_piece = function (n, pages, rows) {
-    var list = [];
-    rows.split('\n').forEach(function (row) {
-      if (!row) return;
-      var f = row.split('\t');
-      list.push({ key: f[0].toLowerCase(), name: f[0], page: pages[+f[1]], anchor: f[2], line: f[3] });
-    });
-    pieces[n] = list;
+    pieces[n] = { rows: rows, lower: rows.toLowerCase(), pages: pages, paths: [] };
     var w = waiting[n] || [];
     delete waiting[n];
     w.forEach(function (f) { f(); });
@@ -55,135 +51,229 @@
     loadScript(root + '_kelt/search-' + n + '.js', function () { status('A piece of the search index could not be loaded.'); });
   }
 
+  // A page's path for the reader: each run of escapes that is UTF-8 decoded,
+  // every other byte (a name that is no UTF-8) kept as its escape.
+  function decodeRun(run) {
+    try { return decodeURIComponent(run); } catch (e) { /* byte by byte below */ }
+    var out = '';
+    for (var i = 0, n = run.length / 3; i < n;) {
+      var b = parseInt(run.substr(i * 3 + 1, 2), 16);
+      var len = b < 0x80 ? 1 : b >= 0xc2 && b < 0xe0 ? 2 : b >= 0xe0 && b < 0xf0 ? 3 : b >= 0xf0 && b < 0xf5 ? 4 : 0;
+      if (len > 0 && i + len <= n) {
+        try { out += decodeURIComponent(run.substr(i * 3, len * 3)); i += len; continue; } catch (e) { /* kept below */ }
+      }
+      out += run.substr(i * 3, 3);
+      i++;
+    }
+    return out;
+  }
+
+  function decodePath(s) { return s.replace(/(?:%[0-9A-Fa-f]{2})+/g, decodeRun); }
+
+  function pathOf(piece, k) {
+    var p = piece.paths[k];
+    if (p === undefined) p = piece.paths[k] = decodePath(piece.pages[k].replace(/\.html$/, ''));
+    return p;
+  }
+
   var form = document.querySelector('.kelt-search');
   var field = document.getElementById('kelt-search-field');
   var results = document.getElementById('kelt-search-results');
   var statusLine = document.getElementById('kelt-search-status');
-  var query = '';
-  var found = [];
+  var current = null;      // the search going on or done
+  var shown = 0;           // hits in the list
+  var shownFirst = 0;      // hits that come first, when the list was last filled
   var selected = -1;
 
   function status(text) { if (statusLine) statusLine.textContent = text; }
 
-  function show() {
+  // The query: words holding a '/' narrow the paths, the others the name.
+  function parse(text) {
+    var q = { name: [], path: [] };
+    text.toLowerCase().split(/\s+/).forEach(function (w) {
+      if (w) (w.indexOf('/') >= 0 ? q.path : q.name).push(w);
+    });
+    return q;
+  }
+
+  // A hit is a row: the piece and the offset where the row begins. Those
+  // whose name begins with the query, or one of whose macro arguments does,
+  // come first; each kind in the order of the index.
+  function Search(q) {
+    this.q = q;
+    this.first = [];   // piece, offset, piece, offset, ...
+    this.rest = [];
+    this.pages = {};   // page -> true
+    this.files = 0;
+    this.next = 0;     // the next piece to search
+    this.done = false;
+  }
+
+  Search.prototype.count = function () { return (this.first.length + this.rest.length) / 2; };
+
+  Search.prototype.hit = function (i) {
+    var a = this.first.length / 2 > i ? this.first : this.rest;
+    var k = a === this.first ? i : i - this.first.length / 2;
+    return [a[2 * k], a[2 * k + 1]];
+  };
+
+  // Whether w stands at the start of name or of one of its macro arguments.
+  function atWordStart(name, w) {
+    for (var i = name.indexOf(w); i >= 0; i = name.indexOf(w, i + 1)) {
+      if (i === 0 || name.charAt(i - 1) === '(' || name.charAt(i - 1) === ',') return true;
+    }
+    return false;
+  }
+
+  Search.prototype.take = function (n, piece, at, nameEnd) {
+    var lower = piece.lower, q = this.q;
+    var pageEnd = lower.indexOf('\t', nameEnd + 1);
+    var k = +lower.slice(nameEnd + 1, pageEnd);
+    var path = q.path.length ? pathOf(piece, k).toLowerCase() : '';
+    for (var i = 0; i < q.path.length; i++) if (path.indexOf(q.path[i]) < 0) return;
+    var name = lower.slice(at, nameEnd);
+    for (i = 1; i < q.name.length; i++) if (name.indexOf(q.name[i]) < 0) return;
+    var word = q.name.length === 0 || atWordStart(name, q.name[0]);
+    (word ? this.first : this.rest).push(n, at);
+    var page = piece.pages[k];
+    if (!this.pages[page]) { this.pages[page] = true; this.files++; }
+  };
+
+  // Every row of piece n whose name holds the query's first name word.
+  Search.prototype.scan = function (n) {
+    var piece = pieces[n], lower = piece.lower, word = this.q.name[0] || '';
+    for (var from = 0; from < lower.length;) {
+      var at = word ? lower.indexOf(word, from) : from;
+      if (at < 0) break;
+      var rowStart = lower.lastIndexOf('\n', at - 1) + 1;
+      var nameEnd = lower.indexOf('\t', rowStart);
+      if (at + word.length <= nameEnd) this.take(n, piece, rowStart, nameEnd);
+      var rowEnd = lower.indexOf('\n', at);
+      from = rowEnd < 0 ? lower.length : rowEnd + 1;
+    }
+  };
+
+  function plural(n, one) { return n + ' ' + one + (n === 1 ? '' : 's'); }
+
+  function report(s) {
+    var n = s.count();
+    if (!s.done) status(plural(n, 'function') + ' found so far; searching the rest of the index…');
+    else if (n === 0) status('No function found.');
+    else status(plural(n, 'function') + ' in ' + plural(s.files, 'file'));
+  }
+
+  function resultItem(s, i) {
+    var h = s.hit(i), piece = pieces[h[0]], rows = piece.rows, at = h[1];
+    var f = rows.slice(at, rows.indexOf('\n', at)).split('\t');
+    var li = document.createElement('li');
+    var a = document.createElement('a');
+    a.href = root + piece.pages[+f[1]] + '#' + (f[2] || f[0]);
+    a.id = 'kelt-result-' + i;
+    a.setAttribute('role', 'option');
+    a.appendChild(document.createTextNode(f[0]));
+    var where = document.createElement('span');
+    where.className = 'kelt-where';
+    where.textContent = pathOf(piece, +f[1]) + ':' + f[3];
+    a.appendChild(where);
+    li.appendChild(a);
+    return li;
+  }
+
+  function clearList() {
     results.textContent = '';
-    found.slice(0, MAX_RESULTS).forEach(function (e, i) {
-      var li = document.createElement('li');
-      var a = document.createElement('a');
-      a.href = root + e.page + '#' + e.anchor;
-      a.id = 'kelt-result-' + i;
-      a.setAttribute('role', 'option');
-      a.appendChild(document.createTextNode(e.name));
-      var where = document.createElement('span');
-      where.className = 'kelt-where';
-      where.textContent = decodeURI(e.page.replace(/\.html$/, '')) + ':' + e.line;
-      a.appendChild(where);
-      li.appendChild(a);
-      results.appendChild(li);
-    });
+    shown = shownFirst = 0;
     selected = -1;
+    field.removeAttribute('aria-activedescendant');
   }
 
-  // The pieces whose keys may begin with q: prefix hits come from these alone.
-  function prefixPieces(q) {
-    var list = [];
-    table.forEach(function (p, i) {
-      if (p[1] >= q && p[0] <= q + '\uffff') list.push(i);
-    });
-    return list;
+  // The list holds the hits up to upto (more as it is scrolled); hits that
+  // come first, found after later ones were shown, are put in their places.
+  function show(upto) {
+    var s = current, firsts = s ? s.first.length / 2 : 0;
+    if (!s || upto < shown || (firsts > shownFirst && shown > shownFirst)) clearList();
+    var want = Math.min(s ? s.count() : 0, Math.max(upto, PAGE));
+    for (; shown < want; shown++) results.appendChild(resultItem(s, shown));
+    shownFirst = firsts;
   }
 
-  function collect(q, list, into, seen) {
-    list.forEach(function (n) {
-      pieces[n].forEach(function (e) {
-        var id = e.page + '#' + e.anchor;
-        if (e.key.indexOf(q) >= 0 && !seen[id]) { seen[id] = true; into.push(e); }
-      });
-    });
+  // Every piece not yet here is asked for at once: they arrive in any order
+  // and are searched in theirs.
+  function loadAll() {
+    for (var n = 0; n < table.length; n++) if (!pieces[n] && !waiting[n]) withPiece(n, function () {});
   }
 
-  // Prefix hits first, then substring hits, piece after piece within the budget.
-  function search(q, budget) {
-    var seen = {};
-    var prefix = prefixPieces(q);
-    var pending = prefix.length;
-    var hits = [];
-    function rank() {
-      hits.sort(function (a, b) {
-        var pa = a.key.lastIndexOf(q, 0) === 0 ? 0 : 1, pb = b.key.lastIndexOf(q, 0) === 0 ? 0 : 1;
-        return pa - pb || (a.key < b.key ? -1 : a.key > b.key ? 1 : 0);
-      });
+  function search(s) {
+    loadAll();
+    function next() {
+      if (s !== current) return;
+      if (s.next < table.length && !pieces[s.next]) return withPiece(s.next, next);
+      var before = s.first.length;
+      while (s.next < table.length && pieces[s.next]) s.scan(s.next++);
+      s.done = s.next >= table.length;
+      if (s.first.length !== before || shown < PAGE) show(shown);
+      report(s);
+      if (!s.done) withPiece(s.next, next);
     }
-    function substrings() {
-      if (q !== query) return;
-      var n = 0, spent = 0;
-      function next() {
-        if (q !== query) return;
-        while (n < table.length && (pieces[n] || prefix.indexOf(n) >= 0)) {
-          if (prefix.indexOf(n) < 0) collect(q, [n], hits, seen);
-          n++;
-        }
-        rank();
-        found = hits;
-        show();
-        if (n >= table.length || hits.length >= MAX_RESULTS) {
-          status(hits.length === 0 ? 'No function found.' : hits.length > MAX_RESULTS ?
-                 'The first ' + MAX_RESULTS + ' functions found.' : hits.length + ' found.');
-          return;
-        }
-        if (spent >= budget) {
-          status(hits.length + ' found so far; press Enter on the field to search the rest of the index.');
-          return;
-        }
-        spent += table[n][2];
-        withPiece(n, next);
-      }
-      next();
-    }
-    if (pending === 0) return substrings();
-    prefix.forEach(function (n) {
-      withPiece(n, function () {
-        if (--pending > 0 || q !== query) return;
-        collect(q, prefix, hits, seen);
-        substrings();
-      });
-    });
+    next();
   }
 
-  function onInput(budget) {
-    query = field.value.trim().toLowerCase();
-    if (!query) { found = []; show(); status(''); return; }
+  function onInput() {
+    var q = parse(field.value.trim());
+    if (!q.name.length && !q.path.length) {
+      current = null;
+      show(0);
+      status('');
+      return;
+    }
     status('Searching…');
-    var q = query;
-    withTable(function () { if (q === query) search(q, budget); });
+    var s = current = new Search(q);
+    clearList();
+    results.hidden = false;
+    withTable(function () { search(s); });
   }
+
+  function more() { if (current && shown < current.count()) show(shown + PAGE); }
 
   function select(i) {
     var links = results.querySelectorAll('a');
     if (links.length === 0) return;
+    if (i >= links.length && current && shown < current.count()) {
+      more();
+      links = results.querySelectorAll('a');
+    }
     selected = (i + links.length) % links.length;
     links.forEach(function (a, k) { a.setAttribute('aria-selected', k === selected ? 'true' : 'false'); });
     field.setAttribute('aria-activedescendant', links[selected].id);
     links[selected].scrollIntoView({ block: 'nearest' });
   }
 
+  function close() { results.hidden = true; }
+
   if (form && field) {
     form.hidden = false;
     results.setAttribute('role', 'listbox');
-    field.addEventListener('input', function () { onInput(PIECE_BUDGET); });
+    field.addEventListener('input', onInput);
+    field.addEventListener('focus', function () { if (current) results.hidden = false; });
     field.addEventListener('keydown', function (ev) {
       if (ev.key === 'ArrowDown') { select(selected + 1); ev.preventDefault(); }
       else if (ev.key === 'ArrowUp') { select(selected - 1); ev.preventDefault(); }
-      else if (ev.key === 'Escape') { field.value = ''; onInput(0); }
+      else if (ev.key === 'Escape') { field.value = ''; onInput(); }
     });
+    results.addEventListener('scroll', function () {
+      if (results.scrollTop + results.clientHeight >= results.scrollHeight - 40) more();
+    });
+    // a result followed, or the focus gone from the search, closes the list
+    results.addEventListener('click', function (ev) { if (ev.target.closest('a')) close(); });
+    form.addEventListener('focusout', function (ev) {
+      if (!ev.relatedTarget || !form.contains(ev.relatedTarget)) close();
+    });
+    // Enter opens the result chosen with the arrow keys, else the first
     form.addEventListener('submit', function (ev) {
       ev.preventDefault();
       var links = results.querySelectorAll('a');
-      if (links.length > 0 && (selected >= 0 || found.length > 0)) {
-        window.location.href = links[Math.max(selected, 0)].href;
-      } else {
-        onInput(Infinity);
-      }
+      if (links.length === 0) return;
+      close();
+      window.location.href = links[Math.max(selected, 0)].href;
     });
   }
 

@@ -5,24 +5,16 @@
 // screenshot of each step in the output directory.
 //
 // node browser_check.mjs <chromium> <site> <out> <query> <function> <box selector>
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { withBrowser } from './browser.mjs';
 
 const [chromium, site, out, query, name, boxSelector] = process.argv.slice(2);
-const profile = mkdtempSync(join(tmpdir(), 'kelt-chromium-'));
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 
 const problems = [];
 function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                         ignoreDefaultArgs: ['--headless=new'], userDataDir: profile });
-try {
+await withBrowser(chromium, async (browser) => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 900 });
   page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') problems.push(m.text()); });
@@ -107,7 +99,4 @@ try {
             Math.round(svg.getBoundingClientRect().width) === Math.round(section.getBoundingClientRect().width)].join(',');
   }, url.hash.slice(1)));
   say('problems', problems.length === 0 ? 'none' : problems.join(' | '));
-} finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
-}
+});
