@@ -13,6 +13,7 @@
 #include "run/settings.h"
 #include "site/site_paths.h"
 #include "site/site_run.h"
+#include "tree/private_dir.h"
 #include "workfile/function_index.h"
 #include "workfile/line_map.h"
 
@@ -68,7 +69,7 @@ void site_pictures() {
   if (!site_on() || ctx.run_status != 0 || !fidx_is_open()) return;
   Scratch scratch;
   if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
-  picture_dir = make_private_dir("kelt-site-");
+  picture_dir = make_private_dir(PrivateDir::kPictures);
   if (picture_dir.empty()) fatal_sys_error("mkdtemp", kExitFatal);
   WholeDrawing whole;
   fidx_rewind();
@@ -96,7 +97,7 @@ void remove_pictures() {
   for (const DrawnFunction& d : functions) {
     if (!d.picture.empty()) ::unlink(d.picture.c_str());
   }
-  if (!picture_dir.empty()) ::rmdir(picture_dir.c_str());
+  if (!picture_dir.empty()) remove_private_dir(picture_dir);
   picture_dir.clear();
   functions.clear();
 }

@@ -16,6 +16,7 @@
 #include "site/site_index.h"
 #include "site/site_paths.h"
 #include "site/source_draw.h"
+#include "tree/private_dir.h"
 #include "tree/source_list.h"
 #include "tree/tree_run.h"
 
@@ -107,7 +108,8 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   run.dir = dir;
   run.name = site_name_of(dir);
   run.draw = draw;
-  run.records = make_private_dir("kelt-records-");
+  remove_dead_private_dirs();
+  run.records = make_private_dir(PrivateDir::kRecords);
   if (run.records.empty()) fatal_sys_error("mkdtemp", kExitFatal);
   Manifest now;
   now.options = options;
@@ -144,7 +146,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     now.records.push_back(std::move(*record));
     kept.insert(rel);
   }
-  ::rmdir(run.records.c_str());
+  remove_private_dir(run.records);
   std::sort(now.records.begin(), now.records.end(),
             [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
   for (const std::string& rel : old_rels) {
