@@ -22,6 +22,10 @@ constexpr int kFatal = 255;
 constexpr uint16_t kCountMax = 0xFFFF;
 // a structure whose blocks, empty blocks or loop frames pass kCountMax
 constexpr const char* kTooWide = "%ld : '%s' structure too wide to be drawn";
+// Real code nests a few dozen levels; the drawing grows with the square of
+// the depth, so a structure deeper than this ends the run undrawn.
+constexpr int64_t kMaxDepth = 1000;
+constexpr const char* kTooDeep = "%ld : '%s' structure nested deeper than %lld levels";
 
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
@@ -89,6 +93,12 @@ void nest_push() {
   e->node = ctx.cur_node;
   e->rec_pos = ctx.wrk_pos;
   e->begin_line = ctx.line_no;
+  e->depth = e->parent->depth + 1;
+  if (e->depth == kMaxDepth + 1 && ctx.run_status != kStatusOpen) {
+    print_fmt(kTooDeep, static_cast<long>(e->begin_line), e->node != nullptr ? e->node->text : "",
+              static_cast<long long>(kMaxDepth));
+    ctx.run_status = kStatusOpen;
+  }
   ctx.nest_top = e;
   wrk_put_struct();
   if (fscan_on && e->parent == &nest_root) fscan_struct_begin(*e);

@@ -13,6 +13,11 @@ namespace kelt {
 // The directory a file name leads into: what stands before its last '/'.
 std::string directory_of(const std::string& name);
 
+// Opens a regular file for reading, without waiting for a pipe's writer:
+// the handle, or -1 for a pipe, a device or a directory (errno EINVAL) and
+// for a file that cannot be opened.
+int open_regular(const std::string& path);
+
 // The directory that temporary files of the system go in.
 std::string temp_directory();
 

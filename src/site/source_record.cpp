@@ -1,12 +1,12 @@
 #include "site/source_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <utility>
+
+#include "run/run_files.h"
 
 namespace kelt {
 namespace {
@@ -131,13 +131,8 @@ bool read_record_line(SourceRecord& r, std::string_view line) {
 
 bool hash_file(const std::string& path, uint64_t& hash) {
   // a pipe opened without a writer, or a device, would not end
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open_regular(path);
   if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   uint64_t h = 14695981039346656037ull;
   char buf[64 * 1024];
   ssize_t n;

@@ -1,10 +1,13 @@
 #include "workfile/workfile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
@@ -56,6 +59,22 @@ WriteBehind records(record_cache, kRecordCache);
 // handle, then kept here.
 int64_t file_end = 0;
 
+// A source that does not end (a device, a pipe never closed) must not fill
+// the disk: the workfile may grow to 1 GiB and 64 times the size of a
+// regular source besides, more than any source gives.
+constexpr int64_t kBoundBase = int64_t{1} << 30;
+constexpr int64_t kBoundPerByte = 64;
+constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
+int64_t bound = kBoundBase;
+
+int64_t bound_for_source() {
+  struct stat st;
+  if (ctx.src_file == nullptr || ::fstat(::fileno(ctx.src_file), &st) != 0 || !S_ISREG(st.st_mode))
+    return kBoundBase;
+  int64_t most = (std::numeric_limits<int64_t>::max() - kBoundBase) / kBoundPerByte;
+  return kBoundBase + std::min<int64_t>(st.st_size, most) * kBoundPerByte;
+}
+
 // The payload offset of the text record at whose start the last line feed
 // was dropped.
 int64_t dropped_at = -1;
@@ -68,6 +87,7 @@ void start_writer() {
   off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
   if (end < 0) fatal_sys_error("lseek", kFatal);
   file_end = end;
+  bound = bound_for_source();
   dropped_at = -1;
   continued = false;
 }
@@ -87,6 +107,10 @@ void write_record(const char* bytes, int n) {
     writer().rewrite(at, bytes, n);
   file_end = std::max(file_end, at + n);
   ctx.wrk_pos = at + n;
+  if (file_end > bound) {
+    print_fmt(kTooLarge, static_cast<long long>(bound));
+    std::exit(kFatal);
+  }
 }
 
 // The workfile as the generation reads it: a window of the file from start,
