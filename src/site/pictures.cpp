@@ -69,8 +69,9 @@ void site_pictures() {
   if (!site_on() || ctx.run_status != 0 || !fidx_is_open()) return;
   Scratch scratch;
   if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
-  picture_dir = make_private_dir(PrivateDir::kPictures);
-  if (picture_dir.empty()) fatal_sys_error("mkdtemp", kExitFatal);
+  const char* failed = nullptr;
+  picture_dir = make_private_dir(PrivateDir::kPictures, failed);
+  if (picture_dir.empty()) fatal_sys_error(failed, kExitFatal);
   WholeDrawing whole;
   fidx_rewind();
   FunctionEntry e;

@@ -109,8 +109,9 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   run.name = site_name_of(dir);
   run.draw = draw;
   remove_dead_private_dirs();
-  run.records = make_private_dir(PrivateDir::kRecords);
-  if (run.records.empty()) fatal_sys_error("mkdtemp", kExitFatal);
+  const char* failed = nullptr;
+  run.records = make_private_dir(PrivateDir::kRecords, failed);
+  if (run.records.empty()) fatal_sys_error(failed, kExitFatal);
   Manifest now;
   now.options = options;
   int exit_code = 0;

@@ -29,6 +29,11 @@ constexpr size_t kAheadPerWorker = 64;
 const char* const kWorkerGone = "the worker process of this run ended";
 // Files a job's run opens besides its streams, and a few of the parent's.
 constexpr size_t kSpareFiles = 32;
+// A job whose process could not be made for want of processes goes to
+// another worker; on the last one it is tried this often, after pauses
+// growing by this step, before it fails.
+constexpr int kForkTries = 3;
+constexpr useconds_t kForkPause = 20000;
 
 struct Pair {
   Capture out;
@@ -50,6 +55,7 @@ struct Slot {
   bool holds_pair = false;
   bool ended = false;
   bool orphaned = false;  // its worker went away while it ran
+  int tries = 0;          // forks that failed for want of processes
 };
 
 std::string system_error_line(const char* call, int error) {
@@ -178,16 +184,9 @@ class Runner {
     if (s.holds_pair) settle(s);
   }
 
-  // A job that found no process on its worker goes to another worker, and
-  // the worker is given up, while other workers run; else the job fails.
   void take_report(Worker& w, const Report& r) {
-    if (r.fork_error != 0 && may_do_without(w, r.fork_error)) {
-      stop(w);
-      w.off = true;
-      Slot& s = slot_of(r.job);
-      release(s);
-      again_.push_back(r.job);
-    } else if (r.fork_error != 0) {
+    if (r.fork_error != 0 && start_again(w, r.job, r.fork_error)) return;
+    if (r.fork_error != 0) {
       end_job(r.job, kExitJobFailed, 0, system_error_line("fork", r.fork_error));
     } else if (WIFSIGNALED(r.status)) {
       end_job(r.job, kExitJobFailed, WTERMSIG(r.status), "");
@@ -196,10 +195,33 @@ class Runner {
     }
   }
 
+  // A job that found no process on its worker for want of processes or
+  // memory starts again: on another worker, the worker given up, while
+  // others run; else on this one after a pause, a few times. false when it
+  // fails.
+  bool start_again(Worker& w, size_t job, int error) {
+    Slot& s = slot_of(job);
+    if (may_do_without(w, error)) {
+      stop(w);
+      w.off = true;
+    } else if (!is_shortage(error) || ++s.tries >= kForkTries) {
+      return false;
+    } else {
+      ::usleep(kForkPause * static_cast<useconds_t>(s.tries));
+    }
+    release(s);
+    again_.push_back(job);
+    return true;
+  }
+
+  static bool is_shortage(int error) {
+    return error == EAGAIN || error == EMFILE || error == ENFILE || error == ENOMEM;
+  }
+
   // Whether the run can go on without the worker: it lacks processes or
   // files, and another worker runs.
   bool may_do_without(const Worker& w, int error) const {
-    if (error != EAGAIN && error != EMFILE && error != ENFILE && error != ENOMEM) return false;
+    if (!is_shortage(error)) return false;
     for (const Worker& other : workers_)
       if (&other != &w && other.fd >= 0) return true;
     return false;
@@ -361,6 +383,7 @@ class Runner {
       hooks_.done(head_, s.result);
       held_ -= s.result.out.held() + s.result.err.held();
       s.result = JobResult{};
+      s.tries = 0;
       release(s);
     }
   }

@@ -65,11 +65,14 @@ bool is_dead_run(const std::string& temp, const char* name) {
 
 }  // namespace
 
-std::string make_private_dir(PrivateDir kind) {
+std::string make_private_dir(PrivateDir kind, const char*& failed) {
   std::string dir = temp_directory() + '/' + kPrivatePrefixes[static_cast<int>(kind)] +
                     std::to_string(::getpid()) + '-' + std::string(kUniquePart, 'X');
+  failed = "mkdtemp";
   if (::mkdtemp(dir.data()) == nullptr) return "";
+  failed = "open";
   int lock = ::open((dir + kLock).c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock >= 0) failed = "flock";
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
     int error = errno;
     if (lock >= 0) ::close(lock);

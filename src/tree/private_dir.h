@@ -14,8 +14,8 @@ namespace kelt {
 enum class PrivateDir { kPictures, kRecords };
 
 // A new private directory of the kind, empty but for its lock; empty with
-// errno set when none can be made.
-std::string make_private_dir(PrivateDir kind);
+// errno set when none can be made, failed then the call that failed.
+std::string make_private_dir(PrivateDir kind, const char*& failed);
 // Removes the directory with the files in it.
 void remove_private_dir(const std::string& dir);
 // Removes the private directories of runs that are gone: only a directory
