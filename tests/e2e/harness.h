@@ -119,4 +119,10 @@ std::string split_output(const std::vector<std::string>& rows, size_t pages, siz
 // cannot be set.
 bool limit_file_size(long long bytes);
 
+// In a child: descriptors 0 to 2 and at most extra more, the others closed;
+// ends the child with kCannotPrepare when the limit cannot be set. The leak
+// check of a sanitizer build needs a descriptor of its own at the end, so it
+// is left out. It allocates: for a test without other threads.
+void limit_descriptors(unsigned long extra);
+
 }  // namespace kelt::test

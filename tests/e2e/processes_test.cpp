@@ -1,0 +1,521 @@
+// The processes of a run over several sources: a stop signal to the parent
+// reaches every worker and job and ends the run by that signal, a worker
+// that dies takes its job with it, the private directories of runs that are
+// gone are removed (and nothing else), fewer workers under resource limits,
+// the line that names a source that failed, and sources that are not
+// regular files. Every case keeps a canary file outside the output as it
+// was.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace kelt::test {
+namespace {
+
+const std::string kLoop = "while (a) x++;\n";
+const std::string kIfElse = "if (a) x; else y;\n";
+const std::string kCanary = "canary: not kelt's\n";
+const std::string kOld = "the drawing of the run before\n";
+
+std::string generated(const std::string& name) {
+  return "Structogramm file '" + name + "' generated\n";
+}
+
+std::string failed(const std::string& path, int code) {
+  return "Source '" + path + "' failed with exit code " + std::to_string(code) + ":\n";
+}
+
+// The sandbox's own directory of temporary files for the runs started
+// while this lives: TMPDIR, set before any thread starts.
+class TempDir {
+ public:
+  explicit TempDir(const Sandbox& box) : dir_(box.path("tmp")) {
+    ::mkdir(dir_.c_str(), 0700);
+    const char* was = std::getenv("TMPDIR");
+    had_ = was != nullptr;
+    if (had_) was_ = was;
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  ~TempDir() {
+    if (had_) ::setenv("TMPDIR", was_.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+      names.push_back(e.path().lexically_relative(dir_).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::string was_;
+  bool had_ = false;
+};
+
+// A file held with flock, as a run holds its output: a run that would
+// write it waits until it is let go.
+class HeldFile {
+ public:
+  HeldFile(const Sandbox& box, const std::string& name) : path_(box.path(name)) {
+    write_in_dirs(box, name, kOld);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~HeldFile() { let_go(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  void let_go() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A process other than this one that has the file open, 0 for none.
+pid_t opener_of(const std::string& path) {
+  std::error_code ec;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = proc.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::atoi(name.c_str());
+    if (pid == ::getpid()) continue;
+    std::error_code fd_ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return pid;
+    }
+  }
+  return 0;
+}
+
+// Field n (from 1) of /proc/<pid>/stat: 4 the parent, 5 the process group.
+pid_t stat_field(pid_t pid, int n) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = text.rfind(')');  // the name may hold blanks
+  if (at == std::string::npos) return 0;
+  std::istringstream rest(text.substr(at + 2));
+  std::string field;
+  for (int i = 3; i <= n && rest >> field; ++i) {
+  }
+  return std::atoi(field.c_str());
+}
+
+// Waits up to ten seconds for every file to be open in a process of the
+// run; its openers, or an empty list when that did not happen.
+std::vector<pid_t> wait_for_openers(const std::vector<const HeldFile*>& files) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::vector<pid_t> openers;
+    for (const HeldFile* f : files)
+      if (pid_t p = opener_of(f->path()); p != 0) openers.push_back(p);
+    if (openers.size() == files.size()) return openers;
+    ::usleep(10000);
+  }
+  return {};
+}
+
+// Whether any process of the group is left.
+bool group_alive(pid_t group) { return ::kill(-group, 0) == 0 || errno != ESRCH; }
+
+struct StopCase {
+  const char* name;
+  std::vector<std::string> sources;  // each drawn as kLoop
+  std::vector<std::string> held;     // outputs a waiting job wants
+  std::vector<std::string> args;     // after -v -x -p40
+  int signal;
+  std::string console;
+  bool site;  // a site built before, its sources then changed
+};
+
+std::vector<std::string> site_files(const Sandbox& box) {
+  std::vector<std::string> files;
+  for (const std::string& p : tree(box))
+    if (p.starts_with("site/") && !std::filesystem::is_directory(box.path(p))) files.push_back(p);
+  return files;
+}
+
+// A stop signal sent to the parent alone, while jobs wait for outputs that
+// another holds: the parent passes it to its workers, they to their jobs,
+// and all of them end; the run ends by the signal after the console of the
+// sources done before it, removes its private directories, and writes
+// nothing more (a site keeps the index and manifest of the build before).
+// A rerun of the site then equals a clean build.
+TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
+  const StopCase cases[] = {
+      {"SIGTERM, one worker", {"a.c", "b.c"}, {"out/b.nas"}, {"-j1", "-oout", "a.c", "b.c"},
+       SIGTERM, generated("out/a.nas"), false},
+      {"SIGINT, four workers", {"b1.c", "b2.c", "b3.c", "b4.c"},
+       {"out/b1.nas", "out/b2.nas", "out/b3.nas", "out/b4.nas"},
+       {"-j4", "-oout", "b1.c", "b2.c", "b3.c", "b4.c"}, SIGINT, "", false},
+      {"SIGHUP, a site", {"a.c", "b.c"}, {"site/b.nas"}, {"-j1", "-s", "-osite", "a.c", "b.c"},
+       SIGHUP, generated("site/a.nas"), true},
+      {"SIGTERM, a site of four workers", {"b1.c", "b2.c", "b3.c", "b4.c"},
+       {"site/b1.nas", "site/b2.nas", "site/b3.nas", "site/b4.nas"},
+       {"-j4", "-s", "-osite", "b1.c", "b2.c", "b3.c", "b4.c"}, SIGTERM, "", true},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    TempDir temp(box);
+    box.write("canary.txt", kCanary);
+    for (const std::string& s : c.sources) box.write(s, kLoop);
+    std::vector<std::string> build = {"-v", "-x", "-p40", "-s", "-osite"};
+    build.insert(build.end(), c.sources.begin(), c.sources.end());
+    std::string index;
+    std::string manifest;
+    if (c.site) {
+      ASSERT_EQ(box.run(build).exit_code, 0);
+      index = box.read("site/index.html");
+      manifest = box.read("site/_kelt/manifest.txt");
+      for (const std::string& s : c.sources) box.write(s, kIfElse);
+    }
+    std::vector<std::unique_ptr<HeldFile>> held;
+    std::vector<const HeldFile*> waited;
+    for (const std::string& h : c.held) {
+      held.push_back(std::make_unique<HeldFile>(box, h));
+      waited.push_back(held.back().get());
+    }
+    std::vector<std::string> args = {"-v", "-x", "-p40"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    pid_t group = 0;
+    std::thread stopper([&] {
+      std::vector<pid_t> jobs = wait_for_openers(waited);
+      if (jobs.empty()) return;
+      group = stat_field(jobs.front(), 5);
+      ::kill(group, c.signal);  // the parent alone: its pid is the group's
+    });
+    RunResult r = box.run_prepared(args, [] { ::setpgid(0, 0); });
+    stopper.join();
+    ASSERT_NE(group, 0) << "the jobs never waited for their outputs";
+    EXPECT_EQ(r.exit_code, 128 + c.signal);
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(group_alive(group));
+    EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+    for (const std::string& h : c.held) EXPECT_EQ(box.read(h), kOld) << h;
+    EXPECT_EQ(box.read("canary.txt"), kCanary);
+    if (!c.site) continue;
+    EXPECT_EQ(box.read("site/index.html"), index);
+    EXPECT_EQ(box.read("site/_kelt/manifest.txt"), manifest);
+
+    // the rerun draws what the interrupted run left undone
+    held.clear();
+    EXPECT_EQ(box.run(build).exit_code, 0);
+    Sandbox clean;
+    for (const std::string& s : c.sources) clean.write(s, kIfElse);
+    EXPECT_EQ(clean.run(build).exit_code, 0);
+    EXPECT_EQ(site_files(box), site_files(clean));
+    for (const std::string& p : site_files(clean)) EXPECT_EQ(box.read(p), clean.read(p)) << p;
+    EXPECT_EQ(box.read("canary.txt"), kCanary);
+  }
+}
+
+// A worker killed while its job waits: the job stops with it (it never
+// writes the output it waited for, even once that is let go), the source
+// fails as a run ended by the signal, and the run goes on with the others,
+// whose console is theirs alone.
+TEST(Processes, AWorkerThatDiesTakesItsJobWithIt) {
+  Sandbox box;
+  TempDir temp(box);
+  box.write("canary.txt", kCanary);
+  box.write("a.c", kLoop);
+  box.write("b.c", kLoop);
+  box.write("c.c", kIfElse);
+  box.write("d.c", kLoop);
+  HeldFile b(box, "out/b.nas");
+  bool job_ended = false;
+  std::thread killer([&] {
+    std::vector<pid_t> jobs = wait_for_openers({&b});
+    if (jobs.empty()) return;
+    ::kill(stat_field(jobs.front(), 4), SIGKILL);
+    for (int tries = 0; tries < 1000 && !job_ended; ++tries) {
+      job_ended = opener_of(b.path()) == 0;
+      if (!job_ended) ::usleep(10000);
+    }
+    b.let_go();
+  });
+  RunResult r = box.run({"-v", "-x", "-p40", "-j2", "-oout", "a.c", "b.c", "c.c", "d.c"});
+  killer.join();
+  EXPECT_TRUE(job_ended);
+  EXPECT_EQ(r.out, generated("out/a.nas") + failed("b.c", 255) +
+                       "Run of 'b.c' ended by signal 9 (Killed)\n" + generated("out/c.nas") +
+                       generated("out/d.nas"));
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(box.read("out/b.nas"), kOld);
+  EXPECT_EQ(box.read("out/c.nas").size(), 5u * 40u);  // five rows of -p40
+  EXPECT_EQ(box.read("canary.txt"), kCanary);
+  EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+}
+
+// A pid that no process has: that of a child that has ended.
+pid_t dead_pid() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+struct Planted {
+  std::string name;  // in $TMPDIR; "<dead>" stands for a pid that is gone
+  enum Kind { kDir, kLockedDir, kHeldDir, kNoLock, kDirWithSubdir, kFile, kLink } kind;
+  bool removed;
+};
+
+// Before a site run, the private directories of runs that are gone are
+// removed: only a directory of kelt's name, with a lock that no process
+// holds, whose pid no process has; in it only files. Everything else in
+// $TMPDIR stays as it is.
+TEST(Processes, ALaterRunRemovesOnlyTheDirectoriesOfRunsThatAreGone) {
+  const Planted planted[] = {
+      {"kelt-site-<dead>-Ab3dEf", Planted::kLockedDir, true},
+      {"kelt-records-<dead>-gh1jkl", Planted::kLockedDir, true},
+      {"kelt-site-<dead>-nolock", Planted::kNoLock, false},
+      {"kelt-site-<dead>-held00", Planted::kHeldDir, false},
+      {"kelt-site-<self>-alive0", Planted::kLockedDir, false},
+      {"kelt-site-<dead>-subdir", Planted::kDirWithSubdir, false},
+      {"kelt-site-<dead>-abcde", Planted::kLockedDir, false},
+      {"kelt-sites-<dead>-abcdef", Planted::kLockedDir, false},
+      {"kelt-site--abcdef", Planted::kLockedDir, false},
+      {"kelt-site-<dead>-link00", Planted::kLink, false},
+      {"kelt-site-<dead>-file00", Planted::kFile, false},
+      {"other", Planted::kLockedDir, false},
+  };
+  Sandbox box;
+  TempDir temp(box);
+  box.write("canary.txt", kCanary);
+  box.write("a.c", kLoop);
+  write_in_dirs(box, "outside/lock", "");
+  write_in_dirs(box, "outside/precious", kCanary);
+  std::string dead = std::to_string(dead_pid());
+  std::string self = std::to_string(::getpid());
+  std::vector<int> locks;
+  std::vector<std::string> expected;
+  for (const Planted& p : planted) {
+    std::string name = p.name;
+    if (size_t at = name.find("<dead>"); at != std::string::npos) name.replace(at, 6, dead);
+    if (size_t at = name.find("<self>"); at != std::string::npos) name.replace(at, 6, self);
+    std::string path = temp.dir() + '/' + name;
+    if (p.kind == Planted::kFile) {
+      std::ofstream(path) << kCanary;
+    } else if (p.kind == Planted::kLink) {
+      ASSERT_EQ(::symlink(box.path("outside").c_str(), path.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+      std::ofstream(path + "/f0.svg") << kCanary;
+      if (p.kind != Planted::kNoLock) std::ofstream(path + "/lock");
+      if (p.kind == Planted::kDirWithSubdir) ::mkdir((path + "/d").c_str(), 0700);
+      if (p.kind == Planted::kHeldDir) {
+        locks.push_back(::open((path + "/lock").c_str(), O_RDONLY | O_CLOEXEC));
+        ::flock(locks.back(), LOCK_EX);
+      }
+    }
+    if (p.removed) continue;
+    expected.push_back(name);
+    if (p.kind == Planted::kDirWithSubdir) {
+      expected.push_back(name + "/d");  // its files go, the directory stays
+    } else if (p.kind != Planted::kFile && p.kind != Planted::kLink) {
+      expected.push_back(name + "/f0.svg");
+      if (p.kind != Planted::kNoLock) expected.push_back(name + "/lock");
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  RunResult r = box.run({"-v", "-x", "-p40", "-s", "-osite", "a.c"});
+  for (int fd : locks) ::close(fd);
+  EXPECT_EQ(r.out, generated("site/a.nas") + "Site 'site/index.html' written: 1 sources, 1 drawn anew\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(temp.entries(), expected);
+  EXPECT_EQ(box.read("outside/precious"), kCanary);
+  EXPECT_TRUE(box.exists("outside/lock"));
+  EXPECT_EQ(box.read("canary.txt"), kCanary);
+}
+
+struct LimitCase {
+  const char* name;
+  std::function<void()> prepare;  // in the child
+  bool drawn;                     // else each source fails with line
+  std::string line;
+};
+
+// As another user, whose processes this limit counts (root's it does not).
+void as_other_user_with_processes(rlim_t n) {
+  struct rlimit limit = {n, n};
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+      ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+    std::_Exit(kCannotPrepare);
+}
+
+// Under resource limits a run goes on with fewer workers, down to one, and
+// gives every source what one worker gives; below what one worker needs,
+// each source fails with the call that met the limit.
+TEST(Processes, FewerWorkersUnderResourceLimits) {
+  const LimitCase cases[] = {
+      {"8 descriptors", [] { limit_descriptors(5); }, true, ""},
+      {"6 descriptors: no socket for a worker", [] { limit_descriptors(3); }, false,
+       "'socketpair' error 24\n"},
+      {"3 processes", [] { as_other_user_with_processes(3); }, true, ""},
+      {"2 processes: none for a job", [] { as_other_user_with_processes(2); }, false,
+       "'fork' error 11\n"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    ::chmod(box.dir().c_str(), 0777);
+    box.write("canary.txt", kCanary);
+    std::string expected;
+    std::vector<std::string> args = {"-v", "-x", "-p40", "-j4", "-oout"};
+    for (int i = 1; i <= 6; ++i) {
+      std::string name = "s" + std::to_string(i) + ".c";
+      box.write(name, kLoop);
+      args.push_back(name);
+      expected += c.drawn ? generated("out/s" + std::to_string(i) + ".nas") : failed(name, 255) + c.line;
+    }
+    RunResult r = box.run_prepared(args, c.prepare);
+    if (r.exit_code == kCannotPrepare || r.exit_code == 127)
+      GTEST_SKIP() << "cannot run kelt under this limit here (as another user it may not reach it)";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.exit_code, c.drawn ? 0 : 255);
+    EXPECT_EQ(box.exists("out/s6.nas"), c.drawn);
+    EXPECT_EQ(box.read("canary.txt"), kCanary);
+  }
+}
+
+struct NamingCase {
+  const char* name;
+  std::vector<std::string> args;  // after -v -x -p40
+  std::string console;
+};
+
+// A source that fails is named before its lines when the run has several
+// sources, the same with one worker and with many; a run of one source,
+// given alone or as the one source of a directory, keeps its console.
+TEST(Processes, EveryFailureOfSeveralSourcesNamesItsSource) {
+  const std::string open_line = "1 : '{ (Begin)' structure not completed\n";
+  const std::string missing = "'fopen' error 02\nSource file could not be opened\n";
+  const NamingCase cases[] = {
+      {"one source", {"open.c"}, open_line},
+      {"the one source of a directory", {"one"}, open_line},
+      {"several, one worker", {"-j1", "open.c", "a.c", "missing.c"},
+       failed("open.c", 4) + open_line + generated("a.nas") + failed("missing.c", 2) + missing},
+      {"several, three workers", {"-j3", "open.c", "a.c", "missing.c"},
+       failed("open.c", 4) + open_line + generated("a.nas") + failed("missing.c", 2) + missing},
+      {"a path through a regular file", {"-j2", "a.c", "file/"},
+       generated("a.nas") + failed("file/", 2) +
+           "'fopen' error 20\nSource file could not be opened\n"},
+  };
+  for (const NamingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("open.c", "{\n");
+    box.write("a.c", kLoop);
+    box.write("file", kCanary);
+    write_in_dirs(box, "one/open.c", "{\n");
+    std::vector<std::string> args = {"-v", "-x", "-p40"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = box.run(args);
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(box.read("file"), kCanary);
+  }
+}
+
+// A site reads a source to know whether it changed: one that is not a
+// regular file (a pipe that nobody writes, a device that never ends) is
+// refused with a line of its own and gets no page, and the run does not
+// wait for it; a source that becomes a pipe after a build is refused the
+// same way, and its page goes.
+TEST(Processes, ASiteRefusesSourcesThatAreNotRegularFiles) {
+  Sandbox box;
+  box.write("canary.txt", kCanary);
+  box.write("a.c", kLoop);
+  box.write("x.c", kIfElse);
+  ASSERT_EQ(::mkfifo(box.path("pipe.c").c_str(), 0600), 0);
+  RunResult r = box.run_timed({"-v", "-x", "-p40", "-s", "-osite", "pipe.c", "/dev/zero", "a.c",
+                               "x.c"},
+                              20);
+  EXPECT_EQ(r.out, "'pipe.c' not drawn: not a regular file\n"
+                   "'/dev/zero' not drawn: not a regular file\n" +
+                       generated("site/a.nas") + generated("site/x.nas") +
+                       "Site 'site/index.html' written: 2 sources, 2 drawn anew\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_FALSE(box.exists("site/pipe.c.html"));
+  EXPECT_TRUE(box.exists("site/x.c.html"));
+
+  ASSERT_EQ(::unlink(box.path("x.c").c_str()), 0);
+  ASSERT_EQ(::mkfifo(box.path("x.c").c_str(), 0600), 0);
+  r = box.run_timed({"-v", "-x", "-p40", "-s", "-osite", "a.c", "x.c"}, 20);
+  EXPECT_EQ(r.out, "'x.c' not drawn: not a regular file\n"
+                   "Site 'site/index.html' written: 1 sources, 0 drawn anew\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_FALSE(box.exists("site/x.c.html"));
+  EXPECT_TRUE(box.exists("site/a.c.html"));
+  EXPECT_EQ(box.read("canary.txt"), kCanary);
+}
+
+struct DepthCase {
+  const char* name;
+  std::string source;
+  std::string console;  // empty: drawn
+};
+
+std::string nested_loops(int n) {
+  return repeat("while (a)\n{\n", n) + "x = 1;\n" + repeat("}\n", n);
+}
+
+// Loops, ifs and switches nested more than 1,000 deep end the run with the
+// line of the one too deep and exit code 4 before anything is written;
+// 1,000 are drawn, and so are nested blocks, which widen nothing. (An if
+// is complete once a statement other than else follows it.)
+TEST(Processes, NestingDeeperThanTheBoundIsNotDrawn) {
+  const DepthCase cases[] = {
+      {"1,000 loops", nested_loops(1000), ""},
+      {"1,001 loops", nested_loops(1001),
+       "2001 : 'while' structure nested deeper than 1000 levels\n"},
+      {"1,001 ifs", repeat("if (a) {\n", 1001) + "x;\n" + repeat("}\n", 1001) + "y;\n",
+       "1001 : 'if' structure nested deeper than 1000 levels\n"},
+      {"an else if chain of 1,001", "if (a) x;\n" + repeat("else if (a) x;\n", 1000) + "y;\n",
+       "1001 : 'if' structure nested deeper than 1000 levels\n"},
+      {"switches", repeat("switch (a) {\ncase 1:\n", 1001) + "x;\n" + repeat("}\n", 1001),
+       "2001 : 'switch' structure nested deeper than 1000 levels\n"},
+      {"5,000 blocks", repeat("{\n", 5000) + "x;\n" + repeat("}\n", 5000), ""},
+  };
+  for (const DepthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("prog.c", c.source);
+    RunResult r = box.run({"-v", "-x", "-g", "prog.c"});
+    bool drawn = c.console.empty();
+    EXPECT_EQ(r.out, drawn ? kGenerated : c.console);
+    EXPECT_EQ(r.exit_code, drawn ? 0 : 4);
+    EXPECT_EQ(box.exists("prog.nas"), drawn);
+    EXPECT_EQ(box.exists("prog.svg"), drawn);
+  }
+}
+
+}  // namespace
+}  // namespace kelt::test
