@@ -302,6 +302,17 @@ class Runner {
     stop_passing_to(w.pid);
   }
 
+  // Starts the worker; when that fails, the run goes on without it if it can,
+  // else the next job fails with the call that failed. false when no job
+  // goes to the worker now.
+  bool start_or_do_without(Worker& w) {
+    const char* failed = start(w);
+    if (failed == nullptr) return true;
+    if (may_do_without(w, errno)) w.off = true;
+    else end_job(take_job(), kExitJobFailed, 0, system_error_line(failed, errno));
+    return false;
+  }
+
   bool job_waiting() const {
     return !again_.empty() || (next_ < count_ && next_ < head_ + slots_.size());
   }
@@ -320,12 +331,7 @@ class Runner {
       return;
     }
     if (free_.empty()) return;
-    if (w.fd < 0) {
-      const char* failed = start(w);
-      if (failed != nullptr && may_do_without(w, errno)) w.off = true;
-      else if (failed != nullptr) end_job(take_job(), kExitJobFailed, 0, system_error_line(failed, errno));
-      if (failed != nullptr) return;
-    }
+    if (w.fd < 0 && !start_or_do_without(w)) return;
     size_t job = take_job();
     Slot& s = slot_of(job);
     s.ended = false;

@@ -71,7 +71,8 @@ std::string make_private_dir(PrivateDir kind, const char*& failed) {
   failed = "mkdtemp";
   if (::mkdtemp(dir.data()) == nullptr) return "";
   failed = "open";
-  int lock = ::open((dir + kLock).c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int lock =
+      ::open((dir + kLock).c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock >= 0) failed = "flock";
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
     int error = errno;

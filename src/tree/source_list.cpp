@@ -123,8 +123,8 @@ bool write_list(const std::vector<Source>& sources, FILE* out) {
   uint64_t path_at = sizeof count + count * sizeof(Record);
   std::fwrite(&count, sizeof count, 1, out);
   for (const Source& s : sources) {
-    Record r = {path_at,         s.path.size(), s.same_base_as, s.dir_error, call_number(s.dir_call),
-                s.empty_dir,     s.not_regular, 0};
+    Record r = {path_at,     s.path.size(), s.same_base_as, s.dir_error, call_number(s.dir_call),
+                s.empty_dir, s.not_regular, 0};
     std::fwrite(&r, sizeof r, 1, out);
     path_at += s.path.size();
   }

@@ -377,6 +377,10 @@ bool limit_file_size(long long bytes) {
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+std::string failed_source(const std::string& path, int code) {
+  return "Source '" + path + "' failed with exit code " + std::to_string(code) + ":\n";
+}
+
 void limit_descriptors(unsigned long extra) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";

@@ -98,6 +98,10 @@ struct SourceDrawing {
 void expect_drawing_at_40(const std::string& source, const std::vector<std::string>& options,
                           const std::vector<std::string>& rows);
 
+// The line that names a source that failed, before its lines, in a run of
+// several sources.
+std::string failed_source(const std::string& path, int code);
+
 // Lines of console output as a vector, split at line feeds.
 std::vector<std::string> lines(const std::string& out);
 

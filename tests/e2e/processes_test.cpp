@@ -7,13 +7,12 @@
 // was.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -38,10 +37,6 @@ std::string generated(const std::string& name) {
   return "Structogramm file '" + name + "' generated\n";
 }
 
-std::string failed(const std::string& path, int code) {
-  return "Source '" + path + "' failed with exit code " + std::to_string(code) + ":\n";
-}
-
 // The sandbox's own directory of temporary files for the runs started
 // while this lives: TMPDIR, set before any thread starts.
 class TempDir {
@@ -54,8 +49,10 @@ class TempDir {
     ::setenv("TMPDIR", dir_.c_str(), 1);
   }
   ~TempDir() {
-    if (had_) ::setenv("TMPDIR", was_.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (had_)
+      ::setenv("TMPDIR", was_.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -169,16 +166,34 @@ std::vector<std::string> site_files(const Sandbox& box) {
 // A rerun of the site then equals a clean build.
 TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
   const StopCase cases[] = {
-      {"SIGTERM, one worker", {"a.c", "b.c"}, {"out/b.nas"}, {"-j1", "-oout", "a.c", "b.c"},
-       SIGTERM, generated("out/a.nas"), false},
-      {"SIGINT, four workers", {"b1.c", "b2.c", "b3.c", "b4.c"},
+      {"SIGTERM, one worker",
+       {"a.c", "b.c"},
+       {"out/b.nas"},
+       {"-j1", "-oout", "a.c", "b.c"},
+       SIGTERM,
+       generated("out/a.nas"),
+       false},
+      {"SIGINT, four workers",
+       {"b1.c", "b2.c", "b3.c", "b4.c"},
        {"out/b1.nas", "out/b2.nas", "out/b3.nas", "out/b4.nas"},
-       {"-j4", "-oout", "b1.c", "b2.c", "b3.c", "b4.c"}, SIGINT, "", false},
-      {"SIGHUP, a site", {"a.c", "b.c"}, {"site/b.nas"}, {"-j1", "-s", "-osite", "a.c", "b.c"},
-       SIGHUP, generated("site/a.nas"), true},
-      {"SIGTERM, a site of four workers", {"b1.c", "b2.c", "b3.c", "b4.c"},
+       {"-j4", "-oout", "b1.c", "b2.c", "b3.c", "b4.c"},
+       SIGINT,
+       "",
+       false},
+      {"SIGHUP, a site",
+       {"a.c", "b.c"},
+       {"site/b.nas"},
+       {"-j1", "-s", "-osite", "a.c", "b.c"},
+       SIGHUP,
+       generated("site/a.nas"),
+       true},
+      {"SIGTERM, a site of four workers",
+       {"b1.c", "b2.c", "b3.c", "b4.c"},
        {"site/b1.nas", "site/b2.nas", "site/b3.nas", "site/b4.nas"},
-       {"-j4", "-s", "-osite", "b1.c", "b2.c", "b3.c", "b4.c"}, SIGTERM, "", true},
+       {"-j4", "-s", "-osite", "b1.c", "b2.c", "b3.c", "b4.c"},
+       SIGTERM,
+       "",
+       true},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +279,7 @@ TEST(Processes, AWorkerThatDiesTakesItsJobWithIt) {
   RunResult r = box.run({"-v", "-x", "-p40", "-j2", "-oout", "a.c", "b.c", "c.c", "d.c"});
   killer.join();
   EXPECT_TRUE(job_ended);
-  EXPECT_EQ(r.out, generated("out/a.nas") + failed("b.c", 255) +
+  EXPECT_EQ(r.out, generated("out/a.nas") + failed_source("b.c", 255) +
                        "Run of 'b.c' ended by signal 9 (Killed)\n" + generated("out/c.nas") +
                        generated("out/d.nas"));
   EXPECT_EQ(r.exit_code, 255);
@@ -348,7 +363,8 @@ TEST(Processes, ALaterRunRemovesOnlyTheDirectoriesOfRunsThatAreGone) {
   std::sort(expected.begin(), expected.end());
   RunResult r = box.run({"-v", "-x", "-p40", "-s", "-osite", "a.c"});
   for (int fd : locks) ::close(fd);
-  EXPECT_EQ(r.out, generated("site/a.nas") + "Site 'site/index.html' written: 1 sources, 1 drawn anew\n");
+  EXPECT_EQ(r.out,
+            generated("site/a.nas") + "Site 'site/index.html' written: 1 sources, 1 drawn anew\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(temp.entries(), expected);
   EXPECT_EQ(box.read("outside/precious"), kCanary);
@@ -394,7 +410,8 @@ TEST(Processes, FewerWorkersUnderResourceLimits) {
       std::string name = "s" + std::to_string(i) + ".c";
       box.write(name, kLoop);
       args.push_back(name);
-      expected += c.drawn ? generated("out/s" + std::to_string(i) + ".nas") : failed(name, 255) + c.line;
+      expected += c.drawn ? generated("out/s" + std::to_string(i) + ".nas")
+                          : failed_source(name, 255) + c.line;
     }
     RunResult r = box.run_prepared(args, c.prepare);
     if (r.exit_code == kCannotPrepare || r.exit_code == 127)
@@ -421,12 +438,17 @@ TEST(Processes, EveryFailureOfSeveralSourcesNamesItsSource) {
   const NamingCase cases[] = {
       {"one source", {"open.c"}, open_line},
       {"the one source of a directory", {"one"}, open_line},
-      {"several, one worker", {"-j1", "open.c", "a.c", "missing.c"},
-       failed("open.c", 4) + open_line + generated("a.nas") + failed("missing.c", 2) + missing},
-      {"several, three workers", {"-j3", "open.c", "a.c", "missing.c"},
-       failed("open.c", 4) + open_line + generated("a.nas") + failed("missing.c", 2) + missing},
-      {"a path through a regular file", {"-j2", "a.c", "file/"},
-       generated("a.nas") + failed("file/", 2) +
+      {"several, one worker",
+       {"-j1", "open.c", "a.c", "missing.c"},
+       failed_source("open.c", 4) + open_line + generated("a.nas") + failed_source("missing.c", 2) +
+           missing},
+      {"several, three workers",
+       {"-j3", "open.c", "a.c", "missing.c"},
+       failed_source("open.c", 4) + open_line + generated("a.nas") + failed_source("missing.c", 2) +
+           missing},
+      {"a path through a regular file",
+       {"-j2", "a.c", "file/"},
+       generated("a.nas") + failed_source("file/", 2) +
            "'fopen' error 20\nSource file could not be opened\n"},
   };
   for (const NamingCase& c : cases) {
@@ -455,13 +477,13 @@ TEST(Processes, ASiteRefusesSourcesThatAreNotRegularFiles) {
   box.write("a.c", kLoop);
   box.write("x.c", kIfElse);
   ASSERT_EQ(::mkfifo(box.path("pipe.c").c_str(), 0600), 0);
-  RunResult r = box.run_timed({"-v", "-x", "-p40", "-s", "-osite", "pipe.c", "/dev/zero", "a.c",
-                               "x.c"},
-                              20);
-  EXPECT_EQ(r.out, "'pipe.c' not drawn: not a regular file\n"
-                   "'/dev/zero' not drawn: not a regular file\n" +
-                       generated("site/a.nas") + generated("site/x.nas") +
-                       "Site 'site/index.html' written: 2 sources, 2 drawn anew\n");
+  RunResult r =
+      box.run_timed({"-v", "-x", "-p40", "-s", "-osite", "pipe.c", "/dev/zero", "a.c", "x.c"}, 20);
+  EXPECT_EQ(r.out,
+            "'pipe.c' not drawn: not a regular file\n"
+            "'/dev/zero' not drawn: not a regular file\n" +
+                generated("site/a.nas") + generated("site/x.nas") +
+                "Site 'site/index.html' written: 2 sources, 2 drawn anew\n");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_FALSE(box.exists("site/pipe.c.html"));
   EXPECT_TRUE(box.exists("site/x.c.html"));
@@ -469,8 +491,9 @@ TEST(Processes, ASiteRefusesSourcesThatAreNotRegularFiles) {
   ASSERT_EQ(::unlink(box.path("x.c").c_str()), 0);
   ASSERT_EQ(::mkfifo(box.path("x.c").c_str(), 0600), 0);
   r = box.run_timed({"-v", "-x", "-p40", "-s", "-osite", "a.c", "x.c"}, 20);
-  EXPECT_EQ(r.out, "'x.c' not drawn: not a regular file\n"
-                   "Site 'site/index.html' written: 1 sources, 0 drawn anew\n");
+  EXPECT_EQ(r.out,
+            "'x.c' not drawn: not a regular file\n"
+            "Site 'site/index.html' written: 1 sources, 0 drawn anew\n");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_FALSE(box.exists("site/x.c.html"));
   EXPECT_TRUE(box.exists("site/a.c.html"));

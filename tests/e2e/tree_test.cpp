@@ -53,12 +53,6 @@ std::string generated(const std::string& name) {
   return "Structogramm file '" + name + "' generated\n";
 }
 
-// The line that names a source that failed, before its lines, in a run of
-// several sources.
-std::string failed(const std::string& path, int code) {
-  return "Source '" + path + "' failed with exit code " + std::to_string(code) + ":\n";
-}
-
 // The console of a run without -v: its lines between the start line and
 // the closing line.
 std::string framed(const std::string& lines, bool drawn) {
@@ -75,8 +69,8 @@ TEST(Tree, SeveralFilesAreRunsOfTheirOwnInTheOrderGiven) {
   box.write("a.c", kLoop);
   box.write("open.c", kOpen);
   RunResult r = box.run({"-x", "b.c", "open.c", "missing.c", "a.c", "-p40"});
-  EXPECT_EQ(r.out, framed(generated("b.nas"), true) + failed("open.c", 4) +
-                       framed(kOpenLine, false) + failed("missing.c", 2) + framed(kMissing, false) +
+  EXPECT_EQ(r.out, framed(generated("b.nas"), true) + failed_source("open.c", 4) +
+                       framed(kOpenLine, false) + failed_source("missing.c", 2) + framed(kMissing, false) +
                        framed(generated("a.nas"), true));
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(box.files(), (std::vector<std::string>{"a.c", "a.nas", "b.c", "b.nas", "open.c"}));
@@ -126,7 +120,7 @@ TEST(Tree, DirectoriesStandForTheirCSources) {
   ASSERT_EQ(::symlink("../other", box.path("src/link").c_str()), 0);
   ASSERT_EQ(::symlink("a.c", box.path("src/same.c").c_str()), 0);
   RunResult r = box.run({"-v", "-x", "-p40", "src"});
-  EXPECT_EQ(r.out, generated("src/a-b/z.nas") + generated("src/a.nas") + failed("src/a/y.c", 3) +
+  EXPECT_EQ(r.out, generated("src/a-b/z.nas") + generated("src/a.nas") + failed_source("src/a/y.c", 3) +
                        kNoStructureLine + generated("src/deep/er/c.nas") + generated("src/same.nas"));
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(box.read("src/a-b/z.nas"), drawing(kIfElseRows, false));
@@ -250,7 +244,7 @@ TEST(Tree, OutputDirectoryThatCannotBeMade) {
   make_dirs(box, "out");
   box.write("out/src", "a file");
   RunResult r = box.run({"-x", "-p40", "-oout", "src/x.c", "lib/y.c"});
-  EXPECT_EQ(r.out, failed("src/x.c", 2) +
+  EXPECT_EQ(r.out, failed_source("src/x.c", 2) +
                        framed("'mkdir' error 20\nOutput file cannot be created\n", false) +
                        framed(generated("out/lib/y.nas"), true));
   EXPECT_EQ(r.exit_code, 2);
@@ -271,7 +265,7 @@ TEST(Tree, OutputDirectoryThatCannotBeWritten) {
   ::chmod(box.path("out/src").c_str(), 0555);
   RunResult r = run_without_permission_override(box, {"-v", "-x", "-p40", "-oout", "src/x.c", "lib/y.c"});
   if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot give up the capabilities that pass over permission bits here";
-  EXPECT_EQ(r.out, failed("src/x.c", 2) + "'creat' error 13\nWorkfile cannot be created\n" +
+  EXPECT_EQ(r.out, failed_source("src/x.c", 2) + "'creat' error 13\nWorkfile cannot be created\n" +
                        generated("out/lib/y.nas"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 2);
@@ -287,7 +281,7 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
     const std::string lines[] = {generated(name + ".nas"), generated(name + ".nas"), kOpenLine,
                                  kNoStructureLine};
     const int codes[] = {0, 0, 4, 3};
-    if (codes[i % 4] != 0) expected += failed(name + ".c", codes[i % 4]);
+    if (codes[i % 4] != 0) expected += failed_source(name + ".c", codes[i % 4]);
     expected += framed(lines[i % 4], i % 4 != 2);  // no structure ends normally
   }
   for (const char* jobs : {"-j1", "-j3", "-j", "-j999"}) {
@@ -359,7 +353,7 @@ TEST(Tree, RunThatEndsEarly) {
     if (killer.joinable()) killer.join();
     if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
     std::string line = killed ? "Run of 'big.c' ended by signal 9 (Killed)\n" : "'write-1' error 27\n";
-    EXPECT_EQ(r.out, generated("a.nas") + failed("big.c", 255) + line + generated("c.nas"));
+    EXPECT_EQ(r.out, generated("a.nas") + failed_source("big.c", 255) + line + generated("c.nas"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
@@ -374,12 +368,12 @@ TEST(Tree, OptionsAndPaths) {
   box.write("a.c", kLoop);
   box.write("-b.c", kIfElse);
   RunResult r = box.run({"a.c", "-v", "-x", "--", "-b.c", "-p40"});
-  EXPECT_EQ(r.out, generated("a.nas") + generated("-b.nas") + failed("-p40", 2) + kMissing);
+  EXPECT_EQ(r.out, generated("a.nas") + generated("-b.nas") + failed_source("-p40", 2) + kMissing);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("-b.nas").size(), 5u * 162u);  // -p40 was a path
   r = box.run({"-x", "a.c", "--", "-b.c", "-v", "-p40"});
   EXPECT_EQ(r.out, framed(generated("a.nas"), true) + framed(generated("-b.nas"), true) +
-                       failed("-v", 2) + framed(kMissing, false) + failed("-p40", 2) +
+                       failed_source("-v", 2) + framed(kMissing, false) + failed_source("-p40", 2) +
                        framed(kMissing, false));
   EXPECT_EQ(r.exit_code, 2);
 }
@@ -503,7 +497,7 @@ TEST(Tree, ProgressLineOnATerminalOnly) {
   box.write("b.c", kOpen);
   box.write("c.c", kIfElse);
   const std::vector<std::string> args = {"-v", "-x", "-p40", "a.c", "b.c", "c.c"};
-  const std::string console = generated("a.nas") + failed("b.c", 4) + kOpenLine + generated("c.nas");
+  const std::string console = generated("a.nas") + failed_source("b.c", 4) + kOpenLine + generated("c.nas");
   RunResult r;
   std::string shown = run_on_terminal(box, args, false, r);
   ASSERT_NE(r.exit_code, kCannotPrepare);
