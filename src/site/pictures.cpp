@@ -1,5 +1,6 @@
 #include "site/pictures.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +14,8 @@
 #include "run/settings.h"
 #include "site/site_paths.h"
 #include "site/site_run.h"
-#include "tree/private_dir.h"
+#include "site/source_draw.h"
+#include "tree/stop_signals.h"
 #include "workfile/function_index.h"
 #include "workfile/line_map.h"
 
@@ -69,9 +71,10 @@ void site_pictures() {
   if (!site_on() || ctx.run_status != 0 || !fidx_is_open()) return;
   Scratch scratch;
   if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
-  const char* failed = nullptr;
-  picture_dir = make_private_dir(PrivateDir::kPictures, failed);
-  if (picture_dir.empty()) fatal_sys_error(failed, kExitFatal);
+  // inside the run's private directory, which goes with the run
+  picture_dir = site_run_state.records + "/p" + std::to_string(::getpid());
+  if (::mkdir(picture_dir.c_str(), 0700) != 0) fatal_sys_error("mkdir", kExitFatal);
+  remove_on_stop(picture_dir.c_str());
   WholeDrawing whole;
   fidx_rewind();
   FunctionEntry e;
@@ -98,7 +101,10 @@ void remove_pictures() {
   for (const DrawnFunction& d : functions) {
     if (!d.picture.empty()) ::unlink(d.picture.c_str());
   }
-  if (!picture_dir.empty()) remove_private_dir(picture_dir);
+  if (!picture_dir.empty()) {
+    keep_on_stop(picture_dir.c_str());
+    ::rmdir(picture_dir.c_str());
+  }
   picture_dir.clear();
   functions.clear();
 }

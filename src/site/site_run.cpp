@@ -110,7 +110,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   run.draw = draw;
   remove_dead_private_dirs();
   const char* failed = nullptr;
-  run.records = make_private_dir(PrivateDir::kRecords, failed);
+  run.records = make_private_dir(failed);
   if (run.records.empty()) fatal_sys_error(failed, kExitFatal);
   Manifest now;
   now.options = options;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +18,7 @@
 namespace kelt {
 namespace {
 
-// ORDER PRIVATE: as the enum PrivateDir.
-constexpr const char* kPrivatePrefixes[] = {"kelt-site-", "kelt-records-"};
+constexpr std::string_view kPrefix = "kelt-records-";
 constexpr const char* kLock = "/lock";
 constexpr size_t kUniquePart = 6;  // the XXXXXX of mkdtemp
 
@@ -33,16 +31,13 @@ std::vector<Held> held;
 // The pid in a name that kelt gives a private directory, 0 for any other
 // name.
 pid_t pid_in(std::string_view name) {
-  for (const char* prefix : kPrivatePrefixes) {
-    if (!name.starts_with(prefix)) continue;
-    std::string_view rest = name.substr(std::strlen(prefix));
-    size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != kUniquePart ||
-        rest.find_first_not_of("0123456789") != dash || dash > 9)
-      return 0;
-    return static_cast<pid_t>(std::atol(std::string(rest.substr(0, dash)).c_str()));
-  }
-  return 0;
+  if (!name.starts_with(kPrefix)) return 0;
+  std::string_view rest = name.substr(kPrefix.size());
+  size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != kUniquePart ||
+      rest.find_first_not_of("0123456789") != dash || dash > 9)
+    return 0;
+  return static_cast<pid_t>(std::atol(std::string(rest.substr(0, dash)).c_str()));
 }
 
 // The directory's lock, held by this process; -1 when it is missing or
@@ -65,9 +60,9 @@ bool is_dead_run(const std::string& temp, const char* name) {
 
 }  // namespace
 
-std::string make_private_dir(PrivateDir kind, const char*& failed) {
-  std::string dir = temp_directory() + '/' + kPrivatePrefixes[static_cast<int>(kind)] +
-                    std::to_string(::getpid()) + '-' + std::string(kUniquePart, 'X');
+std::string make_private_dir(const char*& failed) {
+  std::string dir = temp_directory() + '/' + std::string(kPrefix) + std::to_string(::getpid()) +
+                    '-' + std::string(kUniquePart, 'X');
   failed = "mkdtemp";
   if (::mkdtemp(dir.data()) == nullptr) return "";
   failed = "open";

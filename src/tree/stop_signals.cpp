@@ -68,6 +68,33 @@ struct LinuxDirent {
   char name[1];
 };
 
+// Removes the files of the open directory and, down to depth more levels,
+// its subdirectories with theirs; from the start again while a pass removed
+// something, since a listing that names are taken from as it is read may
+// skip some.
+void remove_files_in(int fd, int depth) {
+  alignas(LinuxDirent) char buf[4096];
+  for (bool removed = true; removed && ::lseek(fd, 0, SEEK_SET) == 0;) {
+    removed = false;
+    for (long n; (n = ::syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0;) {
+      for (long at = 0; at < n;) {
+        const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
+        at += d->reclen;
+        if (d->type != DT_DIR) {
+          removed |= ::unlinkat(fd, d->name, 0) == 0;
+          continue;
+        }
+        bool dot = d->name[0] == '.' && (d->name[1] == '\0' || (d->name[1] == '.' && d->name[2] == '\0'));
+        int sub = dot || depth == 0 ? -1 : ::openat(fd, d->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        remove_files_in(sub, depth - 1);
+        ::close(sub);
+        removed |= ::unlinkat(fd, d->name, AT_REMOVEDIR) == 0;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void watch_stop_signals() {
@@ -124,22 +151,11 @@ void end_if_stopped() {
 
 void remove_dir_files(const char* dir) {
   int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  alignas(LinuxDirent) char buf[4096];
-  // from the start again while a pass removed something: a listing that
-  // names are taken from as it is read may skip some
-  for (bool removed = true; removed && ::lseek(fd, 0, SEEK_SET) == 0;) {
-    removed = false;
-    for (long n; (n = ::syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0;) {
-      for (long at = 0; at < n;) {
-        const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
-        at += d->reclen;
-        // a subdirectory is left as it is
-        if (d->type != DT_DIR && ::unlinkat(fd, d->name, 0) == 0) removed = true;
-      }
-    }
+  // one that cannot be opened (no descriptor left) goes when it is empty
+  if (fd >= 0) {
+    remove_files_in(fd, 1);
+    ::close(fd);
   }
-  ::close(fd);
   ::rmdir(dir);
 }
 

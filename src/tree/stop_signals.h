@@ -22,7 +22,7 @@ void stop_signals_in_child(pid_t parent);
 void pass_signals_to(pid_t child);
 void stop_passing_to(pid_t child);
 
-// A directory whose files (not subdirectories) and itself are removed when
+// A directory that is removed with its files (as remove_dir_files does) when
 // a signal ends the process; up to a few at a time. The name is copied.
 void remove_on_stop(const char* dir);
 void keep_on_stop(const char* dir);
@@ -33,8 +33,9 @@ int stop_signal();
 // that signal.
 void end_if_stopped();
 
-// Removes the files of the directory and then the directory; what it cannot
-// remove stays. Safe in a signal handler.
+// Removes the files of the directory and of its subdirectories (one level
+// down), the subdirectories, and then the directory; what it cannot remove
+// stays. Safe in a signal handler.
 void remove_dir_files(const char* dir);
 
 }  // namespace kelt

@@ -297,30 +297,44 @@ pid_t dead_pid() {
   return pid;
 }
 
+// An entry planted in $TMPDIR before a site run: its name ("<dead>" for a
+// pid that no process has, "<self>" for this process), what is made in it
+// (a name ending in '/' a directory; "lock" held when held is set, as by a
+// live run), and what is left of it after the run, in order.
 struct Planted {
-  std::string name;  // in $TMPDIR; "<dead>" stands for a pid that is gone
-  enum Kind { kDir, kLockedDir, kHeldDir, kNoLock, kDirWithSubdir, kFile, kLink } kind;
-  bool removed;
+  std::string name;
+  std::vector<std::string> made;
+  bool held;
+  std::vector<std::string> left;
 };
+
+std::string with_pids(std::string text, const std::string& dead) {
+  for (auto [mark, pid] : {std::pair{std::string("<dead>"), dead},
+                           std::pair{std::string("<self>"), std::to_string(::getpid())}}) {
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), pid);
+  }
+  return text;
+}
 
 // Before a site run, the private directories of runs that are gone are
 // removed: only a directory of kelt's name, with a lock that no process
-// holds, whose pid no process has; in it only files. Everything else in
-// $TMPDIR stays as it is.
+// holds, whose pid no process has; in it only files and the directories of
+// files of the sources' runs. Everything else in $TMPDIR stays as it is.
 TEST(Processes, ALaterRunRemovesOnlyTheDirectoriesOfRunsThatAreGone) {
+  const std::vector<std::string> run_files = {"lock", "0", "p7/", "p7/f0.svg"};
   const Planted planted[] = {
-      {"kelt-site-<dead>-Ab3dEf", Planted::kLockedDir, true},
-      {"kelt-records-<dead>-gh1jkl", Planted::kLockedDir, true},
-      {"kelt-site-<dead>-nolock", Planted::kNoLock, false},
-      {"kelt-site-<dead>-held00", Planted::kHeldDir, false},
-      {"kelt-site-<self>-alive0", Planted::kLockedDir, false},
-      {"kelt-site-<dead>-subdir", Planted::kDirWithSubdir, false},
-      {"kelt-site-<dead>-abcde", Planted::kLockedDir, false},
-      {"kelt-sites-<dead>-abcdef", Planted::kLockedDir, false},
-      {"kelt-site--abcdef", Planted::kLockedDir, false},
-      {"kelt-site-<dead>-link00", Planted::kLink, false},
-      {"kelt-site-<dead>-file00", Planted::kFile, false},
-      {"other", Planted::kLockedDir, false},
+      {"kelt-records-<dead>-Ab3dEf", run_files, false, {}},
+      {"kelt-records-<dead>-nolock", {"0", "p7/"}, false, {"", "/0", "/p7"}},
+      {"kelt-records-<dead>-held00", run_files, true,
+       {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
+      {"kelt-records-<self>-alive0", run_files, false, {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
+      {"kelt-records-<dead>-deeper", {"lock", "p7/", "p7/d/", "p7/d/x"}, false,
+       {"", "/p7", "/p7/d", "/p7/d/x"}},
+      {"kelt-records-<dead>-abcde", run_files, false, {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
+      {"kelt-record-<dead>-abcdef", run_files, false, {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
+      {"kelt-records--abcdef", run_files, false, {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
+      {"kelt-site-<dead>-abcdef", run_files, false, {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
+      {"other", run_files, false, {"", "/0", "/lock", "/p7", "/p7/f0.svg"}},
   };
   Sandbox box;
   TempDir temp(box);
@@ -329,38 +343,31 @@ TEST(Processes, ALaterRunRemovesOnlyTheDirectoriesOfRunsThatAreGone) {
   write_in_dirs(box, "outside/lock", "");
   write_in_dirs(box, "outside/precious", kCanary);
   std::string dead = std::to_string(dead_pid());
-  std::string self = std::to_string(::getpid());
   std::vector<int> locks;
   std::vector<std::string> expected;
   for (const Planted& p : planted) {
-    std::string name = p.name;
-    if (size_t at = name.find("<dead>"); at != std::string::npos) name.replace(at, 6, dead);
-    if (size_t at = name.find("<self>"); at != std::string::npos) name.replace(at, 6, self);
+    std::string name = with_pids(p.name, dead);
     std::string path = temp.dir() + '/' + name;
-    if (p.kind == Planted::kFile) {
-      std::ofstream(path) << kCanary;
-    } else if (p.kind == Planted::kLink) {
-      ASSERT_EQ(::symlink(box.path("outside").c_str(), path.c_str()), 0);
-    } else {
-      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-      std::ofstream(path + "/f0.svg") << kCanary;
-      if (p.kind != Planted::kNoLock) std::ofstream(path + "/lock");
-      if (p.kind == Planted::kDirWithSubdir) ::mkdir((path + "/d").c_str(), 0700);
-      if (p.kind == Planted::kHeldDir) {
-        locks.push_back(::open((path + "/lock").c_str(), O_RDONLY | O_CLOEXEC));
-        ::flock(locks.back(), LOCK_EX);
-      }
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    for (const std::string& m : p.made) {
+      if (m.ends_with('/')) ::mkdir((path + '/' + m).c_str(), 0700);
+      else std::ofstream(path + '/' + m) << kCanary;
     }
-    if (p.removed) continue;
-    expected.push_back(name);
-    if (p.kind == Planted::kDirWithSubdir) {
-      expected.push_back(name + "/d");  // its files go, the directory stays
-    } else if (p.kind != Planted::kFile && p.kind != Planted::kLink) {
-      expected.push_back(name + "/f0.svg");
-      if (p.kind != Planted::kNoLock) expected.push_back(name + "/lock");
+    if (p.held) {
+      locks.push_back(::open((path + "/lock").c_str(), O_RDONLY | O_CLOEXEC));
+      ::flock(locks.back(), LOCK_EX);
     }
+    for (const std::string& l : p.left) expected.push_back(name + l);
   }
+  // a link of kelt's name to a directory with a lock, and a file of that name
+  std::string link = "kelt-records-" + dead + "-link00";
+  ASSERT_EQ(::symlink(box.path("outside").c_str(), (temp.dir() + '/' + link).c_str()), 0);
+  std::string file = "kelt-records-" + dead + "-file00";
+  std::ofstream(temp.dir() + '/' + file) << kCanary;
+  expected.push_back(link);
+  expected.push_back(file);
   std::sort(expected.begin(), expected.end());
+
   RunResult r = box.run({"-v", "-x", "-p40", "-s", "-osite", "a.c"});
   for (int fd : locks) ::close(fd);
   EXPECT_EQ(r.out,
@@ -369,6 +376,7 @@ TEST(Processes, ALaterRunRemovesOnlyTheDirectoriesOfRunsThatAreGone) {
   EXPECT_EQ(temp.entries(), expected);
   EXPECT_EQ(box.read("outside/precious"), kCanary);
   EXPECT_TRUE(box.exists("outside/lock"));
+  EXPECT_EQ(box.read(temp.dir().substr(box.dir().size() + 1) + '/' + file), kCanary);
   EXPECT_EQ(box.read("canary.txt"), kCanary);
 }
 
@@ -377,6 +385,7 @@ struct LimitCase {
   std::function<void()> prepare;  // in the child
   bool drawn;                     // else each source fails with line
   std::string line;
+  bool site = false;  // into a site, with its private directory
 };
 
 // As another user, whose processes this limit counts (root's it does not).
@@ -393,6 +402,7 @@ void as_other_user_with_processes(rlim_t n) {
 TEST(Processes, FewerWorkersUnderResourceLimits) {
   const LimitCase cases[] = {
       {"8 descriptors", [] { limit_descriptors(5); }, true, ""},
+      {"8 descriptors, a site", [] { limit_descriptors(5); }, true, "", true},
       {"6 descriptors: no socket for a worker", [] { limit_descriptors(3); }, false,
        "'socketpair' error 24\n"},
       {"3 processes", [] { as_other_user_with_processes(3); }, true, ""},
@@ -403,22 +413,29 @@ TEST(Processes, FewerWorkersUnderResourceLimits) {
     SCOPED_TRACE(c.name);
     Sandbox box;
     ::chmod(box.dir().c_str(), 0777);
+    std::unique_ptr<TempDir> temp = c.site ? std::make_unique<TempDir>(box) : nullptr;
     box.write("canary.txt", kCanary);
     std::string expected;
-    std::vector<std::string> args = {"-v", "-x", "-p40", "-j4", "-oout"};
+    std::string out = c.site ? "site" : "out";
+    std::vector<std::string> args = {"-v", "-x", "-p40", "-j4", "-o" + out};
+    if (c.site) args.push_back("-s");
     for (int i = 1; i <= 6; ++i) {
       std::string name = "s" + std::to_string(i) + ".c";
       box.write(name, kLoop);
       args.push_back(name);
-      expected += c.drawn ? generated("out/s" + std::to_string(i) + ".nas")
+      expected += c.drawn ? generated(out + "/s" + std::to_string(i) + ".nas")
                           : failed_source(name, 255) + c.line;
     }
+    if (c.site) expected += "Site 'site/index.html' written: 6 sources, 6 drawn anew\n";
     RunResult r = box.run_prepared(args, c.prepare);
     if (r.exit_code == kCannotPrepare || r.exit_code == 127)
       GTEST_SKIP() << "cannot run kelt under this limit here (as another user it may not reach it)";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.exit_code, c.drawn ? 0 : 255);
-    EXPECT_EQ(box.exists("out/s6.nas"), c.drawn);
+    EXPECT_EQ(box.exists(out + "/s6.nas"), c.drawn);
+    if (temp) {
+      EXPECT_EQ(temp->entries(), std::vector<std::string>{});
+    }
     EXPECT_EQ(box.read("canary.txt"), kCanary);
   }
 }
