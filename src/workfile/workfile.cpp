@@ -1,18 +1,17 @@
 #include "workfile/workfile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/run_files.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
@@ -60,20 +59,9 @@ WriteBehind records(record_cache, kRecordCache);
 int64_t file_end = 0;
 
 // A source that does not end (a device, a pipe never closed) must not fill
-// the disk: the workfile may grow to 1 GiB and 64 times the size of a
-// regular source besides, more than any source gives.
-constexpr int64_t kBoundBase = int64_t{1} << 30;
-constexpr int64_t kBoundPerByte = 64;
+// the disk.
 constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
-int64_t bound = kBoundBase;
-
-int64_t bound_for_source() {
-  struct stat st;
-  if (ctx.src_file == nullptr || ::fstat(::fileno(ctx.src_file), &st) != 0 || !S_ISREG(st.st_mode))
-    return kBoundBase;
-  int64_t most = (std::numeric_limits<int64_t>::max() - kBoundBase) / kBoundPerByte;
-  return kBoundBase + std::min<int64_t>(st.st_size, most) * kBoundPerByte;
-}
+int64_t bound = 0;
 
 // The payload offset of the text record at whose start the last line feed
 // was dropped.
@@ -87,7 +75,7 @@ void start_writer() {
   off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
   if (end < 0) fatal_sys_error("lseek", kFatal);
   file_end = end;
-  bound = bound_for_source();
+  bound = file_bound();
   dropped_at = -1;
   continued = false;
 }
