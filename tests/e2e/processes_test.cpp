@@ -95,23 +95,6 @@ class HeldFile {
   int fd_ = -1;
 };
 
-// A process other than this one that has the file open, 0 for none.
-pid_t opener_of(const std::string& path) {
-  std::error_code ec;
-  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
-    std::string name = proc.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    pid_t pid = std::atoi(name.c_str());
-    if (pid == ::getpid()) continue;
-    std::error_code fd_ec;
-    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
-      std::error_code link_ec;
-      if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return pid;
-    }
-  }
-  return 0;
-}
-
 // Field n (from 1) of /proc/<pid>/stat: 4 the parent, 5 the process group.
 pid_t stat_field(pid_t pid, int n) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -123,6 +106,25 @@ pid_t stat_field(pid_t pid, int n) {
   for (int i = 3; i <= n && rest >> field; ++i) {
   }
   return std::atoi(field.c_str());
+}
+
+// A process of a run, below the one this process started, that has the file
+// open; 0 for none. The child started here, before its exec, still holds
+// this process's descriptors, and is passed over.
+pid_t opener_of(const std::string& path) {
+  std::error_code ec;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = proc.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::atoi(name.c_str());
+    if (pid == ::getpid() || stat_field(pid, 4) == ::getpid()) continue;
+    std::error_code fd_ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return pid;
+    }
+  }
+  return 0;
 }
 
 // Waits up to ten seconds for every file to be open in a process of the
@@ -224,7 +226,8 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
       std::vector<pid_t> jobs = wait_for_openers(waited);
       if (jobs.empty()) return;
       group = stat_field(jobs.front(), 5);
-      ::kill(group, c.signal);  // the parent alone: its pid is the group's
+      // the parent alone: its pid is the group's, which is not this one's
+      if (group > 1 && group != ::getpgrp()) ::kill(group, c.signal);
     });
     RunResult r = box.run_prepared(args, [] { ::setpgid(0, 0); });
     stopper.join();
@@ -269,7 +272,8 @@ TEST(Processes, AWorkerThatDiesTakesItsJobWithIt) {
   std::thread killer([&] {
     std::vector<pid_t> jobs = wait_for_openers({&b});
     if (jobs.empty()) return;
-    ::kill(stat_field(jobs.front(), 4), SIGKILL);
+    pid_t worker = stat_field(jobs.front(), 4);
+    if (worker > 1 && worker != ::getpid()) ::kill(worker, SIGKILL);
     for (int tries = 0; tries < 1000 && !job_ended; ++tries) {
       job_ended = opener_of(b.path()) == 0;
       if (!job_ended) ::usleep(10000);
