@@ -133,6 +133,7 @@ class Runner {
   std::vector<Pair> pairs_;
   std::vector<size_t> free_;  // pairs no job holds
   int pair_error_ = 0;        // why fewer pairs than wanted were made
+  size_t pairs_given_up_ = 0;  // of orphaned jobs, with no new one in their place
   std::vector<Slot> slots_;
   std::vector<Worker> workers_;
   std::vector<size_t> again_;  // jobs to start again on another worker
@@ -167,7 +168,11 @@ class Runner {
     if (s.orphaned) {
       s.orphaned = false;
       Pair p;
-      if (!p.out.ok() || !p.err.ok()) return;  // one pair fewer
+      if (!p.out.ok() || !p.err.ok()) {  // one pair fewer
+        pair_error_ = p.out.ok() ? p.err.error() : p.out.error();
+        ++pairs_given_up_;
+        return;
+      }
       pairs_[s.pair] = std::move(p);
     }
     pairs_[s.pair].out.clear();
@@ -326,7 +331,7 @@ class Runner {
 
   void assign(Worker& w) {
     if (w.off || w.busy || !job_waiting()) return;
-    if (pairs_.empty()) {  // no job can be run: each says why
+    if (pairs_given_up_ == pairs_.size()) {  // no job can be run: each says why
       end_job(take_job(), kExitJobFailed, 0, system_error_line("tmpfile", pair_error_));
       return;
     }
