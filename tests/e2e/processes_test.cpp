@@ -1,6 +1,7 @@
 // The processes of a run over several sources: a stop signal to the parent
-// reaches every worker and job and ends the run by that signal, a worker
-// that dies takes its job with it, the private directories of runs that are
+// reaches every worker and job and ends the run by that signal, the workers
+// of a parent killed stop by themselves, a worker that dies takes its job
+// with it, the private directories of runs that are
 // gone are removed (and nothing else), fewer workers under resource limits,
 // the line that names a source that failed, and sources that are not
 // regular files. Every case keeps a canary file outside the output as it
@@ -9,6 +10,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -253,6 +255,62 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
     for (const std::string& p : site_files(clean)) EXPECT_EQ(box.read(p), clean.read(p)) << p;
     EXPECT_EQ(box.read("canary.txt"), kCanary);
   }
+}
+
+// Waits up to ten seconds for every process of the group to end, reaping
+// those that came to this process (a subreaper) when their parent went.
+bool group_ends(pid_t group) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    if (!group_alive(group)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// SIGKILL to the parent of a site run: its workers and their jobs, which
+// it cannot tell, stop by themselves; its private directory stays, and the
+// next site run removes it and equals a clean build.
+TEST(Processes, AParentKilledLeavesNoProcessAndTheNextRunCleansUp) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  Sandbox box;
+  TempDir temp(box);
+  box.write("canary.txt", kCanary);
+  const std::vector<std::string> sources = {"a.c", "b1.c", "b2.c"};
+  for (const std::string& s : sources) box.write(s, kLoop);
+  std::vector<std::string> args = {"-v", "-x", "-p40", "-j3", "-s", "-osite"};
+  args.insert(args.end(), sources.begin(), sources.end());
+  ASSERT_EQ(box.run(args).exit_code, 0);
+  for (const std::string& s : sources) box.write(s, kIfElse);
+  auto b1 = std::make_unique<HeldFile>(box, "site/b1.nas");
+  auto b2 = std::make_unique<HeldFile>(box, "site/b2.nas");
+  pid_t group = 0;
+  std::thread killer([&] {
+    std::vector<pid_t> jobs = wait_for_openers({b1.get(), b2.get()});
+    if (jobs.empty()) return;
+    group = stat_field(jobs.front(), 5);
+    if (group > 1 && group != ::getpgrp()) ::kill(group, SIGKILL);
+  });
+  RunResult r = box.run_prepared(args, [] { ::setpgid(0, 0); });
+  killer.join();
+  ASSERT_NE(group, 0) << "the jobs never waited for their outputs";
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+  EXPECT_TRUE(group_ends(group));
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_FALSE(temp.entries().empty());  // what SIGKILL leaves
+  EXPECT_EQ(box.read("site/b1.nas"), kOld);
+
+  b1.reset();
+  b2.reset();
+  EXPECT_EQ(box.run(args).exit_code, 0);
+  EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+  Sandbox clean;
+  for (const std::string& s : sources) clean.write(s, kIfElse);
+  EXPECT_EQ(clean.run(args).exit_code, 0);
+  EXPECT_EQ(site_files(box), site_files(clean));
+  for (const std::string& p : site_files(clean)) EXPECT_EQ(box.read(p), clean.read(p)) << p;
+  EXPECT_EQ(box.read("canary.txt"), kCanary);
 }
 
 // A worker killed while its job waits: the job stops with it (it never
