@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,10 +98,17 @@ class HeldFile {
   int fd_ = -1;
 };
 
-// Field n (from 1) of /proc/<pid>/stat: 4 the parent, 5 the process group.
+// Field n (from 1) of /proc/<pid>/stat: 4 the parent, 5 the process group;
+// 0 when the process is gone. Read with the system's calls: a stream that
+// meets a process that ends under it throws.
 pid_t stat_field(pid_t pid, int n) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  ssize_t got = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  std::string text(buf, static_cast<size_t>(got));
   size_t at = text.rfind(')');  // the name may hold blanks
   if (at == std::string::npos) return 0;
   std::istringstream rest(text.substr(at + 2));
@@ -114,16 +122,19 @@ pid_t stat_field(pid_t pid, int n) {
 // open; 0 for none. The child started here, before its exec, still holds
 // this process's descriptors, and is passed over.
 pid_t opener_of(const std::string& path) {
+  namespace fs = std::filesystem;
+  // iterated with error codes: a process may end while it is looked at
   std::error_code ec;
-  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
-    std::string name = proc.path().filename().string();
+  for (fs::directory_iterator proc("/proc", ec), end; !ec && proc != end; proc.increment(ec)) {
+    std::string name = proc->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     pid_t pid = std::atoi(name.c_str());
     if (pid == ::getpid() || stat_field(pid, 4) == ::getpid()) continue;
     std::error_code fd_ec;
-    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+    for (fs::directory_iterator fd(proc->path() / "fd", fd_ec); !fd_ec && fd != end;
+         fd.increment(fd_ec)) {
       std::error_code link_ec;
-      if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return pid;
+      if (fs::read_symlink(fd->path(), link_ec) == path) return pid;
     }
   }
   return 0;
