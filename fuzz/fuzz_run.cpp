@@ -4,7 +4,8 @@
 // of tests/corpus/invariants.h; a broken one aborts with its description.
 // With bit 0x08 of byte 3 the rest is up to three sources, split at the
 // bytes 0x01, drawn with -o and -j in one run: its console, exit code and
-// files must be those of the sources run one by one. With bit 0x80 of byte 4
+// files must be those of the sources run one by one (each that fails named
+// before its lines). With bit 0x80 of byte 4
 // a second run on the same source goes on at the same time (see other_args).
 #include <dirent.h>
 #include <fcntl.h>
@@ -173,8 +174,9 @@ int run_once(std::vector<std::string> args, std::string& console) {
   std::abort();
 }
 
-// The sources one by one, then all in one run with -j: the same console,
-// the highest exit code and the same files.
+// The sources one by one, then all in one run with -j: the same console
+// (with the line that names each source that failed), the highest exit
+// code and the same files.
 void run_several(const uint8_t* data, size_t size) {
   RunFacts ignored;
   std::vector<std::string> options = {"kelt"};
@@ -196,7 +198,11 @@ void run_several(const uint8_t* data, size_t size) {
     std::vector<std::string> args = options;
     args.push_back(name);
     std::string console;
-    highest = std::max(highest, run_once(args, console));
+    int code = run_once(args, console);
+    highest = std::max(highest, code);
+    // in a run of several, a source that fails is named before its lines
+    if (code != 0 && names.size() > 1)
+      one_by_one += "Source '" + name + "' failed with exit code " + std::to_string(code) + ":\n";
     one_by_one += console;
     take_tree("out", alone);
   }

@@ -28,6 +28,7 @@ struct NestEntry {
   int64_t rec_pos = 0;
   int64_t link_pos = 0;
   int64_t begin_line = 0;
+  int64_t depth = 0;  // loops, ifs and switches it is or stands in
   // width counts, unsigned 16-bit as the workfile carries them
   uint16_t n_indent = 0;
   uint16_t n_block = 0;

@@ -22,6 +22,11 @@ constexpr int kFatal = 255;
 constexpr uint16_t kCountMax = 0xFFFF;
 // a structure whose blocks, empty blocks or loop frames pass kCountMax
 constexpr const char* kTooWide = "%ld : '%s' structure too wide to be drawn";
+// Real code nests a few dozen loops, ifs and switches; the drawing grows
+// with the square of their depth (a block adds nothing), so one deeper than
+// this ends the run undrawn.
+constexpr int64_t kMaxDepth = 1000;
+constexpr const char* kTooDeep = "%ld : '%s' structure nested deeper than %lld levels";
 
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
@@ -89,6 +94,7 @@ void nest_push() {
   e->node = ctx.cur_node;
   e->rec_pos = ctx.wrk_pos;
   e->begin_line = ctx.line_no;
+  e->depth = e->parent->depth;
   ctx.nest_top = e;
   wrk_put_struct();
   if (fscan_on) fscan_struct_begin(*e);
@@ -128,6 +134,18 @@ void branch_add() {
   add_count(p, &NestEntry::n_empty, e.n_empty);
 }
 
+namespace {
+
+// One level deeper for a structure that widens the drawing.
+void count_depth(NestEntry& e) {
+  if (++e.depth != kMaxDepth + 1 || ctx.run_status == kStatusOpen) return;
+  print_fmt(kTooDeep, static_cast<long>(e.begin_line), e.node != nullptr ? e.node->text : "",
+            static_cast<long long>(kMaxDepth));
+  ctx.run_status = kStatusOpen;
+}
+
+}  // namespace
+
 void struct_begin() {
   switch (ctx.cur_node->kind) {
     case kKindBlock:
@@ -137,11 +155,13 @@ void struct_begin() {
     case kKindSwitch:
     case kKindLoop:
       open_entry(NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
+      count_depth(top());
       break;
     case kKindDoLoop:
       // the body of a do loop begins at once
       open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
                                             NestEntry::ALLOW_BEGIN);
+      count_depth(top());
       put_element(kElemBody);
       break;
     default:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "generate/box_entry.h"
@@ -13,6 +14,7 @@
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/run_files.h"
 #include "run/settings.h"
 #include "workfile/write_behind.h"
 
@@ -27,8 +29,16 @@ constexpr int64_t kLineCache = 1024 * 1024;
 char line_cache[kLineCache];
 WriteBehind lines(line_cache, kLineCache);
 
+// A little text drawn very wide and long must not fill the disk.
+constexpr const char* kTooLarge = "Structogramm file passes its bound of %lld bytes";
+constexpr int kExitTooLarge = 255;  // as a write beyond a file-size limit
+int64_t bound = 0;
+
 WriteBehind& output() {
-  if (lines.handle() != ctx.nas_handle) lines.use(ctx.nas_handle, "write-1");
+  if (lines.handle() != ctx.nas_handle) {
+    lines.use(ctx.nas_handle, "write-1");
+    bound = file_bound();
+  }
   return lines;
 }
 
@@ -101,10 +111,16 @@ void put_line() {
   // a segment that ends before it begins writes nothing
   if (to <= from) return;
   int64_t offset = (n - 1) * ctx.line_len + from + ctx.out_base;
+  WriteBehind& out = output();
+  if (fresh && offset + to > bound) {
+    out.drain();
+    print_fmt(kTooLarge, static_cast<long long>(bound));
+    std::exit(kExitTooLarge);
+  }
   if (fresh)
-    output().append(offset, ctx.work_line, to);
+    out.append(offset, ctx.work_line, to);
   else
-    output().rewrite(offset, ctx.work_line + from, to - from);
+    out.rewrite(offset, ctx.work_line + from, to - from);
 }
 
 // The lines that wait go out first, so that the end string lands behind the

@@ -1,9 +1,10 @@
 #include "run/modern_hint.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "run/run_files.h"
 
 namespace kelt {
 namespace {
@@ -29,7 +30,8 @@ struct Scan {
 }  // namespace
 
 bool looks_like_modern_c(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+  // a pipe or a device was read once, by the run
+  int fd = open_regular(path);
   if (fd < 0) return false;
   Scan scan;
   char buf[65536];

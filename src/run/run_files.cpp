@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "generate/functions.h"
 #include "run/context.h"
@@ -117,6 +118,24 @@ std::string directory_of(const std::string& name) {
   size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+int open_regular(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))) return fd;
+  ::close(fd);
+  errno = EINVAL;
+  return -1;
+}
+
+int64_t file_bound() {
+  constexpr int64_t kBase = int64_t{256} << 20;
+  constexpr int64_t kPerByte = 64;
+  struct stat st;
+  if (::stat(ctx.src_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kBase;
+  constexpr int64_t kMost = (std::numeric_limits<int64_t>::max() - kBase) / kPerByte;
+  return kBase + std::min<int64_t>(st.st_size, kMost) * kPerByte;
 }
 
 std::string temp_directory() {

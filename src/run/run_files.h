@@ -6,12 +6,25 @@
 // kept by name is taken the same way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kelt {
 
 // The directory a file name leads into: what stands before its last '/'.
 std::string directory_of(const std::string& name);
+
+// Opens a regular file for reading, without waiting for a pipe's writer:
+// the handle, or -1 for a pipe, a device or a directory (errno EINVAL) and
+// for a file that cannot be opened.
+int open_regular(const std::string& path);
+
+// The most bytes a file that the run writes (the workfile, the drawing) may
+// hold: 256 MiB and 64 times the size of the source besides, when that is a
+// regular file. More than any source gives (a source of under 1 MB writes
+// under 1 GB); a source that does not end, or a little text drawn very wide
+// and long, passes it.
+int64_t file_bound();
 
 // The directory that temporary files of the system go in.
 std::string temp_directory();

@@ -1,5 +1,6 @@
 #include "site/pictures.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "run/settings.h"
 #include "site/site_paths.h"
 #include "site/site_run.h"
+#include "site/source_draw.h"
+#include "tree/stop_signals.h"
 #include "workfile/function_index.h"
 #include "workfile/line_map.h"
 
@@ -70,8 +73,10 @@ void site_pictures() {
   if (!site_on() || !drawable || !fidx_is_open()) return;
   Scratch scratch;
   if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
-  picture_dir = make_private_dir("kelt-site-");
-  if (picture_dir.empty()) fatal_sys_error("mkdtemp", kExitFatal);
+  // inside the run's private directory, which goes with the run
+  picture_dir = site_run_state.records + "/p" + std::to_string(::getpid());
+  if (::mkdir(picture_dir.c_str(), 0700) != 0) fatal_sys_error("mkdir", kExitFatal);
+  remove_on_stop(picture_dir.c_str());
   WholeDrawing whole;
   fidx_rewind();
   FunctionEntry e;
@@ -100,7 +105,10 @@ void remove_pictures() {
   for (const DrawnFunction& d : functions) {
     if (!d.picture.empty()) ::unlink(d.picture.c_str());
   }
-  if (!picture_dir.empty()) ::rmdir(picture_dir.c_str());
+  if (!picture_dir.empty()) {
+    keep_on_stop(picture_dir.c_str());
+    ::rmdir(picture_dir.c_str());
+  }
   picture_dir.clear();
   functions.clear();
 }

@@ -5,10 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "run/names.h"
-#include "run/run_files.h"
 
 namespace kelt {
 
@@ -37,15 +35,6 @@ bool make_dirs_for(const std::string& root, const std::string& path) {
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
   return true;
-}
-
-}  // namespace kelt
-
-namespace kelt {
-
-std::string make_private_dir(const std::string& prefix) {
-  std::string pattern = temp_directory() + '/' + prefix + "XXXXXX";
-  return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
 }  // namespace kelt

@@ -19,8 +19,5 @@ std::string leaf_of(const std::string& rel);
 // Makes the directories of path below root (mode 0777 less the umask);
 // false when one cannot be made.
 bool make_dirs_for(const std::string& root, const std::string& path);
-// A new private directory in $TMPDIR (or the system's), its name beginning
-// with prefix; empty when none can be made.
-std::string make_private_dir(const std::string& prefix);
 
 }  // namespace kelt

@@ -16,6 +16,7 @@
 #include "site/site_index.h"
 #include "site/site_paths.h"
 #include "site/source_draw.h"
+#include "tree/private_dir.h"
 #include "tree/source_list.h"
 #include "tree/tree_run.h"
 
@@ -67,7 +68,7 @@ std::vector<std::string> paths_to_draw(const SourceList& all,
   for (size_t i = 0; i < all.size(); ++i) {
     Source s = all[i];
     if (s.same_base_as != kNoSource) take(all[s.same_base_as].path);
-    bool marked = s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource;
+    bool marked = s.not_run();
     auto it = before.find(path_below(s.path));
     uint64_t hash = 0;
     struct stat st;
@@ -107,13 +108,16 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   run.dir = dir;
   run.name = site_name_of(dir);
   run.draw = draw;
-  run.records = make_private_dir("kelt-records-");
-  if (run.records.empty()) fatal_sys_error("mkdtemp", kExitFatal);
+  remove_dead_private_dirs();
+  const char* failed = nullptr;
+  run.records = make_private_dir(failed);
+  if (run.records.empty()) fatal_sys_error(failed, kExitFatal);
   Manifest now;
   now.options = options;
   int exit_code = 0;
   // the sources that changed are drawn anew; the others keep their records
-  SourceList all(paths);
+  // a site reads a source to know whether it changed: no streams
+  SourceList all(paths, Streams::kRefused);
   if (!all.ok()) {
     print_sys_error(all.failed_call());
     return kExitFatal;
@@ -121,7 +125,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   std::vector<std::string> anew = paths_to_draw(all, before, dir);
   size_t drawn_anew = 0;
   if (!anew.empty()) {
-    SourceList changed(anew);
+    SourceList changed(anew, Streams::kRefused);
     if (!changed.ok()) {
       print_sys_error(changed.failed_call());
       return kExitFatal;
@@ -130,7 +134,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     exit_code =
         run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
           // a source that names no file has no page
-          if (s.dir_call != nullptr || s.empty_dir || s.same_base_as != kNoSource) return;
+          if (s.not_run()) return;
           now.records.push_back(record_of(s, result));
           ++drawn_anew;
         });
@@ -144,7 +148,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     now.records.push_back(std::move(*record));
     kept.insert(rel);
   }
-  ::rmdir(run.records.c_str());
+  remove_private_dir(run.records);
   std::sort(now.records.begin(), now.records.end(),
             [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
   for (const std::string& rel : old_rels) {

@@ -1,11 +1,12 @@
 #include "site/source_record.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <utility>
+
+#include "run/run_files.h"
 
 namespace kelt {
 namespace {
@@ -132,7 +133,8 @@ bool read_record_line(SourceRecord& r, std::string_view line) {
 }
 
 bool hash_file(const std::string& path, uint64_t& hash) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+  // a pipe opened without a writer, or a device, would not end
+  int fd = open_regular(path);
   if (fd < 0) return false;
   uint64_t h = 14695981039346656037ull;
   char buf[64 * 1024];

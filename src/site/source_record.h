@@ -53,7 +53,8 @@ void put_record(std::string& out, const SourceRecord& r);
 // that is none of them.
 bool read_record_line(SourceRecord& r, std::string_view line);
 
-// The FNV-1a hash of a file's bytes; false when it cannot be read.
+// The FNV-1a hash of a regular file's bytes; false when it cannot be read or
+// is not a regular file.
 bool hash_file(const std::string& path, uint64_t& hash);
 
 }  // namespace kelt

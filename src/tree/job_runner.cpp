@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "run/messages.h"
+#include "tree/job_channel.h"
+#include "tree/stop_signals.h"
 
 namespace kelt {
 namespace {
@@ -27,20 +29,11 @@ constexpr size_t kAheadPerWorker = 64;
 const char* const kWorkerGone = "the worker process of this run ended";
 // Files a job's run opens besides its streams, and a few of the parent's.
 constexpr size_t kSpareFiles = 32;
-
-// parent to worker: run this job with this pair of captures
-struct Command {
-  uint64_t job;
-  uint64_t pair;
-};
-
-// worker to parent: how the job's process ended, or the errno of a fork
-// that failed
-struct Report {
-  uint64_t job;
-  int32_t status;
-  int32_t fork_error;
-};
+// A job whose process could not be made for want of processes goes to
+// another worker; on the last one it is tried this often, after pauses
+// growing by this step, before it fails.
+constexpr int kForkTries = 3;
+constexpr useconds_t kForkPause = 20000;
 
 struct Pair {
   Capture out;
@@ -51,6 +44,7 @@ struct Worker {
   pid_t pid = -1;
   int fd = -1;  // the parent's end of the worker's socket
   bool busy = false;
+  bool off = false;  // given up for want of processes or files
   size_t job = 0;
 };
 
@@ -60,23 +54,14 @@ struct Slot {
   size_t pair = 0;
   bool holds_pair = false;
   bool ended = false;
+  bool orphaned = false;  // its worker went away while it ran
+  int tries = 0;          // forks that failed for want of processes
 };
 
 std::string system_error_line(const char* call, int error) {
   char line[256];
   std::snprintf(line, sizeof line, err_text(kErrSystem), call, error);
   return line;
-}
-
-bool read_whole(int fd, void* to, size_t size) {
-  for (char* p = static_cast<char*>(to); size > 0;) {
-    ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 void wait_for(pid_t pid, int* status) {
@@ -109,9 +94,11 @@ class Runner {
     dfl.sa_handler = SIG_DFL;
     // a worker waits for its job's process: SIGCHLD must not be ignored
     ::sigaction(SIGCHLD, &dfl, &caller_chld_);
+    watch_stop_signals();
     size_t workers = worker_count(std::min(static_cast<size_t>(std::max(jobs, 1)), count));
-    // the captures are made before any worker, which inherits them all
-    for (size_t i = 0; i < 2 * workers; ++i) {
+    // one worker hands each job over before it starts the next
+    size_t wanted = workers == 1 ? 1 : 2 * workers;
+    for (size_t i = 0; i < wanted; ++i) {
       Pair p;
       if (!p.out.ok() || !p.err.ok()) {
         pair_error_ = p.out.ok() ? p.err.error() : p.out.error();
@@ -130,8 +117,9 @@ class Runner {
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
 
+  // Ends early on a stop signal, which the workers were given too.
   void run() {
-    while (head_ < count_) {
+    while (head_ < count_ && stop_signal() == 0) {
       for (Worker& w : workers_) assign(w);
       wait_for_reports();
       hand_over();
@@ -145,11 +133,13 @@ class Runner {
   std::vector<Pair> pairs_;
   std::vector<size_t> free_;  // pairs no job holds
   int pair_error_ = 0;        // why fewer pairs than wanted were made
+  size_t pairs_given_up_ = 0;  // of orphaned jobs, with no new one in their place
   std::vector<Slot> slots_;
   std::vector<Worker> workers_;
-  size_t next_ = 0;  // the next job to start
-  size_t head_ = 0;  // the next job to hand over
-  size_t held_ = 0;  // bytes of console kept in memory
+  std::vector<size_t> again_;  // jobs to start again on another worker
+  size_t next_ = 0;            // the next job to start
+  size_t head_ = 0;            // the next job to hand over
+  size_t held_ = 0;            // bytes of console kept in memory
   struct sigaction caller_chld_ = {};
 
   Slot& slot_of(size_t job) { return slots_[job % slots_.size()]; }
@@ -170,12 +160,24 @@ class Runner {
     release(s);
   }
 
+  // A pair is emptied for the next job; that of an orphaned job, which may
+  // still write into it, is given up for a new one.
   void release(Slot& s) {
     if (!s.holds_pair) return;
+    s.holds_pair = false;
+    if (s.orphaned) {
+      s.orphaned = false;
+      Pair p;
+      if (!p.out.ok() || !p.err.ok()) {  // one pair fewer
+        pair_error_ = p.out.ok() ? p.err.error() : p.out.error();
+        ++pairs_given_up_;
+        return;
+      }
+      pairs_[s.pair] = std::move(p);
+    }
     pairs_[s.pair].out.clear();
     pairs_[s.pair].err.clear();
     free_.push_back(s.pair);
-    s.holds_pair = false;
   }
 
   void end_job(size_t job, int exit_code, int signal, std::string note) {
@@ -187,37 +189,82 @@ class Runner {
     if (s.holds_pair) settle(s);
   }
 
-  void take_report(const Report& r) {
-    if (r.fork_error != 0)
+  void take_report(Worker& w, const Report& r) {
+    if (r.fork_error != 0 && start_again(w, r.job, r.fork_error)) return;
+    if (r.fork_error != 0) {
       end_job(r.job, kExitJobFailed, 0, system_error_line("fork", r.fork_error));
-    else if (WIFSIGNALED(r.status))
+    } else if (WIFSIGNALED(r.status)) {
       end_job(r.job, kExitJobFailed, WTERMSIG(r.status), "");
-    else
+    } else {
       end_job(r.job, WEXITSTATUS(r.status), 0, "");
+    }
   }
 
-  // The worker runs each job in a process of its own, with the pair's
-  // captures as its standard output and error, and reports how it ended.
+  // A job that found no process on its worker for want of processes or
+  // memory starts again: on another worker, the worker given up, while
+  // others run; else on this one after a pause, a few times. false when it
+  // fails.
+  bool start_again(Worker& w, size_t job, int error) {
+    Slot& s = slot_of(job);
+    if (may_do_without(w, error)) {
+      stop(w);
+      w.off = true;
+    } else if (!is_shortage(error) || ++s.tries >= kForkTries) {
+      return false;
+    } else {
+      ::usleep(kForkPause * static_cast<useconds_t>(s.tries));
+    }
+    release(s);
+    again_.push_back(job);
+    return true;
+  }
+
+  static bool is_shortage(int error) {
+    return error == EAGAIN || error == EMFILE || error == ENFILE || error == ENOMEM;
+  }
+
+  // Whether the run can go on without the worker: it lacks processes or
+  // files, and another worker runs.
+  bool may_do_without(const Worker& w, int error) const {
+    if (!is_shortage(error)) return false;
+    for (const Worker& other : workers_)
+      if (&other != &w && other.fd >= 0) return true;
+    return false;
+  }
+
+  // The worker runs each job in a process of its own, with the captures it
+  // was sent as its standard output and error, and reports how it ended.
   [[noreturn]] void work(int fd) {
-    for (Worker& w : workers_)
-      if (w.fd >= 0) ::close(w.fd);
+    // none of the runner's files but the socket: the captures come with the jobs
+    if (fd > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(fd) - 1, 0);
+    ::close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
     Command c;
-    while (read_whole(fd, &c, sizeof c)) {
+    int captures[2];
+    pid_t self = ::getpid();
+    while (receive_command(fd, c, captures)) {
       Report r = {c.job, 0, 0};
       pid_t pid = ::fork();
-      if (pid == 0) run_job(c);
+      if (pid == 0) run_job(c, captures, self);
       if (pid < 0) r.fork_error = errno;
-      else wait_for(pid, &r.status);
-      if (::write(fd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) break;
+      ::close(captures[0]);
+      ::close(captures[1]);
+      if (pid > 0) {
+        pass_signals_to(pid);
+        wait_for(pid, &r.status);
+        stop_passing_to(pid);
+      }
+      end_if_stopped();
+      if (!send_report(fd, r)) break;
     }
     ::_exit(0);
   }
 
   // The job sees none of the runner's files: its run has all it may open.
-  [[noreturn]] void run_job(const Command& c) {
+  [[noreturn]] void run_job(const Command& c, const int captures[2], pid_t worker) {
+    stop_signals_in_child(worker);
     ::sigaction(SIGCHLD, &caller_chld_, nullptr);
-    ::dup2(pairs_[c.pair].out.fd(), STDOUT_FILENO);
-    ::dup2(pairs_[c.pair].err.fd(), STDERR_FILENO);
+    ::dup2(captures[0], STDOUT_FILENO);
+    ::dup2(captures[1], STDERR_FILENO);
     ::close_range(STDERR_FILENO + 1, ~0U, 0);
     int code = hooks_.run(c.job);
     std::fflush(stdout);
@@ -225,15 +272,18 @@ class Runner {
     ::_exit(code & 0xFF);
   }
 
-  // false with errno set when no worker could be started
-  bool start(Worker& w) {
+  // The call that failed when no worker could be started (errno set), or
+  // null.
+  const char* start(Worker& w) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return "socketpair";
     // what the parent printed must not be printed again by a child
     std::fflush(stdout);
     std::fflush(stderr);
+    pid_t parent = ::getpid();
     w.pid = ::fork();
     if (w.pid == 0) {
+      stop_signals_in_child(parent);
       ::close(ends[0]);
       work(ends[1]);
     }
@@ -242,10 +292,11 @@ class Runner {
     if (w.pid < 0) {
       ::close(ends[0]);
       errno = error;
-      return false;
+      return "fork";
     }
+    pass_signals_to(w.pid);
     w.fd = ends[0];
-    return true;
+    return nullptr;
   }
 
   void stop(Worker& w) {
@@ -253,39 +304,64 @@ class Runner {
     ::close(w.fd);
     w.fd = -1;
     wait_for(w.pid, nullptr);
+    stop_passing_to(w.pid);
+  }
+
+  // Starts the worker; when that fails, the run goes on without it if it can,
+  // else the next job fails with the call that failed. false when no job
+  // goes to the worker now.
+  bool start_or_do_without(Worker& w) {
+    const char* failed = start(w);
+    if (failed == nullptr) return true;
+    if (may_do_without(w, errno)) w.off = true;
+    else end_job(take_job(), kExitJobFailed, 0, system_error_line(failed, errno));
+    return false;
+  }
+
+  bool job_waiting() const {
+    return !again_.empty() || (next_ < count_ && next_ < head_ + slots_.size());
+  }
+
+  size_t take_job() {
+    if (again_.empty()) return next_++;
+    size_t job = again_.back();
+    again_.pop_back();
+    return job;
   }
 
   void assign(Worker& w) {
-    if (w.busy || next_ >= count_ || next_ >= head_ + slots_.size()) return;
-    if (pairs_.empty()) {  // no job can be run: each says why
-      end_job(next_++, kExitJobFailed, 0, system_error_line("tmpfile", pair_error_));
+    if (w.off || w.busy || !job_waiting()) return;
+    if (pairs_given_up_ == pairs_.size()) {  // no job can be run: each says why
+      end_job(take_job(), kExitJobFailed, 0, system_error_line("tmpfile", pair_error_));
       return;
     }
     if (free_.empty()) return;
-    size_t job = next_++;
+    if (w.fd < 0 && !start_or_do_without(w)) return;
+    size_t job = take_job();
     Slot& s = slot_of(job);
     s.ended = false;
     s.pair = free_.back();
     s.holds_pair = true;
     free_.pop_back();
-    if (w.fd < 0 && !start(w)) {
-      end_job(job, kExitJobFailed, 0, system_error_line("fork", errno));
-      return;
-    }
-    Command c = {job, s.pair};
     w.busy = true;
     w.job = job;
-    if (::write(w.fd, &c, sizeof c) != static_cast<ssize_t>(sizeof c)) lost(w);
+    const Pair& p = pairs_[s.pair];
+    if (!send_command(w.fd, {job}, p.out.fd(), p.err.fd())) lost(w);
   }
 
-  // A worker that went away: its job failed, and the next job gets a new one.
+  // A worker that went away: its job failed, and may still be writing into
+  // its captures; the next job gets a new worker.
   void lost(Worker& w) {
     int status = 0;
     ::close(w.fd);
     w.fd = -1;
     wait_for(w.pid, &status);
+    stop_passing_to(w.pid);
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (w.busy) end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : kWorkerGone);
+    if (w.busy) {
+      slot_of(w.job).orphaned = true;
+      end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : kWorkerGone);
+    }
     w.busy = false;
   }
 
@@ -303,12 +379,12 @@ class Runner {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
       Report r;
-      if (!read_whole(fds[i].fd, &r, sizeof r)) {
+      if (!receive_report(fds[i].fd, r)) {
         lost(*of[i]);
         continue;
       }
       of[i]->busy = false;
-      take_report(r);
+      take_report(*of[i], r);
     }
   }
 
@@ -318,6 +394,7 @@ class Runner {
       hooks_.done(head_, s.result);
       held_ -= s.result.out.held() + s.result.err.held();
       s.result = JobResult{};
+      s.tries = 0;
       release(s);
     }
   }

@@ -37,6 +37,13 @@ Kind kind_of(const dirent& entry, const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? Kind::kFile : Kind::kOther;
 }
 
+// A file that is there but is not a regular file (a missing one fails
+// when its run opens it).
+bool is_stream(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool is_c_source(std::string_view name) { return name.size() >= 2 && name.ends_with(".c"); }
 
 std::string join(const std::string& dir, const char* name) {
@@ -84,7 +91,7 @@ void mark_same_bases(std::vector<Source>& sources) {
   std::unordered_map<std::string, size_t> first;
   for (size_t i = 0; i < sources.size(); ++i) {
     Source& s = sources[i];
-    if (s.dir_call != nullptr || s.empty_dir) continue;
+    if (s.dir_call != nullptr || s.empty_dir || s.not_regular) continue;
     s.base = output_base(s.path);
     auto [at, fresh] = first.emplace(base_key(s.base), i);
     if (!fresh) s.same_base_as = at->second;
@@ -99,7 +106,8 @@ struct Record {
   int32_t dir_error;
   uint8_t dir_call;  // 0 none, 1 opendir, 2 readdir
   uint8_t empty_dir;
-  uint8_t unused[2];
+  uint8_t not_regular;
+  uint8_t unused;
 };
 
 const char* const kDirCalls[] = {nullptr, "opendir", "readdir"};
@@ -115,8 +123,8 @@ bool write_list(const std::vector<Source>& sources, FILE* out) {
   uint64_t path_at = sizeof count + count * sizeof(Record);
   std::fwrite(&count, sizeof count, 1, out);
   for (const Source& s : sources) {
-    Record r = {path_at, s.path.size(), s.same_base_as, s.dir_error, call_number(s.dir_call),
-                s.empty_dir, {}};
+    Record r = {path_at,     s.path.size(), s.same_base_as, s.dir_error, call_number(s.dir_call),
+                s.empty_dir, s.not_regular, 0};
     std::fwrite(&r, sizeof r, 1, out);
     path_at += s.path.size();
   }
@@ -125,13 +133,14 @@ bool write_list(const std::vector<Source>& sources, FILE* out) {
 }
 
 // In a child process: the list, written to the file fd.
-bool make_list_file(const std::vector<std::string>& paths, int fd, const char*& failed) {
+bool make_list_file(const std::vector<std::string>& paths, Streams streams, int fd,
+                    const char*& failed) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = ::fork();
   if (pid == 0) {
     FILE* out = ::fdopen(fd, "wb");
-    ::_exit(out != nullptr && write_list(list_sources(paths), out) ? 0 : 1);
+    ::_exit(out != nullptr && write_list(list_sources(paths, streams), out) ? 0 : 1);
   }
   int status = 0;
   failed = "fork";
@@ -146,11 +155,11 @@ bool make_list_file(const std::vector<std::string>& paths, int fd, const char*& 
 
 }  // namespace
 
-SourceList::SourceList(const std::vector<std::string>& paths) {
+SourceList::SourceList(const std::vector<std::string>& paths, Streams streams) {
   Capture file;
   failed_call_ = "tmpfile";
   errno = file.error();
-  if (!file.ok() || !make_list_file(paths, file.fd(), failed_call_)) return;
+  if (!file.ok() || !make_list_file(paths, streams, file.fd(), failed_call_)) return;
   struct stat st;
   failed_call_ = "mmap";
   if (::fstat(file.fd(), &st) != 0) return;
@@ -175,15 +184,17 @@ Source SourceList::operator[](size_t i) const {
   s.dir_error = r.dir_error;
   s.empty_dir = r.empty_dir != 0;
   s.same_base_as = r.same_base_as;
+  s.not_regular = r.not_regular != 0;
   if (s.dir_call == nullptr && !s.empty_dir) s.base = output_base(s.path);
   return s;
 }
 
-std::vector<Source> list_sources(const std::vector<std::string>& paths) {
+std::vector<Source> list_sources(const std::vector<std::string>& paths, Streams streams) {
   std::vector<Source> sources;
   for (const std::string& path : paths) {
     if (!is_directory(path)) {
       sources.push_back({path, ""});
+      sources.back().not_regular = streams == Streams::kRefused && is_stream(path);
       continue;
     }
     std::vector<Source> found;

@@ -21,13 +21,26 @@ struct Source {
   bool empty_dir = false;
   // an earlier source whose outputs have the same names: this one is not run
   size_t same_base_as = kNoSource;
+  // a source given that is not a regular file (a device, a pipe), where the
+  // list takes none: no run
+  bool not_regular = false;
+
+  // No run draws this source: the list says why.
+  bool not_run() const {
+    return dir_call != nullptr || empty_dir || same_base_as != kNoSource || not_regular;
+  }
 };
+
+// Whether a list takes sources that are not regular files: a run reads
+// each source once, but a site reads it to know whether it changed.
+enum class Streams { kTaken, kRefused };
 
 // Every PATH in turn: a directory (or a link to one, when given) stands for
 // the regular files below it whose names end in ".c", in byte order of
 // their paths, links to directories below it not followed, or, when there
 // is none, for a source marked empty_dir; anything else stands for itself.
-// A source whose base an earlier one has is marked.
+// A source whose base an earlier one has is marked, and so is a source given
+// that is not a regular file when streams are refused.
 //
 // The list is made in a child process and read from a file mapped into
 // memory, shared: a parent that forks a child per source then copies
@@ -36,7 +49,7 @@ class SourceList {
  public:
   // The sources of paths; ok() is false, with errno set, when the list
   // could not be made.
-  explicit SourceList(const std::vector<std::string>& paths);
+  explicit SourceList(const std::vector<std::string>& paths, Streams streams = Streams::kTaken);
   ~SourceList();
   SourceList(const SourceList&) = delete;
   SourceList& operator=(const SourceList&) = delete;
@@ -55,6 +68,7 @@ class SourceList {
 };
 
 // The same list, made in this process.
-std::vector<Source> list_sources(const std::vector<std::string>& paths);
+std::vector<Source> list_sources(const std::vector<std::string>& paths,
+                                 Streams streams = Streams::kTaken);
 
 }  // namespace kelt

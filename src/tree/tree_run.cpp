@@ -10,6 +10,7 @@
 #include "run/messages.h"
 #include "run/settings.h"
 #include "tree/progress.h"
+#include "tree/stop_signals.h"
 
 namespace kelt {
 namespace {
@@ -21,6 +22,9 @@ const char* const kDirUnread = "Directory '%s' cannot be read";
 const char* const kNoSourceBelow = "No C source below '%s'";
 const char* const kSameBase = "'%s' not drawn: '%s' is the drawing of '%s'";
 const char* const kSignalled = "Run of '%s' ended by signal %d (%s)";
+const char* const kNotRegular = "'%s' not drawn: not a regular file";
+// before the lines of a source that failed, in a run of several
+const char* const kFailed = "Source '%s' failed with exit code %d:";
 
 // In the child: a source that is not run says why; any other is drawn.
 int run_source(const SourceList& sources, size_t i, int (*draw)()) {
@@ -40,14 +44,20 @@ int run_source(const SourceList& sources, size_t i, int (*draw)()) {
     print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
     return kExitNotRun;
   }
+  if (s.not_regular) {
+    print_fmt(kNotRegular, s.path.c_str());
+    return kExitNotRun;
+  }
   run_ctx.src_name = s.path;
   return draw();
 }
 
 // The console lines of one source: standard output, the runner's own line
-// about it, then standard error.
-void print_result(const Source& s, const JobResult& r, Progress& progress) {
+// about it, then standard error; when a run of several sources failed, a
+// line that names it comes first (the list's own lines name theirs).
+void print_result(const Source& s, const JobResult& r, bool several, Progress& progress) {
   if (::isatty(STDOUT_FILENO) || !r.err.empty()) progress.hide();
+  if (several && r.exit_code != 0 && !s.not_run()) print_fmt(kFailed, s.path.c_str(), r.exit_code);
   r.out.copy_to(stdout);
   if (r.signal != 0) print_fmt(kSignalled, s.path.c_str(), r.signal, ::strsignal(r.signal));
   if (!r.note.empty()) print_line(r.note.c_str());
@@ -66,7 +76,7 @@ int run_sources(const SourceList& sources, int jobs, int (*draw)(), const Source
   hooks.done = [&](size_t i, JobResult& r) {
     Source s = sources[i];
     progress.count(r.exit_code == 0);
-    print_result(s, r, progress);
+    print_result(s, r, sources.size() > 1, progress);
     worst = std::max(worst, r.exit_code);
     if (done) done(s, r);
   };
@@ -74,6 +84,8 @@ int run_sources(const SourceList& sources, int jobs, int (*draw)(), const Source
   progress.tick();
   run_jobs(sources.size(), jobs, hooks);
   progress.hide();
+  // a stop signal ends the run here, once its workers are gone
+  end_if_stopped();
   return worst;
 }
 

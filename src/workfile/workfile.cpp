@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/run_files.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
@@ -56,6 +58,11 @@ WriteBehind records(record_cache, kRecordCache);
 // handle, then kept here.
 int64_t file_end = 0;
 
+// A source that does not end (a device, a pipe never closed) must not fill
+// the disk.
+constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
+int64_t bound = 0;
+
 // The payload offset of the text record at whose start the last line feed
 // was dropped.
 int64_t dropped_at = -1;
@@ -71,6 +78,7 @@ void start_writer() {
   off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
   if (end < 0) fatal_sys_error("lseek", kFatal);
   file_end = end;
+  bound = file_bound();
   dropped_at = -1;
   continued = false;
   held_from = -1;
@@ -91,6 +99,10 @@ void write_record(const char* bytes, int n) {
     writer().rewrite(at, bytes, n);
   file_end = std::max(file_end, at + n);
   ctx.wrk_pos = at + n;
+  if (file_end > bound) {
+    print_fmt(kTooLarge, static_cast<long long>(bound));
+    std::exit(kFatal);
+  }
 }
 
 // The workfile as the generation reads it: a window of the file from start,

@@ -223,11 +223,11 @@ TEST(Analyse, CountsBeyond65535AreReportedAndStopThere) {
     ASSERT_EQ(s32(b, branches[i] + 5), static_cast<int32_t>(branches[i + 1])) << i;
   EXPECT_EQ(s32(b, branches.back() + 5), 0);
 
-  // the loops close from the inside: the one of line 2 is the first whose
-  // frames (65536 with its own) pass the count
+  // the loops close from the inside and the frames stop at the count, but
+  // the loop of line 1001 is too deep already, which is the one line said
   const int loops = 65537;
   r = analyse_source(repeat("while (a)\n", loops) + "x;\n");
-  EXPECT_EQ(r.out, "2 : 'while' structure too wide to be drawn\n");
+  EXPECT_EQ(r.out, "1001 : 'while' structure nested deeper than 1000 levels\n");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.records.front(), "struct root link=-1 i=65535 b=1 e=0");
   EXPECT_EQ(r.records[1], "struct loop_beg link=0 i=65535 b=1 e=0");

@@ -33,17 +33,6 @@ void limit_written(long long bytes) {
   if (!limit_file_size(bytes)) std::_Exit(kCannotPrepare);
 }
 
-// Descriptors 0 to 2 and at most extra more. The leak check of a sanitizer
-// build needs a descriptor of its own at the end, so it is left out here.
-void limit_descriptors(rlim_t extra) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-  struct rlimit limit = {3 + extra, 3 + extra};
-  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(kCannotPrepare);
-}
-
 struct FailureCase {
   const char* name;
   std::vector<std::string> args;               // prog.c comes first

@@ -377,6 +377,19 @@ bool limit_file_size(long long bytes) {
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+std::string failed_source(const std::string& path, int code) {
+  return "Source '" + path + "' failed with exit code " + std::to_string(code) + ":\n";
+}
+
+void limit_descriptors(unsigned long extra) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  struct rlimit limit = {3 + extra, 3 + extra};
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(kCannotPrepare);
+}
+
 void expect_drawing_at_40(const std::string& source, const std::vector<std::string>& options,
                           const std::vector<std::string>& rows) {
   Sandbox box;

@@ -98,6 +98,10 @@ struct SourceDrawing {
 void expect_drawing_at_40(const std::string& source, const std::vector<std::string>& options,
                           const std::vector<std::string>& rows);
 
+// The line that names a source that failed, before its lines, in a run of
+// several sources.
+std::string failed_source(const std::string& path, int code);
+
 // Lines of console output as a vector, split at line feeds.
 std::vector<std::string> lines(const std::string& out);
 
@@ -118,5 +122,11 @@ std::string split_output(const std::vector<std::string>& rows, size_t pages, siz
 // limit fails with EFBIG instead of ending the process; false when the limit
 // cannot be set.
 bool limit_file_size(long long bytes);
+
+// In a child: descriptors 0 to 2 and at most extra more, the others closed;
+// ends the child with kCannotPrepare when the limit cannot be set. The leak
+// check of a sanitizer build needs a descriptor of its own at the end, so it
+// is left out. It allocates: for a test without other threads.
+void limit_descriptors(unsigned long extra);
 
 }  // namespace kelt::test

@@ -3,15 +3,19 @@
 // with memory that does not grow with the length of the source. The slow
 // ones run only when KELT_LIMITS is set (CI sets it for the plain build).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -174,6 +178,55 @@ TEST(Limits, SingleLineOf10MB) {
   expect_same_bytes(read_whole(box.path("prog.nas")), loops_drawing(loops));
 }
 
+// The most bytes the workfile and the drawing may each hold: 256 MiB and 64
+// times the size of a regular source besides.
+int64_t file_bound_for(int64_t source_size) { return (int64_t{256} << 20) + 64 * source_size; }
+
+// A switch of 10,000 cases, one of them 100,000 lines long: 440 KB of source
+// that would draw 80,000 columns by 100,000 lines, 8 GB. The drawing stops at
+// its bound, as a write beyond a file-size limit does.
+TEST(Limits, WideAndLongDrawingStopsAtItsBound) {
+  if (!slow_runs_wanted()) GTEST_SKIP() << "slow: set KELT_LIMITS=1 to run it";
+  Sandbox box;
+  {
+    SourceFile source(box.path("prog.c"));
+    source.put("switch (a) {\ncase 0:\n").put("x;\n", 100000);
+    for (int i = 1; i < 10000; ++i) source.put("case " + std::to_string(i) + ": y;\n");
+    source.put("}\n");
+  }
+  int64_t bound = file_bound_for(static_cast<int64_t>(read_whole(box.path("prog.c")).size()));
+  RunResult r = box.run({"-v", "-x", "prog.c"});
+  EXPECT_EQ(r.out, "Structogramm file passes its bound of " + std::to_string(bound) + " bytes\n");
+  EXPECT_EQ(r.exit_code, 255);
+  int64_t written = static_cast<int64_t>(std::filesystem::file_size(box.path("prog.nas")));
+  EXPECT_LE(written, bound);
+  EXPECT_GT(written, int64_t{256} << 20);
+}
+
+// A source that does not end (a pipe whose writer goes on for ever) ends the
+// run when the workfile passes its bound, 256 MiB for a source that is not a
+// regular file; no drawing is written.
+TEST(Limits, EndlessSourceStopsAtTheWorkfileBound) {
+  if (!slow_runs_wanted()) GTEST_SKIP() << "slow: set KELT_LIMITS=1 to run it";
+  Sandbox box;
+  ASSERT_EQ(::mkfifo(box.path("prog.c").c_str(), 0600), 0);
+  // the writer learns that the run is gone from a failed write, not a signal
+  auto was = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    int fd = ::open(box.path("prog.c").c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string lines = repeat("x = 1;\n", 8192);
+    while (fd >= 0 && ::write(fd, lines.data(), lines.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  RunResult r = box.run({"-v", "-x", "prog.c"});
+  writer.join();
+  std::signal(SIGPIPE, was);
+  EXPECT_EQ(r.out, "Workfile passes its bound of " + std::to_string(file_bound_for(0)) + " bytes\n");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
+}
+
 // Nested blocks add neither width nor rules: 100,000 of them around one
 // statement draw as one block '{ x; }' does.
 TEST(Limits, HundredThousandNestedBlocks) {
@@ -290,11 +343,15 @@ TEST(Limits, OutputBeyond4GiB) {
   if (::statvfs(box.dir().c_str(), &fs) != 0 ||
       static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize) < kFourGiB + (kFourGiB >> 1))
     GTEST_SKIP() << "less than 6 GiB free beside " << box.dir();
+  // a drawing may hold 256 MiB and 64 times its source: 80 MiB of blanks at
+  // the end, which draw nothing, make room for the 4.7 GB of this one
   SourceFile(box.path("prog.c"))
       .put("switch (a) {\n")
       .put("case 1: x;\n", 10000)
       .put("}\n")
-      .put("while (a) { x = 1; }\n", loops);
+      .put("while (a) { x = 1; }\n", loops)
+      .put(std::string(1 << 20, ' '), 80)
+      .put("\n");
   RunResult r = box.run({"-v", "-b99", "-p999", "prog.c"});
   EXPECT_EQ(r.out, kGenerated);
   EXPECT_EQ(r.exit_code, 0);

@@ -69,8 +69,9 @@ TEST(Tree, SeveralFilesAreRunsOfTheirOwnInTheOrderGiven) {
   box.write("a.c", kLoop);
   box.write("open.c", kOpen);
   RunResult r = box.run({"-x", "b.c", "open.c", "missing.c", "a.c", "-p40"});
-  EXPECT_EQ(r.out, framed(generated("b.nas"), true) + framed(kOpenLine, false) +
-                       framed(kMissing, false) + framed(generated("a.nas"), true));
+  EXPECT_EQ(r.out, framed(generated("b.nas"), true) + failed_source("open.c", 4) +
+                       framed(kOpenLine, false) + failed_source("missing.c", 2) + framed(kMissing, false) +
+                       framed(generated("a.nas"), true));
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(box.files(), (std::vector<std::string>{"a.c", "a.nas", "b.c", "b.nas", "open.c"}));
   EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
@@ -119,8 +120,8 @@ TEST(Tree, DirectoriesStandForTheirCSources) {
   ASSERT_EQ(::symlink("../other", box.path("src/link").c_str()), 0);
   ASSERT_EQ(::symlink("a.c", box.path("src/same.c").c_str()), 0);
   RunResult r = box.run({"-v", "-x", "-p40", "src"});
-  EXPECT_EQ(r.out, generated("src/a-b/z.nas") + generated("src/a.nas") + kNoStructureLine +
-                       generated("src/deep/er/c.nas") + generated("src/same.nas"));
+  EXPECT_EQ(r.out, generated("src/a-b/z.nas") + generated("src/a.nas") + failed_source("src/a/y.c", 3) +
+                       kNoStructureLine + generated("src/deep/er/c.nas") + generated("src/same.nas"));
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(box.read("src/a-b/z.nas"), drawing(kIfElseRows, false));
   EXPECT_EQ(box.read("src/a/y.nas"), "");
@@ -243,7 +244,8 @@ TEST(Tree, OutputDirectoryThatCannotBeMade) {
   make_dirs(box, "out");
   box.write("out/src", "a file");
   RunResult r = box.run({"-x", "-p40", "-oout", "src/x.c", "lib/y.c"});
-  EXPECT_EQ(r.out, framed("'mkdir' error 20\nOutput file cannot be created\n", false) +
+  EXPECT_EQ(r.out, failed_source("src/x.c", 2) +
+                       framed("'mkdir' error 20\nOutput file cannot be created\n", false) +
                        framed(generated("out/lib/y.nas"), true));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("out/src"), "a file");
@@ -263,7 +265,8 @@ TEST(Tree, OutputDirectoryThatCannotBeWritten) {
   ::chmod(box.path("out/src").c_str(), 0555);
   RunResult r = run_without_permission_override(box, {"-v", "-x", "-p40", "-oout", "src/x.c", "lib/y.c"});
   if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot give up the capabilities that pass over permission bits here";
-  EXPECT_EQ(r.out, "'creat' error 13\nWorkfile cannot be created\n" + generated("out/lib/y.nas"));
+  EXPECT_EQ(r.out, failed_source("src/x.c", 2) + "'creat' error 13\nWorkfile cannot be created\n" +
+                       generated("out/lib/y.nas"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("out/lib/y.nas"), drawing(kIfElseRows, false));
@@ -277,6 +280,8 @@ TEST(Tree, ParallelRunsGiveWhatOneAtATimeGives) {
     std::string name = "src/s" + std::to_string(100 + i);
     const std::string lines[] = {generated(name + ".nas"), generated(name + ".nas"), kOpenLine,
                                  kNoStructureLine};
+    const int codes[] = {0, 0, 4, 3};
+    if (codes[i % 4] != 0) expected += failed_source(name + ".c", codes[i % 4]);
     expected += framed(lines[i % 4], i % 4 != 2);  // no structure ends normally
   }
   for (const char* jobs : {"-j1", "-j3", "-j", "-j999"}) {
@@ -348,7 +353,7 @@ TEST(Tree, RunThatEndsEarly) {
     if (killer.joinable()) killer.join();
     if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "cannot limit the file size here";
     std::string line = killed ? "Run of 'big.c' ended by signal 9 (Killed)\n" : "'write-1' error 27\n";
-    EXPECT_EQ(r.out, generated("a.nas") + line + generated("c.nas"));
+    EXPECT_EQ(r.out, generated("a.nas") + failed_source("big.c", 255) + line + generated("c.nas"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(box.read("a.nas"), drawing(kLoopRows, false));
@@ -363,12 +368,13 @@ TEST(Tree, OptionsAndPaths) {
   box.write("a.c", kLoop);
   box.write("-b.c", kIfElse);
   RunResult r = box.run({"a.c", "-v", "-x", "--", "-b.c", "-p40"});
-  EXPECT_EQ(r.out, generated("a.nas") + generated("-b.nas") + kMissing);
+  EXPECT_EQ(r.out, generated("a.nas") + generated("-b.nas") + failed_source("-p40", 2) + kMissing);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(box.read("-b.nas").size(), 5u * 162u);  // -p40 was a path
   r = box.run({"-x", "a.c", "--", "-b.c", "-v", "-p40"});
   EXPECT_EQ(r.out, framed(generated("a.nas"), true) + framed(generated("-b.nas"), true) +
-                       framed(kMissing, false) + framed(kMissing, false));
+                       failed_source("-v", 2) + framed(kMissing, false) + failed_source("-p40", 2) +
+                       framed(kMissing, false));
   EXPECT_EQ(r.exit_code, 2);
 }
 
@@ -491,7 +497,7 @@ TEST(Tree, ProgressLineOnATerminalOnly) {
   box.write("b.c", kOpen);
   box.write("c.c", kIfElse);
   const std::vector<std::string> args = {"-v", "-x", "-p40", "a.c", "b.c", "c.c"};
-  const std::string console = generated("a.nas") + kOpenLine + generated("c.nas");
+  const std::string console = generated("a.nas") + failed_source("b.c", 4) + kOpenLine + generated("c.nas");
   RunResult r;
   std::string shown = run_on_terminal(box, args, false, r);
   ASSERT_NE(r.exit_code, kCannotPrepare);

@@ -52,10 +52,13 @@ std::string generated(const std::string& nas) {
   return "Structogramm file 'site/" + nas + "' generated\n";
 }
 
+// a source that fails is named before its lines
 const std::string kFirstRunConsole =
     generated("src/d1/d2/d3/d4/deep.nas") + generated("src/main.nas") +
-    "No structure statement encountered\n" + generated("src/odd & #1 %.nas") +
+    "Source 'src/none.c' failed with exit code 3:\n" + "No structure statement encountered\n" +
+    generated("src/odd & #1 %.nas") + "Source 'src/open.c' failed with exit code 4:\n" +
     "2 : '{ (Begin)' structure not completed\n" + generated("src/utf8.nas") +
+    "Source 'missing.c' failed with exit code 2:\n" +
     "'fopen' error 02\nSource file could not be opened\n" +
     "Site 'site/index.html' written: 7 sources, 7 drawn anew\n";
 
