@@ -8,7 +8,8 @@
 
 namespace kelt {
 
-// Creates the empty map; a failure ends the process ("tmpfile").
+// Begins the empty map; a temporary file that it outgrows memory into and
+// cannot create ends the process ("tmpfile").
 void cmap_open();
 bool cmap_is_open();
 // A comment begins with the text character at workfile offset pos, its

@@ -9,7 +9,8 @@
 
 namespace kelt {
 
-// Creates the empty map; a failure ends the process ("tmpfile").
+// Begins the empty map; a temporary file that it outgrows memory into and
+// cannot create ends the process ("tmpfile").
 void lmap_open();
 bool lmap_is_open();
 // A piece of a source line was read, whose text goes to the workfile from

@@ -16,14 +16,29 @@ constexpr int64_t kBlockMarks = 4096;
 
 void OffsetMarks::open() {
   close();
+  open_ = true;
+  block_first_ = 0;
+  block_end_ = INT64_MAX;
+}
+
+// The marks move from memory into the file when they outgrow one block.
+void OffsetMarks::spill() {
   file_ = std::tmpfile();
   if (file_ == nullptr) fatal_sys_error("tmpfile", kFatal);
+  if (std::fwrite(block_.data(), sizeof(OffsetMark), block_.size(), file_) != block_.size())
+    fatal_sys_error("write", kFatal);
+  block_.clear();
 }
 
 void OffsetMarks::add(int64_t pos, int64_t value) {
   OffsetMark m{pos, value};
-  if (std::fwrite(&m, sizeof m, 1, file_) != 1) fatal_sys_error("write", kFatal);
   ++count_;
+  if (file_ == nullptr && block_.size() < static_cast<size_t>(kBlockMarks)) {
+    block_.push_back(m);
+    return;
+  }
+  if (file_ == nullptr) spill();
+  if (std::fwrite(&m, sizeof m, 1, file_) != 1) fatal_sys_error("write", kFatal);
   block_.clear();
 }
 
@@ -61,7 +76,7 @@ void OffsetMarks::load_block(int64_t i) {
 // The first block also holds the offsets before its first mark.
 void OffsetMarks::find_block(int64_t pos) {
   bool held = !block_.empty() && (block_first_ == 0 || pos >= block_.front().pos) && pos < block_end_;
-  if (held || count_ == 0) return;
+  if (held || count_ == 0 || file_ == nullptr) return;
   if (std::fflush(file_) != 0) fatal_sys_error("write", kFatal);
   load_block(std::max<int64_t>(index_of(pos), 0));
 }
@@ -83,6 +98,7 @@ int64_t OffsetMarks::next_after(int64_t pos) {
 void OffsetMarks::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  open_ = false;
   count_ = 0;
   block_.clear();
   block_.shrink_to_fit();

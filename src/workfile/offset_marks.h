@@ -1,5 +1,6 @@
-// Marks on the workfile's offsets, each with a value, in an unnamed
-// temporary file, so that memory does not follow the source's length: the
+// Marks on the workfile's offsets, each with a value: one block in memory,
+// then in an unnamed temporary file, so that memory does not follow the
+// source's length and a small source needs no file descriptor for them: the
 // analysis appends them in the order of their offsets, the generation looks
 // up the mark that holds at an offset.
 #pragma once
@@ -22,9 +23,10 @@ class OffsetMarks {
   OffsetMarks& operator=(const OffsetMarks&) = delete;
   ~OffsetMarks() { close(); }
 
-  // Creates the empty file; a failure ends the process ("tmpfile").
+  // Begins an empty set; the file is created when the marks outgrow memory,
+  // and a failure then ends the process ("tmpfile").
   void open();
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return open_; }
   // Appends a mark; pos is at or behind that of the mark before.
   void add(int64_t pos, int64_t value);
   // The last mark at or before pos; of marks that share an offset, the last
@@ -36,6 +38,7 @@ class OffsetMarks {
   void close();
 
  private:
+  void spill();
   OffsetMark read_mark(int64_t i);
   int64_t index_of(int64_t pos);
   void load_block(int64_t i);
@@ -43,10 +46,12 @@ class OffsetMarks {
   // the same stretch of the source
   void find_block(int64_t pos);
 
+  bool open_ = false;
   std::FILE* file_ = nullptr;
   int64_t count_ = 0;
-  // the marks read in one go, from mark block_first_ on; block_end_ is the
-  // offset of the first mark behind the block, or INT64_MAX
+  // the marks read in one go, from mark block_first_ on (all of them, before
+  // the file is made); block_end_ is the offset of the first mark behind the
+  // block, or INT64_MAX
   std::vector<OffsetMark> block_;
   int64_t block_first_ = 0;
   int64_t block_end_ = 0;
