@@ -31,8 +31,8 @@ bool SvgFile::create() {
   bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
                same_file(name_, ctx.nas_name);
   if (clash) errno = EEXIST;
-  // created like the drawing
-  handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
+  // created like the drawing, under a new name until it is finished
+  handle_ = clash ? -1 : file_.create(name_, static_cast<mode_t>(ctx.nas_mode));
   if (handle_ < 0) {
     print_sys_error("creat");
     print_err(kErrPicture);
@@ -70,17 +70,14 @@ bool SvgFile::finish(int64_t height) {
   for (int i = 0; i < height_places_; ++i) {
     if (::pwrite(handle_, field, kHeightField, height_at_[i]) != kHeightField) return fail("write");
   }
-  int handle = handle_;
   handle_ = -1;
-  if (::close(handle) != 0) return fail("close");
+  if (!file_.commit()) return fail("rename");
   return true;
 }
 
 void SvgFile::remove() {
-  if (handle_ < 0) return;
-  ::close(handle_);
+  file_.discard();
   handle_ = -1;
-  ::unlink(name_.c_str());
 }
 
 bool SvgFile::flush() {
@@ -94,9 +91,8 @@ bool SvgFile::flush() {
 bool SvgFile::fail(const char* call) {
   print_sys_error(call);
   print_err(kErrPicture);
-  if (handle_ >= 0) ::close(handle_);
+  file_.discard();
   handle_ = -1;
-  ::unlink(name_.c_str());
   buf_.clear();
   return false;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "run/new_file.h"
+
 namespace kelt {
 
 class SvgFile {
@@ -30,7 +32,7 @@ class SvgFile {
   // Writes the rest and the height into its places, and closes the file;
   // false when the picture failed.
   bool finish(int64_t height);
-  // Closes and removes a picture that is not finished.
+  // Removes a picture that is not finished; the file of its name stays.
   void remove();
 
  private:
@@ -40,6 +42,7 @@ class SvgFile {
 
   std::string named_;
   std::string name_;
+  NewFile file_;  // renamed into place when finished
   int handle_ = -1;
   std::string buf_;
   int64_t written_ = 0;

@@ -18,6 +18,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
+#include "run/run_files.h"
 #include "run/same_file.h"
 #include "workfile/write_behind.h"
 
@@ -247,7 +248,7 @@ std::string slice_name(const std::string& base, int64_t i) {
 // A slice name that names the source or the output (a source called prog.n00)
 // would overwrite it: that slice is not created.
 void guard_slice_name(const std::string& name) {
-  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name)) {
+  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name) || same_file(name, output_file_name())) {
     errno = EEXIST;
     fail("fopen", kSlice);
   }
@@ -275,7 +276,7 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_
 }
 
 void write_slices(const std::vector<std::string>& names) {
-  File in = open_file(ctx.nas_name, "rb", kOutput);
+  File in = open_file(output_file_name(), "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
@@ -292,7 +293,7 @@ void write_slices(const std::vector<std::string>& names) {
 
 void join_slices(const std::vector<std::string>& names) {
   bool over = false;
-  File file = open_over(ctx.nas_name, over);
+  File file = open_over(output_file_name(), over);
   TextWriter out(std::move(file), kOutput, kWriteBuffer, over);
   std::vector<File> slices;
   for (const std::string& name : names) {

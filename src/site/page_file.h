@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "run/new_file.h"
+
 namespace kelt {
 
 class PageFile {
@@ -16,14 +18,11 @@ class PageFile {
   void spill();
   // Writes the rest and renames the file; false, with errno set, on failure.
   bool close();
-  ~PageFile();
 
  private:
   bool write_buffer();
-  std::string path_;
-  std::string temp_;
+  NewFile file_;
   std::string buf_;
-  int handle_ = -1;
   bool failed_ = false;
 };
 

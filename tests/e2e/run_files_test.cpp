@@ -85,13 +85,13 @@ const FilesCase kFilesCases[] = {
      kStart + "'read' error 05\nSource file could not be opened\n", 2, {"prog.c", "prog.wrk"},
      {{"prog.wrk", kRootPlaceholder}}},
     // under a file-size limit the write of the third line (from byte 325)
-    // fails and is reported, with -g too, whose picture is removed
-    {"FileSizeLimit", kLoopSource, "", {}, {}, [] { limit_with_signal(400); },
-     kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
-     {{"prog.nas", drawing(loop_rows(162)).substr(0, 400)}}},
-    {"FileSizeLimitWithPicture", kLoopSource, "", {"-g"}, {}, [] { limit_with_signal(400); },
-     kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
-     {{"prog.nas", drawing(loop_rows(162)).substr(0, 400)}}},
+    // fails and is reported, with -g too, whose picture is removed; the
+    // drawing of the run before stays whole
+    {"FileSizeLimit", kLoopSource, "", {}, {{"prog.nas", kOld}}, [] { limit_with_signal(400); },
+     kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"}, {{"prog.nas", kOld}}},
+    {"FileSizeLimitWithPicture", kLoopSource, "", {"-g"}, {{"prog.nas", kOld}},
+     [] { limit_with_signal(400); }, kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
+     {{"prog.nas", kOld}}},
     // 65535 cases fit the counts: 524280 columns, 3237 pages of 162; one
     // more is reported and ends the run without a drawing, also with -l
     {"CasesUpTo65535", switch_of(65535), "", {"-v", "-l"}, {}, nullptr, "f 1 524280 3237\n", 0,
