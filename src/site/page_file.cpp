@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "site/source_guard.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
@@ -15,6 +16,10 @@ constexpr int kPageMode = 0666;  // less the umask, like the drawing
 bool PageFile::open(const std::string& path) {
   buf_.clear();
   failed_ = false;
+  if (is_a_source(path)) {
+    errno = EEXIST;  // a source of the run is never written over
+    return false;
+  }
   return file_.create(path, kPageMode) >= 0;
 }
 

@@ -39,7 +39,7 @@ class Piece {
     auto [it, fresh] = page_at_.try_emplace(e.source, static_cast<uint32_t>(page_at_.size()));
     if (fresh) {
       pages_ += pages_.empty() ? "\"" : ",\"";
-      put_js_string(pages_, url_path(page_of(records[e.source].rel)));
+      put_js_string(pages_, url_path(records[e.source].page));
       pages_ += '"';
     }
     put_js_string(rows_, e.f->name + '\t' + std::to_string(it->second) + '\t' + e.f->anchor + '\t' +

@@ -21,13 +21,17 @@ struct Source {
   bool empty_dir = false;
   // an earlier source whose outputs have the same names: this one is not run
   size_t same_base_as = kNoSource;
+  // with -o, a base that another source of the list has: base is then
+  // output_whole(path)
+  bool whole_name = false;
 };
 
 // Every PATH in turn: a directory (or a link to one, when given) stands for
 // the regular files below it whose names end in ".c", in byte order of
 // their paths, links to directories below it not followed, or, when there
 // is none, for a source marked empty_dir; anything else stands for itself.
-// A source whose base an earlier one has is marked.
+// With -o, sources of different paths whose bases are one take their whole
+// names; a source whose names an earlier one has is marked.
 //
 // The list is made in a child process and read from a file mapped into
 // memory, shared: a parent that forks a child per source then copies
@@ -37,6 +41,8 @@ class SourceList {
   // The sources of paths; ok() is false, with errno set, when the list
   // could not be made.
   explicit SourceList(const std::vector<std::string>& paths);
+  // These sources as they are, made in this process (a part of a list).
+  explicit SourceList(const std::vector<Source>& sources);
   ~SourceList();
   SourceList(const SourceList&) = delete;
   SourceList& operator=(const SourceList&) = delete;
@@ -48,6 +54,7 @@ class SourceList {
   Source operator[](size_t i) const;
 
  private:
+  bool map_file(int fd);
   const char* data_ = nullptr;
   size_t bytes_ = 0;
   size_t count_ = 0;
