@@ -191,6 +191,12 @@ TEST(Tree, OutputDirectory) {
        generated("out/lib/x.nas") +
            "'src/../lib/x.c' not drawn: 'out/lib/x.nas' is the drawing of 'lib/x.c'\n",
        {"out/lib/x.nas"}},
+      // under -o, sources whose bases are one take their whole names; a
+      // second spelling of one of them is still not drawn
+      {"one base, two sources", {"-oout", "lib/x.c", "lib/x.h", "./lib/x.c"},
+       generated("out/lib/x.c.nas") + generated("out/lib/x.h.nas") +
+           "'./lib/x.c' not drawn: 'out/lib/x.c.nas' is the drawing of 'lib/x.c'\n",
+       {"out/lib/x.c.nas"}},
       {"the same base beside the source", {"lib/x.c", "lib/x.h", "./lib/x.c"},
        generated("lib/x.nas") + "'lib/x.h' not drawn: 'lib/x.nas' is the drawing of 'lib/x.c'\n" +
            "'./lib/x.c' not drawn: './lib/x.nas' is the drawing of 'lib/x.c'\n",
