@@ -104,15 +104,23 @@ bool kept_outcome(const SourceRecord& r) {
                         r.state == SourceState::kNoStructure);
 }
 
+bool regular_file(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Whether the source is as the record of the last run has it, under the
-// same names, with its page in place.
+// same names, with its files in place (a link planted at one is replaced
+// by drawing the source again).
 bool unchanged(const Source& s, const SourceRecord& r, const std::string& dir) {
   const SiteSource& names = run.sources.at(s.path);
   uint64_t hash = 0;
-  struct stat st;
+  bool drawn = r.state == SourceState::kDrawn;
+  bool has_drawing = drawn || r.state == SourceState::kNoStructure;
   return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
-         hash_file(s.path, hash) && hash == r.hash &&
-         ::stat((dir + '/' + r.page).c_str(), &st) == 0;
+         hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
+         (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
+         (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
 }
 
 // The sources to draw anew: those that changed since the last run, and

@@ -74,7 +74,7 @@ std::map<std::string, std::string> contents_below(const std::string& dir) {
   std::map<std::string, std::string> contents;
   namespace fs = std::filesystem;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    std::string rel = fs::relative(e.path(), dir).string();
+    std::string rel = e.path().lexically_relative(dir).string();  // a link not followed
     if (e.is_symlink()) contents[rel] = "link to " + fs::read_symlink(e.path()).string();
     else if (e.is_directory()) contents[rel] = "dir";
     else contents[rel] = read_all(e.path().string());
