@@ -15,8 +15,8 @@ class SvgFile {
   // Creates <base>.svg; a name that leads to the source, the workfile or the
   // drawing is refused. A failure is reported; false then.
   bool create();
-  // The pictures from now on go to the file of this name; empty: the name
-  // beside the drawing.
+  // The pictures from now on go to the file of this name, new in a private
+  // directory of the run; empty: the name beside the drawing.
   void name(const std::string& name) { named_ = name; }
   // The offset in the file that the next byte of the buffer will have.
   int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
@@ -37,6 +37,8 @@ class SvgFile {
 
  private:
   bool flush();
+  // Closes and removes the unfinished file.
+  void drop();
   // A failed call ends the picture: reported, the file removed.
   bool fail(const char* call);
 
