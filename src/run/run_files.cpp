@@ -237,6 +237,23 @@ const std::string& output_file_name() {
   return new_output.handle() >= 0 ? new_output.open_name() : ctx.nas_name;
 }
 
+namespace {
+
+// Lets other runs take the output's name.
+void release_name() {
+  if (held_name >= 0) ::close(held_name);
+  held_name = -1;
+}
+
+}  // namespace
+
+void drop_output() {
+  if (new_output.handle() >= 0) new_output.discard();
+  else if (ctx.nas_handle >= 0) ::close(ctx.nas_handle);
+  ctx.nas_handle = -1;
+  release_name();
+}
+
 void close_output() {
   int handle = ctx.nas_handle;
   ctx.nas_handle = -1;
@@ -245,8 +262,7 @@ void close_output() {
   } else if (::close(handle) != 0) {
     fatal_sys_error("close", kFatal);
   }
-  if (held_name >= 0) ::close(held_name);
-  held_name = -1;
+  release_name();
 }
 
 }  // namespace kelt

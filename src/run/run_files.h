@@ -42,6 +42,9 @@ bool open_output(bool clash);
 // yet) is written under a new name and renamed into place by close_output;
 // a device or a pipe of the name is written as it is.
 const std::string& output_file_name();
+// Closes an output that is not to be finished: a new file is removed, the
+// old one of the name stays.
+void drop_output();
 // Closes the output, renamed into place, which lets other runs take it; a
 // failed close or rename ends the process.
 void close_output();

@@ -233,7 +233,8 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   guard_sources(all);
   name_sources(all);
   std::vector<Source> anew = sources_to_draw(all, before, dir);
-  if (!write_manifest(dir + '/' + kManifest, start_manifest(old, anew, options))) {
+  // a run that draws nothing writes nothing before its end
+  if (!anew.empty() && !write_manifest(dir + '/' + kManifest, start_manifest(old, anew, options))) {
     write_failed(dir + '/' + kManifest);
     return kExitNoFile;
   }
