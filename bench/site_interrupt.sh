@@ -7,7 +7,8 @@
 # those options, byte for byte (diff -r, links not followed). Prints one line
 # per round and the count of rounds whose site differed; exit status 1 then.
 #
-# Usage: bench/site_interrupt.sh TREE [ROUNDS]     (ROUNDS: default 20)
+# Usage: bench/site_interrupt.sh TREE [ROUNDS [PATH...]]
+#   ROUNDS: default 20; PATHs: the parts of TREE drawn, default all of it.
 # Environment: BENCH_JOBS (default: the usable CPUs), BENCH_DIR (where the
 #              sites go, default build-bench/interrupt; removed first).
 set -euo pipefail
@@ -18,6 +19,8 @@ jobs=${BENCH_JOBS:-$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))'
 work=${BENCH_DIR:-$build/interrupt}
 tree=$(cd "$1" && pwd)
 rounds=${2:-20}
+shift $(($# < 2 ? $# : 2))
+paths=("${@:-.}")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELT_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target kelt >/dev/null
@@ -29,25 +32,25 @@ export TMPDIR=$work/tmp
 options=(-p162 -p150)
 
 site_run() {  # site_run DIR OPTION: a run to its end, its console thrown away
-  (cd "$tree" && "$kelt" -s -o"$1" -m -j"$jobs" -v "$2" . >/dev/null) || true
+  (cd "$tree" && "$kelt" -s -o"$1" -m -j"$jobs" -v "$2" "${paths[@]}" >/dev/null) || true
 }
 
-# the clean builds, and how long one takes
+# the clean builds, and how long one takes; each is made where the site of
+# the rounds goes, as its path is in the site's console lines
+site=$work/run/site
 for i in 0 1; do
   start=$(date +%s.%N)
-  site_run "$work/clean$i/site" "${options[$i]}"
+  site_run "$site" "${options[$i]}"
   whole=$(echo "$(date +%s.%N) - $start" | bc)
+  mv "$site" "$work/clean$i/site"
 done
 echo "a clean build: $whole s"
-
-# the site's last component is its name in its pages: the same for all three
-site=$work/run/site
 site_run "$site" "${options[1]}"
 differed=0
 for round in $(seq 1 "$rounds"); do
   i=$((round % 2))
   delay=$(python3 -c "import random; print(round(random.uniform(0, $whole), 2))")
-  (cd "$tree" && exec setsid "$kelt" -s -o"$site" -m -j"$jobs" -v "${options[$i]}" . \
+  (cd "$tree" && exec setsid "$kelt" -s -o"$site" -m -j"$jobs" -v "${options[$i]}" "${paths[@]}" \
      >/dev/null 2>&1) &
   pid=$!
   sleep "$delay"

@@ -39,6 +39,12 @@ bool read_manifest(const std::string& path, Manifest& m) {
   return true;
 }
 
+bool begins_as_manifest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  return std::getline(in, line) && (line == kFirstLine || line == kFirstLineOf1);
+}
+
 bool write_manifest(const std::string& path, const Manifest& m) {
   std::string text = std::string(kFirstLine) + "\nO ";
   put_field(text, m.options, Field::kText);

@@ -83,14 +83,18 @@ bool prepare_dir(const std::string& dir, SiteLock& lock, Manifest& old) {
       return false;
     }
   }
-  if (!read_manifest(dir + '/' + kManifest, old) && !dir_is_empty(dir)) {
+  std::string manifest = dir + '/' + kManifest;
+  if (!begins_as_manifest(manifest) && !dir_is_empty(dir)) {
     print_fmt(kNotASite, dir.c_str());
     return false;
   }
   if (!make_own_dir(dir) || !lock.take(dir)) return false;
-  // read again: a run that held the site meanwhile may have changed it
-  if (!read_manifest(dir + '/' + kManifest, old)) old = Manifest{};
-  return true;
+  // read under the lock: a run that held the site meanwhile may have changed it
+  if (read_manifest(manifest, old)) return true;
+  old = Manifest{};
+  if (dir_is_empty(dir)) return true;
+  print_fmt(kNotASite, dir.c_str());
+  return false;
 }
 
 std::vector<std::string> files_of(const SourceRecord& r) {

@@ -221,6 +221,28 @@ TEST(Tree, OutputDirectory) {
   }
 }
 
+// A directory below -o that is a link out of it is never written through;
+// one that stays inside is followed.
+TEST(Tree, ALinkOutOfTheOutputDirectoryIsNotFollowed) {
+  Sandbox box;
+  write_in_dirs(box, "src/a/x.c", kLoop);
+  write_in_dirs(box, "elsewhere/kept.txt", "kept\n");
+  write_in_dirs(box, "out/inner/kept.txt", "kept\n");
+  ASSERT_EQ(::symlink(box.path("elsewhere").c_str(), box.path("out/src").c_str()), 0);
+  RunResult r = box.run({"-v", "-x", "-p40", "-oout", "src/a/x.c"});
+  EXPECT_EQ(r.out, "Output directory 'out/src' is a link out of 'out': nothing written there\n"
+                   "Output file cannot be created\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(tree(box), (std::vector<std::string>{"elsewhere", "elsewhere/kept.txt", "out",
+                                                 "out/inner", "out/inner/kept.txt", "out/src",
+                                                 "src", "src/a", "src/a/x.c"}));
+  ASSERT_EQ(::unlink(box.path("out/src").c_str()), 0);
+  ASSERT_EQ(::symlink("inner", box.path("out/src").c_str()), 0);
+  r = box.run({"-v", "-x", "-p40", "-oout", "src/a/x.c"});
+  EXPECT_EQ(r.out, generated("out/src/a/x.nas"));
+  EXPECT_EQ(box.read("out/inner/a/x.nas"), drawing(kLoopRows, false));
+}
+
 // An absolute source goes under the directory by its whole path; the
 // workfile (-w) and the picture (-g) go there too, and the source's
 // directory stays as it was.

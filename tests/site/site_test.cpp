@@ -151,6 +151,25 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
   EXPECT_NE(page.find("<a href=\"main.svg\">"), std::string::npos);
 }
 
+// Functions of one name get their anchors by a count of that name: the
+// first its name, the k-th name-k; a name like a line's anchor (L2) never
+// has that anchor, and a suffix is never one that another has.
+TEST_F(Site, AnchorsOfFunctionsOfOneName) {
+  std::string source;
+  for (const char* name : {"f", "L2", "f", "g", "f", "L2", "f_2"})
+    source += std::string("int ") + name + "(int x) { while (x) x--; }\n";
+  box.write("src/many.c", source);
+  build();
+  std::string page = box.read("site/src/many.c.html");
+  std::vector<std::string> anchors;
+  for (const std::string& id : attribute_values(page, "id")) {
+    if (!(id.starts_with("L") && id.find_first_not_of("0123456789", 1) == std::string::npos) &&
+        !id.starts_with("kelt"))
+      anchors.push_back(id);
+  }
+  EXPECT_EQ(anchors, (std::vector<std::string>{"f", "L2-2", "f-2", "g", "f-3", "L2-3", "f_2"}));
+}
+
 // A line longer than the reader's pieces (1999 characters) is one line of
 // the page, and the lines after it keep their numbers.
 TEST_F(Site, ALongLineIsOneLine) {
