@@ -50,8 +50,13 @@ differed=0
 for round in $(seq 1 "$rounds"); do
   i=$((round % 2))
   delay=$(python3 -c "import random; print(round(random.uniform(0, $whole), 2))")
-  (cd "$tree" && exec setsid "$kelt" -s -o"$site" -m -j"$jobs" -v "${options[$i]}" "${paths[@]}" \
-     >/dev/null 2>&1) &
+  # a process group of its own, with SIGINT as it is at a terminal (a
+  # background job of a script would ignore it)
+  (cd "$tree" && exec python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.setsid()
+os.execv(sys.argv[1], sys.argv[1:])' "$kelt" -s -o"$site" -m -j"$jobs" -v "${options[$i]}" \
+     "${paths[@]}" >/dev/null 2>&1) &
   pid=$!
   sleep "$delay"
   workers=$(cat /proc/"$pid"/task/"$pid"/children 2>/dev/null || true)
