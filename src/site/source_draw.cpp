@@ -34,14 +34,15 @@ void capture(const char* line) { captured->emplace_back(line); }
 
 // Anchors of a page: function names, a suffix for the second and later of
 // a name, counted per name, and none that looks like a line's anchor.
-std::string anchor_for(const std::string& name, std::map<std::string, int>& count,
+std::string anchor_for(const std::string& name, std::map<std::string, int64_t>& count,
                        std::set<std::string>& taken) {
   bool line_like = name.size() > 1 && name[0] == 'L' &&
                    name.find_first_not_of("0123456789", 1) == std::string::npos;
-  int& n = count[name];
+  int64_t& suffix = count[name];  // the last one given to this name
   std::string a = name;
   while (line_like || !taken.insert(a).second) {
-    a = name + '-' + std::to_string(n < 2 ? n = 2 : ++n);
+    suffix = std::max<int64_t>(suffix + 1, 2);
+    a = name + '-' + std::to_string(suffix);
     line_like = false;
   }
   return a;
@@ -74,7 +75,7 @@ bool own_line(const std::string& line) {
 }
 
 void keep_functions(SourceRecord& r, PageInput& in) {
-  std::map<std::string, int> count;
+  std::map<std::string, int64_t> count;
   std::set<std::string> taken;
   std::vector<DrawnFunction>& drawn = drawn_functions();
   for (DrawnFunction& d : drawn) {
