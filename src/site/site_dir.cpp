@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kNotASite =
     "Site directory '%s' holds files that are not a site's: nothing written";
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
-constexpr const char* kBusy = "Site '%s' is being written by another run: nothing written";
+constexpr const char* kBusy = "Site '%s' is being written by another run: waiting for it";
 
 // Empty, or holding only the site's own directory, which a run that stopped
 // before its first manifest left.
@@ -66,13 +66,20 @@ bool SiteLock::take(const std::string& dir) {
     print_fmt(kNoSiteDir, dir.c_str());
     return false;
   }
-  int taken;
-  while ((taken = ::flock(handle_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  // a run that holds it is waited for, as for a drawing: one that was just
+  // stopped lets it go as soon as its last process has ended
+  bool busy = false;
+  for (int how = LOCK_EX | LOCK_NB; ::flock(handle_, how) != 0;) {
+    if (errno == EWOULDBLOCK && !busy) {
+      print_fmt(kBusy, dir.c_str());
+      busy = true;
+      how = LOCK_EX;
+    } else if (errno != EINTR) {
+      print_sys_error("flock");
+      return false;
+    }
   }
-  if (taken == 0) return true;
-  if (errno == EWOULDBLOCK) print_fmt(kBusy, dir.c_str());
-  else print_sys_error("flock");
-  return false;
+  return true;
 }
 
 bool prepare_dir(const std::string& dir, SiteLock& lock, Manifest& old) {

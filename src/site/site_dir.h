@@ -24,8 +24,8 @@ class SiteLock {
   SiteLock(const SiteLock&) = delete;
   SiteLock& operator=(const SiteLock&) = delete;
   ~SiteLock();
-  // false, after its console line, when another run holds the site or the
-  // lock cannot be made.
+  // Waits while another run holds the site, after a line that says so;
+  // false, after its console lines, when the lock cannot be made.
   bool take(const std::string& dir);
 
  private:
@@ -33,8 +33,8 @@ class SiteLock {
 };
 
 // Makes dir, or finds it a site or empty, takes its lock and reads its
-// manifest into old (none: empty); false after its console line when it is neither, is
-// being written by another run, or cannot be made.
+// manifest into old (none: empty); false after its console line when it is
+// neither, or cannot be made.
 bool prepare_dir(const std::string& dir, SiteLock& lock, Manifest& old);
 // The page, drawing and picture of a record.
 std::vector<std::string> files_of(const SourceRecord& r);

@@ -167,15 +167,20 @@ Manifest start_manifest(const Manifest& old, const std::vector<Source>& anew,
                         const std::string& options) {
   Manifest m;
   m.options = options;
-  for (const SourceRecord& r : old.records) {
-    auto it = kept_records.find(r.rel);
-    bool kept = it != kept_records.end() && it->second == &r;
-    m.records.push_back(kept ? r : pending_record(r.rel, r.page, r.stem));
-  }
+  std::set<std::string> named;  // the pending sources by their names
+  auto add_pending = [&](const std::string& rel, const std::string& page, const std::string& stem) {
+    if (named.insert(rel + '\n' + page + '\n' + stem).second)
+      m.records.push_back(pending_record(rel, page, stem));
+  };
   for (const Source& s : anew) {
     if (!has_page(s)) continue;
     const SiteSource& names = run.sources.at(s.path);
-    m.records.push_back(pending_record(path_below(s.path), names.page, names.stem));
+    add_pending(path_below(s.path), names.page, names.stem);
+  }
+  for (const SourceRecord& r : old.records) {
+    auto it = kept_records.find(r.rel);
+    if (it != kept_records.end() && it->second == &r) m.records.push_back(r);
+    else add_pending(r.rel, r.page, r.stem);
   }
   return m;
 }

@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,9 +133,10 @@ const SiteCase kCases[] = {
      "'stat' error 02\nSource 'gone.c' not found: nothing written\n", 2, nullptr},
     {"NoPath", nullptr, true, true, false, {"-s", "-osite", "-v"},
      "Option -s needs the sources to draw: a PATH\n", 1, nullptr},
-    // another run holds the site: refused, the site untouched
+    // another run holds the site: this one waits, touching nothing, then
+    // finds nothing changed
     {"ASecondRunAtOnce", nullptr, true, true, true, kBuild,
-     "Site 'site' is being written by another run: nothing written\n", 2, nullptr},
+     "Site 'site' is being written by another run: waiting for it\n" + written(2, 0), 4, nullptr},
     // a directory of the site that is a link out of it: its source is
     // refused, nothing is written there
     {"ADirectoryLinkOutOfTheSite",
@@ -253,8 +256,14 @@ TEST_P(SiteFiles, TouchOnlyTheSite) {
   std::map<std::string, std::string> site_before =
       c.refused ? contents_below(box.path("site")) : std::map<std::string, std::string>{};
   RunResult r;
-  {
-    std::unique_ptr<HeldLock> held = c.hold_lock ? std::make_unique<HeldLock>(box) : nullptr;
+  if (c.hold_lock) {
+    auto held = std::make_unique<HeldLock>(box);
+    auto run = std::async(std::launch::async, [&] { return box.run(c.args); });
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(contents_below(box.path("site")), site_before);
+    held.reset();
+    r = run.get();
+  } else {
     r = box.run(c.args);
   }
   EXPECT_EQ(r.out, c.console);
