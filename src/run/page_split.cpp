@@ -1,5 +1,6 @@
 #include "run/page_split.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,10 +249,27 @@ std::string slice_name(const std::string& base, int64_t i) {
 // A slice name that names the source or the output (a source called prog.n00)
 // would overwrite it: that slice is not created.
 void guard_slice_name(const std::string& name) {
-  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name) || same_file(name, output_file_name())) {
+  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name)) {
     errno = EEXIST;
     fail("fopen", kSlice);
   }
+}
+
+// A slice, emptied: a link planted at its name is removed first and never
+// followed, so that no file elsewhere is written through it; a name of the
+// source or the output is refused.
+File create_slice(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(name.c_str());
+  guard_slice_name(name);
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
+    fail("fopen", kSlice);
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  return File(f);
 }
 
 // Cuts one output line into its page slices, each a page of columns wide
@@ -280,8 +298,7 @@ void write_slices(const std::vector<std::string>& names) {
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
-    guard_slice_name(name);
-    slices.emplace_back(open_file(name, "wb", kSlice), kSlice, slice_buffer);
+    slices.emplace_back(create_slice(name), kSlice, slice_buffer);
   }
   LineReader reader(in.get());
   std::string_view line;

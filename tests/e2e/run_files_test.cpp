@@ -171,6 +171,23 @@ TEST(RunFiles, ARunWaitsWhileAnotherWritesItsFiles) {
   }
 }
 
+// Links planted at the names a run writes (the drawing, its temporary
+// name, the page slices) are replaced or removed, never followed: the file
+// they lead to stays as it was.
+TEST(RunFiles, LinksAtTheNamesOfARunAreNotFollowed) {
+  Sandbox box;
+  box.write("prog.c", kLoopSource);
+  box.write("kept.txt", "kept\n");
+  for (const char* name : {"prog.nas", "prog.nas.kelt-new", "prog.n00", "prog.n01"})
+    ASSERT_EQ(::symlink("kept.txt", box.path(name).c_str()), 0) << name;
+  RunResult r = box.run({"-v", "-p16", "prog.c"});
+  EXPECT_EQ(r.out, "Structogramm output width is 2 pages\n" + kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"kept.txt", "prog.c", "prog.nas"}));
+  EXPECT_EQ(box.read("kept.txt"), "kept\n");
+  EXPECT_EQ(box.read("prog.nas"), split_output(loop_rows(32), 2, 16));
+}
+
 // The rows of n loops one after another: the closing rule of each loop is
 // the rule above the next.
 std::vector<std::string> loops_rows(size_t n, size_t line_len) {
