@@ -205,6 +205,49 @@ bool write_site_files(const std::string& dir, const Manifest& now) {
   return write_manifest(dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
 }
 
+// Draws the sources, up to jobs at once, their records into now; false
+// after its line when the list of them cannot be made.
+bool draw_sources(const std::vector<Source>& anew, int jobs, Manifest& now, int& exit_code) {
+  SourceList changed(anew);
+  if (!changed.ok()) {
+    print_sys_error(changed.failed_call());
+    return false;
+  }
+  run.records = make_private_dir("kelt-records-");
+  if (run.records.empty()) fatal_sys_error("mkdtemp", kExitFatal);
+  exit_code =
+      run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
+        if (has_page(s)) now.records.push_back(record_of(s, result));
+      });
+  ::rmdir(run.records.c_str());
+  return true;
+}
+
+// The records kept from the last run join those drawn anew, in the order of
+// their places; the highest exit code among the kept.
+int add_kept_records(Manifest& now) {
+  std::set<std::string> drawn;
+  for (const SourceRecord& r : now.records) drawn.insert(r.rel);
+  int exit_code = 0;
+  for (const auto& [rel, record] : kept_records) {
+    if (drawn.count(rel) != 0) continue;
+    exit_code = std::max(exit_code, record->exit_code);
+    now.records.push_back(std::move(*record));
+  }
+  std::sort(now.records.begin(), now.records.end(),
+            [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
+  return exit_code;
+}
+
+// The files of old records that no source of this run has are gone.
+void remove_gone_files(const std::string& dir, const Manifest& old, const Manifest& now) {
+  std::set<std::string> in_use;
+  for (const SourceRecord& r : now.records) {
+    for (std::string& name : files_of(r)) in_use.insert(std::move(name));
+  }
+  for (const SourceRecord& r : old.records) remove_source_files(dir, r, in_use);
+}
+
 }  // namespace
 
 void site_enable() { site = true; }
@@ -243,41 +286,13 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     write_failed(dir + '/' + kManifest);
     return kExitNoFile;
   }
-  run.records = make_private_dir("kelt-records-");
-  if (run.records.empty()) fatal_sys_error("mkdtemp", kExitFatal);
   Manifest now;
   now.options = options;
   int exit_code = 0;
-  size_t drawn_anew = 0;
-  if (!anew.empty()) {
-    SourceList changed(anew);
-    if (!changed.ok()) {
-      print_sys_error(changed.failed_call());
-      return kExitFatal;
-    }
-    exit_code =
-        run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
-          if (!has_page(s)) return;
-          now.records.push_back(record_of(s, result));
-          ++drawn_anew;
-        });
-  }
-  ::rmdir(run.records.c_str());
-  std::set<std::string> drawn;
-  for (const SourceRecord& r : now.records) drawn.insert(r.rel);
-  for (const auto& [rel, record] : kept_records) {
-    if (drawn.count(rel) != 0) continue;
-    exit_code = std::max(exit_code, record->exit_code);
-    now.records.push_back(std::move(*record));
-  }
-  std::sort(now.records.begin(), now.records.end(),
-            [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
-  // the files of old records that no source of this run has are gone
-  std::set<std::string> in_use;
-  for (const SourceRecord& r : now.records) {
-    for (std::string& name : files_of(r)) in_use.insert(std::move(name));
-  }
-  for (const SourceRecord& r : old.records) remove_source_files(dir, r, in_use);
+  if (!anew.empty() && !draw_sources(anew, jobs, now, exit_code)) return kExitFatal;
+  size_t drawn_anew = now.records.size();
+  exit_code = std::max(exit_code, add_kept_records(now));
+  remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
   if (!write_site_files(dir, now)) return std::max(exit_code, kExitNoFile);
   print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
