@@ -50,14 +50,15 @@ bool clear_name(int dir, const std::string& leaf) {
   return cleared;
 }
 
-// The directory of a file, for names in it however long its path; where no
-// descriptor is left for it (a run that ends at a failure), its path.
+// The directory of a file: its path, or, for a path too long to name a
+// file in it, a handle to it; where no descriptor is left for that (a run
+// that ends at a failure), its path still.
 struct DirHandle {
-  int fd;
+  int fd = -1;
   std::string path;
-  explicit DirHandle(const std::string& dir)
-      : fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd < 0 && errno == EMFILE) path = dir + '/';
+  DirHandle(const std::string& dir, bool long_path) {
+    if (long_path) fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (!long_path || errno == EMFILE)) path = dir + '/';
   }
   ~DirHandle() {
     if (fd >= 0) ::close(fd);
@@ -91,27 +92,30 @@ int NewFile::create(const std::string& name, mode_t mode) {
   temp_leaf_ = new_file_leaf(leaf_);
   // the directory is held only while the names in it are used, which the
   // descriptors of the run can spare
-  DirHandle dir(dir_name_);
-  if (dir.fd >= 0 && create_in_dir(dir.fd, mode)) return handle_;
+  long_path_ = dir_name_.size() + temp_leaf_.size() + 2 > PATH_MAX;
+  DirHandle dir(dir_name_, long_path_);
+  if (dir.ok() && create_in_dir(dir.at(), dir.path, mode)) return handle_;
   return -1;
 }
 
-bool NewFile::create_in_dir(int dir, mode_t mode) {
+bool NewFile::create_in_dir(int at, const std::string& prefix, mode_t mode) {
+  std::string temp = prefix + temp_leaf_;
   // a directory of the name would only fail the rename at the end
   struct stat st;
-  if (::fstatat(dir, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstatat(at, (prefix + leaf_).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
   }
   for (int tries = 0; tries < kTries; ++tries) {
     int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int handle = ::openat(dir, temp_leaf_.c_str(), flags, mode);
+    int handle = ::openat(at, temp.c_str(), flags, mode);
     if (handle < 0) {
-      if (errno != EEXIST || !clear_name(dir, temp_leaf_)) return false;
+      if (errno != EEXIST || !clear_name(at, temp)) return false;
       continue;
     }
     // a run that found it before the lock may have removed it meanwhile
-    if (lock(handle, LOCK_EX) && still_named(handle, dir, temp_leaf_)) {
+    if (lock(handle, LOCK_EX) && still_named(handle, at, temp)) {
       handle_ = handle;
       open_name_ = "/proc/self/fd/" + std::to_string(handle);
       return true;
@@ -124,7 +128,7 @@ bool NewFile::create_in_dir(int dir, mode_t mode) {
 
 // Renamed while still held, so that no run takes it for one left behind.
 bool NewFile::commit() {
-  DirHandle dir(dir_name_);
+  DirHandle dir(dir_name_, long_path_);
   std::string temp = dir.name(temp_leaf_);
   bool ok = dir.ok() && ::renameat(dir.at(), temp.c_str(), dir.at(), dir.name(leaf_).c_str()) == 0;
   int error = errno;
@@ -136,7 +140,7 @@ bool NewFile::commit() {
 
 void NewFile::discard() {
   if (handle_ < 0) return;
-  DirHandle dir(dir_name_);
+  DirHandle dir(dir_name_, long_path_);
   if (dir.ok()) ::unlinkat(dir.at(), dir.name(temp_leaf_).c_str(), 0);
   close_file();
 }

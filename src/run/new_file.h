@@ -36,9 +36,12 @@ class NewFile {
   void discard();
 
  private:
-  bool create_in_dir(int dir, mode_t mode);
+  // The names are prefix + leaf, relative to the directory at (or the
+  // working directory, AT_FDCWD).
+  bool create_in_dir(int at, const std::string& prefix, mode_t mode);
   void close_file();
   std::string dir_name_;  // the directory of both names
+  bool long_path_ = false;  // too long a path to name them by
   std::string leaf_;
   std::string temp_leaf_;
   std::string open_name_;

@@ -1,5 +1,8 @@
 #include "site/page_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "site/source_guard.h"
@@ -47,6 +50,16 @@ bool write_page_file(const std::string& path, const std::string& bytes) {
   if (!f.open(path)) return false;
   f.out() = bytes;
   return f.close();
+}
+
+bool write_private_file(const std::string& path, const std::string& bytes) {
+  int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle < 0) return false;
+  bool ok = write_all(handle, bytes.data(), static_cast<int64_t>(bytes.size()));
+  int error = errno;
+  if (::close(handle) != 0 && ok) ok = false, error = errno;
+  errno = error;
+  return ok;
 }
 
 }  // namespace kelt

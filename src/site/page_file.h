@@ -28,5 +28,8 @@ class PageFile {
 
 // Writes bytes as the whole file at path, the same way.
 bool write_page_file(const std::string& path, const std::string& bytes);
+// Writes bytes as a new file at path in a private directory of the run,
+// where no other file of the name can be; false, with errno set, on failure.
+bool write_private_file(const std::string& path, const std::string& bytes);
 
 }  // namespace kelt

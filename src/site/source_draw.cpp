@@ -124,7 +124,7 @@ int draw_for_site() {
   remove_pictures();
   std::string text;
   put_record(text, r);
-  if (!write_page_file(record_file(path), text)) fatal_sys_error("write", kExitFatal);
+  if (!write_private_file(record_file(path), text)) fatal_sys_error("write", kExitFatal);
   return code;
 }
 
