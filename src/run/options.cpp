@@ -209,6 +209,7 @@ void reset_options() {
   only_paths = false;
   ends_at_once = nullptr;
   set_output_dir("");
+  set_whole_name(false);
   fn_reset();
   site_reset();
   options_given.clear();
