@@ -2,9 +2,10 @@
 # Stops site runs of a tree at random moments and checks each rerun against a
 # clean build: every round starts a run with other options than the site has
 # (so that it draws every source), stops it after a random part of a whole
-# run's time, by SIGINT to its process group or by SIGKILL to one of its -j
-# workers, reruns it to its end and compares the site with the clean build of
-# those options, byte for byte (diff -r, links not followed). Prints one line
+# run's time, by SIGINT to its process group, SIGTERM to its parent or
+# SIGKILL to one of its -j workers, reruns it to its end and compares the
+# site with the clean build of those options, byte for byte (diff -r, links
+# not followed). Prints one line
 # per round and the count of rounds whose site differed; exit status 1 then.
 #
 # Usage: bench/site_interrupt.sh TREE [ROUNDS [PATH...]]
@@ -60,9 +61,13 @@ os.execv(sys.argv[1], sys.argv[1:])' "$kelt" -s -o"$site" -m -j"$jobs" -v "${opt
   pid=$!
   sleep "$delay"
   workers=$(cat /proc/"$pid"/task/"$pid"/children 2>/dev/null || true)
-  if [ $((RANDOM % 2)) -eq 0 ] || [ -z "$workers" ]; then
+  kind=$((RANDOM % 3))
+  if [ "$kind" -eq 0 ] || { [ "$kind" -eq 2 ] && [ -z "$workers" ]; }; then
     how="SIGINT to the group"
     kill -INT -- -"$pid" 2>/dev/null || true
+  elif [ "$kind" -eq 1 ]; then
+    how="SIGTERM to the parent"
+    kill -TERM "$pid" 2>/dev/null || true
   else
     victim=$(echo "$workers" | tr ' ' '\n' | grep . | shuf -n 1)
     how="SIGKILL to worker $victim"

@@ -88,7 +88,8 @@ std::vector<pid_t> children_of(pid_t pid) {
 
 const std::vector<std::string> kSiteRun = {"-s", "-osite", "-v", "-j3", "src"};
 
-// A run stopped after delay: SIGINT to its group, or SIGKILL to one of its
+// A run stopped after delay: SIGINT to its group, SIGTERM to the parent
+// alone (which passes it on to its workers), or SIGKILL to one of its
 // workers (the run then goes on without it).
 void stopped_run(const Sandbox& box, const std::string& tmp, Clock::duration delay,
                  std::mt19937& random) {
@@ -96,7 +97,9 @@ void stopped_run(const Sandbox& box, const std::string& tmp, Clock::duration del
   ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(delay);
   std::vector<pid_t> workers = children_of(pid);
-  if (random() % 2 == 0 || workers.empty()) ::kill(-pid, SIGINT);
+  unsigned how = random() % 3;
+  if (how == 0 || (how == 2 && workers.empty())) ::kill(-pid, SIGINT);
+  else if (how == 1) ::kill(pid, SIGTERM);
   else ::kill(workers[random() % workers.size()], SIGKILL);
   wait_for(pid);
 }
