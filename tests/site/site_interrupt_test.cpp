@@ -197,14 +197,19 @@ Rounds kill_and_rerun(const Sandbox& box, std::chrono::seconds budget, int least
   std::mt19937 random(seed);
   std::string tmp = box.path("tmp");
   ::mkdir(tmp.c_str(), 0700);
-  box.run(kSiteRun);
-  // a whole run's time: the moments of the stops are spread over it
+  // a whole build's time: the moments of the stops are spread over it
   Clock::time_point begin = Clock::now();
   box.run(kSiteRun);
   auto whole = std::max<Clock::duration>(Clock::now() - begin, std::chrono::milliseconds(20));
   Rounds rounds;
-  for (Clock::time_point end = Clock::now() + budget;
-       rounds.kills < least || Clock::now() < end;) {
+  // on a slow or busy machine the time may pass before a stop meets a run
+  // at work: the rounds go on until one has, up to a bound
+  constexpr int kMostStops = 200;
+  auto more = [&, end = Clock::now() + budget] {
+    if (rounds.kills < least || Clock::now() < end) return true;
+    return rounds.cut_short == 0 && rounds.kills < kMostStops;
+  };
+  while (more()) {
     edit_some(box, random);
     std::vector<std::string> planted;
     if (links) planted = plant_links(box, random);
