@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/node_ids.h"
+#include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "generate/display_width.h"
 #include "generate/drawing.h"
@@ -512,9 +514,15 @@ class SvgWriter {
     buf_ += ">\n";
   }
 
+  // A braced block or switch ends on the line of its closing brace, where the record
+  // that closes it stands; the box around it ends there too, so that an
+  // empty else and a brace on its own line belong to their box.
   void close_box_group() {
     flush_line();
     Level& box = levels_.back();
+    const SynNode* node = box.box != nullptr ? box.box->node : nullptr;
+    bool braced = node != nullptr && (node->id == kIdBlock || node->id == kIdSwitch);
+    if (braced) box.last_line = std::max(box.last_line, record_source_line());
     if (levels_.size() > 1) {
       int64_t& outer = levels_[levels_.size() - 2].last_line;
       outer = std::max(outer, box.last_line);
