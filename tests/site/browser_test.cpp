@@ -72,8 +72,8 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"box_lines", "[5,6]"},
     {"marked_lines", "L5,L6"},
     {"line_marks_box", "1"},
-    // Enter on the first box, the body from its brace to its last line
-    {"enter_marks", "5"},
+    // Enter on the first box, the body from its brace to its closing brace
+    {"enter_marks", "6"},
     // the dark scheme's ground; printed, a function begins a page, its
     // picture as wide as the page, without the bar
     {"dark_ground", "rgb(22, 23, 24)"},
