@@ -106,7 +106,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     if (old.options == options) before.emplace(r.rel, &r);
   }
   run.dir = dir;
-  run.name = site_name_of(dir);
+  run.name = site_name_of(paths, dir);
   run.draw = draw;
   remove_dead_private_dirs();
   const char* failed = nullptr;

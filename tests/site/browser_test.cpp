@@ -74,10 +74,11 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"line_marks_box", "1"},
     // Enter on the first box, the body from its brace to its closing brace
     {"enter_marks", "6"},
-    // the dark scheme's ground; printed, a function begins a page, its
-    // picture as wide as the page, without the bar
+    // the dark scheme's ground; printed, the first function right below the
+    // page's head (no page of the head alone), its picture as wide as the
+    // page, without the bar
     {"dark_ground", "rgb(22, 23, 24)"},
-    {"print", "page,none,true"},
+    {"print", "auto,none,true"},
     {"problems", "none"},
 };
 

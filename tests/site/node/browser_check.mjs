@@ -56,11 +56,14 @@ await withBrowser(chromium, async (browser) => {
   const target = await page.$('#' + url.hash.slice(1) + ' ~ div ' + boxSelector);
   const range = await target.evaluate((g) => [g.getAttribute('data-line'), g.getAttribute('data-end')].map(Number));
   say('box_lines', range);
-  // a click in the middle of the box, where no inner box is
+  // a click in the middle of the box, where no inner box or text line is
   const [cx, cy] = await target.evaluate((g) => {
     g.scrollIntoView({ block: 'center' });
-    const inner = [...g.querySelectorAll('g[data-line]')].map((c) => c.getBoundingClientRect());
-    const r = g.getBoundingClientRect();
+    const inner = [...g.querySelectorAll('[data-line]')].map((c) => c.getBoundingClientRect());
+    // of the box, the part its picture's column shows
+    const b = g.getBoundingClientRect(), f = g.closest('figure').getBoundingClientRect();
+    const r = { left: Math.max(b.left, f.left), right: Math.min(b.right, f.right), top: b.top, bottom: b.bottom };
+    r.width = r.right - r.left;
     for (let y = r.top + 2; y < r.bottom - 2; y += 2) {
       const x = r.left + r.width / 2;
       if (!inner.some((c) => x >= c.left && x <= c.right && y >= c.top && y <= c.bottom)) return [x, y];
