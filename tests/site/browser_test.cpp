@@ -68,10 +68,11 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"hash", "#greet"},
     // the picture at its own size, however wide: its text as large as the source's
     {"picture_scale", "1.00"},
-    // the if and the lines it stands for; a click on its first line marks it again
+    // the if and the lines it stands for; a click on its first line marks
+    // the smallest text that holds it, the if's condition
     {"box_lines", "[5,6]"},
     {"marked_lines", "L5,L6"},
-    {"line_marks_box", "1"},
+    {"line_marks", "text.nsd-cond"},
     // Enter on the first box, the body from its brace to its closing brace
     {"enter_marks", "6"},
     // the dark scheme's ground; printed, the first function right below the

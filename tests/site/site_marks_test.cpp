@@ -86,11 +86,16 @@ TEST(SiteMarks, BoxesEndOnTheirClosingBraceAndEveryTextLineHasItsLines) {
                                       "nsd-block 7-9", "nsd-block 9-10", "nsd-block 9-10",
                                       "nsd-loop 11-15", "nsd-block 11-15", "nsd-if 13-14",
                                       "nsd-block 13-14"}));
-  // every statement and the header on their own lines; the loop's label
-  // and condition on its line
+  // every statement and the header on their own lines; each label and
+  // condition on its structure's line
   EXPECT_EQ(ranges_of(section_of(page, "count"), "text"),
-            (std::vector<std::string>{"4-4", "6-6", "8-8", "nsd-label 11-11", "nsd-cond 11-11",
-                                      "12-12", "14-14", "16-16"}));
+            (std::vector<std::string>{"4-4", "6-6", "nsd-label 7-7", "nsd-cond 7-7", "8-8",
+                                      "nsd-label 11-11", "nsd-cond 11-11", "12-12",
+                                      "nsd-label 13-13", "nsd-cond 13-13", "14-14", "16-16"}));
+  // the case labels (1, F) are the drawing's own, the case's value is text
+  EXPECT_EQ(ranges_of(section_of(page, "other"), "text"),
+            (std::vector<std::string>{"19-19", "nsd-label 21-21", "nsd-cond 21-21", "22-22",
+                                      "23-23", "24-24", "26-26"}));
   // the switch up to its closing brace, each case to its last statement
   EXPECT_EQ(ranges_of(section_of(page, "other"), "g"),
             (std::vector<std::string>{"nsd-block 20-28", "nsd-switch 21-27", "nsd-block 22-24",

@@ -88,7 +88,7 @@ await withBrowser(chromium, async (browser) => {
   say('enter_marks', await page.$$eval('.kelt-line.kelt-marked', (ls) => ls.length));
   const lineId = 'L' + range[0];
   await page.click('#' + lineId, { offset: { x: 400, y: 5 } });
-  say('line_marks_box', await page.$$eval('svg g.kelt-marked', (gs) => gs.length));
+  say('line_marks', await page.$$eval('svg .kelt-marked', (es) => es.map((e) => e.tagName + '.' + e.getAttribute('class').split(' ')[0]).join(',')));
   // the dark scheme and the print style
   await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   say('dark_ground', await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
