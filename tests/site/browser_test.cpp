@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -298,6 +299,9 @@ const std::pair<const char*, const char*> kScreenFindings[] = {
     {"wide_page_overflow", "0"},
     // at 1440 pixels the picture stands beside its source
     {"beside", "true"},
+    // count's picture (1280 units) wider than its column: at its own size,
+    // fitted by its control, and back
+    {"fit", "1280,true,Actual size true"},
     // a text line of the picture marks its statement's line, brought into
     // view from the page's end, and the address names it
     {"statement_lines", "L21-L21 1"},
@@ -347,8 +351,19 @@ TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
   std::vector<long long> status = rect_of(f["phone_status"]);
   ASSERT_EQ(status.size(), 2u);
   EXPECT_GE(status[0], 300);
-  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"})
-    std::cout << where << ": " << f[where] << "\n";
+  // axe-core: nothing critical or serious but what the boxes' roles and the
+  // search's list bring, which are not the marks' nor the layout's
+  const std::set<std::string> kLeft = {"label-content-name-mismatch", "nested-interactive",
+                                       "aria-input-field-name", "aria-required-children",
+                                       "aria-required-parent", "listitem"};
+  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"}) {
+    std::istringstream found(f[where]);
+    for (std::string rule; std::getline(found, rule, ',');) {
+      if (rule == "none") continue;
+      EXPECT_EQ(kLeft.count(rule.substr(0, rule.find(':'))), 1u) << where << " " << rule;
+    }
+  }
+  EXPECT_EQ(f["axe_index"], "none");
 }
 
 }  // namespace

@@ -89,6 +89,18 @@ await withBrowser(chromium, async (browser) => {
     return f.right <= s.left && f.top < s.bottom && s.top < f.bottom;
   }));
   say('axe_page', await axe(page));
+  // a picture wider than its column scrolls at its own size; its control fits it
+  say('fit', await page.evaluate(() => {
+    const figure = [...document.querySelectorAll('figure')].pop(), svg = figure.querySelector('svg');
+    const button = figure.querySelector('.kelt-fit');
+    if (!button) return 'no control';
+    const before = Math.round(svg.getBoundingClientRect().width);
+    button.click();
+    const fitted = Math.round(svg.getBoundingClientRect().width) === figure.clientWidth;
+    const label = button.textContent + ' ' + button.getAttribute('aria-pressed');
+    button.click();
+    return [before, fitted, label].join(',');
+  }));
 
   // the picture of the last function stays in view at the page's end; a
   // click on one of its text lines marks that statement and brings it into view
