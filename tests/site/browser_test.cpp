@@ -324,6 +324,9 @@ const std::pair<const char*, const char*> kScreenFindings[] = {
     // right below the page's head, the next on a page of its own
     {"print_lines", "69 of 69"},
     {"print_breaks", "auto,page"},
+    // count's picture (1280 units) is wider than 900: every page is landscape,
+    // A4 (11.7 by 8.27 inches: 1123 by 794 whole pixels, 842 by 595.5 points)
+    {"pdf_sizes", "842x596"},
     {"phone_index_overflow", "0"},
     {"phone_page_overflow", "0"},
     {"phone_anchor_below_bar", "true"},

@@ -285,6 +285,7 @@
 
   function clearMarks() {
     document.querySelectorAll('.kelt-marked').forEach(function (el) { el.classList.remove('kelt-marked'); });
+    document.body.classList.add('kelt-marking');
   }
 
   // The bottom of the sticky bar, which covers the top of the window.
@@ -391,8 +392,8 @@
   });
 
   // ---- layout: the bar's height for the anchors and the sticky picture; a
-  // picture wider than its column gets a control that fits it; a wide one
-  // prints on a landscape page.
+  // picture wider than its column gets a control that fits it; a page with
+  // a wide one prints on landscape pages.
   var PORTRAIT = 900;  // the widest picture whose text prints at 7.9 points on a portrait page
   function measureBar() {
     var bar = document.querySelector('.kelt-bar');
@@ -419,19 +420,20 @@
     var w = svg ? +svg.getAttribute('width') : 0;
     if (!(w > 0)) return;
     figure.style.setProperty('--kelt-w', String(w));
-    var section = figure.closest('.kelt-function');
-    if (section && w > PORTRAIT) section.classList.add('kelt-wide');
+    if (w > PORTRAIT) document.body.classList.add('kelt-wide');
     if (w > figure.clientWidth) fitControl(figure);
   });
   measureBar();
   window.addEventListener('resize', measureBar);
 
   // A range of lines in the address, #L120-L140: marked and shown.
+  // A link followed within the page: its target is the mark.
   function markAnchor() {
+    clearMarks();
+    document.body.classList.remove('kelt-marking');
     var m = /^#L(\d+)-L(\d+)$/.exec(window.location.hash);
     if (!m) return;
     var from = Math.min(+m[1], +m[2]), to = Math.max(+m[1], +m[2]);
-    clearMarks();
     markLines(from, to, true);
   }
   window.addEventListener('hashchange', markAnchor);

@@ -153,7 +153,11 @@ await withBrowser(chromium, async (browser) => {
     .map((s) => getComputedStyle(s).breakBefore).join(',')));
   const pdf = await page.pdf({ format: 'A4', printBackground: false });
   writeFileSync(join(out, 'page.pdf'), pdf);
-  say('pdf_pages', (Buffer.from(pdf).toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length);
+  const pdfText = Buffer.from(pdf).toString('latin1');
+  say('pdf_pages', (pdfText.match(/\/Type\s*\/Page[^s]/g) || []).length);
+  // the sizes of its pages, width x height in points
+  say('pdf_sizes', [...new Set([...pdfText.matchAll(/\/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+)/g)]
+    .map((m) => Math.round(m[1]) + 'x' + Math.round(m[2])))].join(','));
   await page.emulateMediaType('screen');
 
   // ---- 390 pixels, a phone
