@@ -411,8 +411,8 @@
     }
     button.addEventListener('click', function () { figure.classList.toggle('kelt-fitted'); label(); });
     label();
-    var caption = figure.querySelector('figcaption');
-    (caption || figure).appendChild(button);
+    // above the picture, where it stays while the picture scrolls
+    figure.insertBefore(button, figure.firstChild);
   }
 
   document.querySelectorAll('.kelt-picture').forEach(function (figure) {
