@@ -21,6 +21,8 @@ constexpr const char* kNotASite =
     "Site directory '%s' holds files that are not a site's: nothing written";
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
 
+std::string given_title;  // --title
+
 bool dir_is_empty(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
@@ -92,7 +94,10 @@ std::vector<std::string> dir_parts(const std::string& path) {
   return parts;
 }
 
+void set_site_title(const std::string& title) { given_title = title; }
+
 std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir) {
+  if (!given_title.empty()) return given_title;
   std::vector<std::string> common;
   for (size_t i = 0; i < paths.size(); ++i) {
     std::vector<std::string> parts = dir_parts(paths[i]);

@@ -23,9 +23,12 @@ bool prepare_dir(const std::string& dir, Manifest& old);
 void remove_source_files(const std::string& dir, const std::string& rel);
 // Writes the style sheet and the script; false, with errno set, on failure.
 bool write_assets(const std::string& dir);
-// The site's name in its pages: the last component of the directory that
-// holds every PATH (a file's own directory), or, where the PATHs name none
-// (files of the current directory), of the site's directory dir.
+// --title: the site's name; empty for none.
+void set_site_title(const std::string& title);
+// The site's name in its pages: the title given, else the last component of
+// the directory that holds every PATH (a file's own directory), or, where
+// the PATHs name none (files of the current directory), of the site's
+// directory dir.
 std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir);
 
 }  // namespace kelt

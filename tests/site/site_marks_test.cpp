@@ -121,7 +121,7 @@ TEST(SiteMarks, TheDocCommentStandsAboveThePictureAndInTheSourceOnly) {
 // The name of the site in its index and on every page's way back to it.
 struct TitleCase {
   std::vector<std::string> files;
-  std::vector<std::string> paths;
+  std::vector<std::string> args;  // the PATHs and options besides -s -osite
   const char* title;
 };
 
@@ -132,6 +132,8 @@ const TitleCase kTitles[] = {
     {{"tree/lib/a.c"}, {"tree/lib/a.c"}, "lib"},
     // files of the current directory name none: the site's own
     {{"a.c"}, {"a.c"}, "site"},
+    // the title given, escaped for HTML
+    {{"src/a.c"}, {"--title=Tom & Jerry 2", "src"}, "Tom &amp; Jerry 2"},
 };
 
 TEST(SiteMarks, TheSiteIsNamedForTheDirectoryOfItsPaths) {
@@ -140,12 +142,23 @@ TEST(SiteMarks, TheSiteIsNamedForTheDirectoryOfItsPaths) {
     Sandbox box;
     write_tree(box, c.files);
     std::vector<std::string> args = {"-s", "-osite"};
-    args.insert(args.end(), c.paths.begin(), c.paths.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
     ASSERT_EQ(box.run(args).exit_code, 0);
     std::string index = box.read("site/index.html");
     EXPECT_EQ(count_of(index, std::string("<h1>") + c.title + "</h1>"), 1);
     EXPECT_EQ(count_of(index, std::string(">Index of ") + c.title + "</a>"), 1);
   }
+}
+
+// --title needs its text: without one it is an invalid parameter, and
+// nothing is written.
+TEST(SiteMarks, AnEmptyTitleIsRefused) {
+  Sandbox box;
+  write_tree(box, {"src/a.c"});
+  RunResult r = box.run({"-s", "-osite", "--title=", "src"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Invalid parameter '--title='\n");
+  EXPECT_FALSE(box.exists("site"));
 }
 
 }  // namespace
