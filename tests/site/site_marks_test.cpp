@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,15 +58,25 @@ std::string section_of(const std::string& page, const std::string& anchor) {
   return page.substr(at, page.find("</section>", at) - at);
 }
 
+// The value of attribute name in tag, or "".
+std::string attribute_of(const std::string& tag, const std::string& name) {
+  size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  at += name.size() + 3;
+  return tag.substr(at, tag.find('"', at) - at);
+}
+
 // "class first-last" of every element of the picture that carries lines.
 std::vector<std::string> ranges_of(const std::string& section, const std::string& element) {
-  static const std::regex kRange(
-      "<([a-z]+)(?: class=\"([a-z-]+)\")?[^>]* data-line=\"([0-9]+)\" data-end=\"([0-9]+) *\"");
   std::vector<std::string> out;
-  for (std::sregex_iterator it(section.begin(), section.end(), kRange), end; it != end; ++it) {
-    if ((*it)[1] != element) continue;
-    out.push_back(((*it)[2].length() > 0 ? (*it)[2].str() + " " : "") + (*it)[3].str() + "-" +
-                  (*it)[4].str());
+  const std::string open = "<" + element + " ";
+  for (size_t at = section.find(open); at != std::string::npos; at = section.find(open, at + 1)) {
+    std::string tag = section.substr(at, section.find('>', at) - at);
+    std::string first = attribute_of(tag, "data-line");
+    if (first.empty()) continue;
+    std::string last = attribute_of(tag, "data-end");
+    std::string cls = attribute_of(tag, "class");
+    out.push_back((cls.empty() ? "" : cls + " ") + first + "-" + last.substr(0, last.find(' ')));
   }
   return out;
 }
