@@ -14,6 +14,7 @@
 #include "generate/headers.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/run_files.h"
 #include "run/settings.h"
 #include "workfile/workfile.h"
 
@@ -198,7 +199,7 @@ int16_t gen_run_from(int64_t from) {
     ctx.ctl_put = ctx.ctl_end;
     ctx.ctl_pos = -1;
     put_control();
-    cells_finish(ctx.nas_handle, ctx.nas_name.c_str());
+    cells_finish(ctx.nas_handle, output_file_name().c_str());
   }
   picture_end();
   return 0;

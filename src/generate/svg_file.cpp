@@ -31,8 +31,12 @@ bool SvgFile::create() {
   bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
                same_file(name_, ctx.nas_name);
   if (clash) errno = EEXIST;
-  // created like the drawing
-  handle_ = clash ? -1 : ::creat(name_.c_str(), static_cast<mode_t>(ctx.nas_mode));
+  // created like the drawing, under a new name until it is finished; a
+  // picture named by the run goes into its own private directory as it is
+  auto mode = static_cast<mode_t>(ctx.nas_mode);
+  constexpr int kPrivate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  if (clash) handle_ = -1;
+  else handle_ = named_.empty() ? file_.create(name_, mode) : ::open(name_.c_str(), kPrivate, mode);
   if (handle_ < 0) {
     print_sys_error("creat");
     print_err(kErrPicture);
@@ -72,15 +76,22 @@ bool SvgFile::finish(int64_t height) {
   }
   int handle = handle_;
   handle_ = -1;
-  if (::close(handle) != 0) return fail("close");
+  if (!named_.empty()) return ::close(handle) == 0 || fail("close");
+  if (!file_.commit()) return fail("rename");
   return true;
 }
 
 void SvgFile::remove() {
-  if (handle_ < 0) return;
-  ::close(handle_);
+  drop();
+}
+
+void SvgFile::drop() {
+  if (!named_.empty() && handle_ >= 0) {
+    ::close(handle_);
+    ::unlink(name_.c_str());
+  }
+  file_.discard();
   handle_ = -1;
-  ::unlink(name_.c_str());
 }
 
 bool SvgFile::flush() {
@@ -94,9 +105,7 @@ bool SvgFile::flush() {
 bool SvgFile::fail(const char* call) {
   print_sys_error(call);
   print_err(kErrPicture);
-  if (handle_ >= 0) ::close(handle_);
-  handle_ = -1;
-  ::unlink(name_.c_str());
+  drop();
   buf_.clear();
   return false;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "run/new_file.h"
+
 namespace kelt {
 
 class SvgFile {
@@ -13,8 +15,8 @@ class SvgFile {
   // Creates <base>.svg; a name that leads to the source, the workfile or the
   // drawing is refused. A failure is reported; false then.
   bool create();
-  // The pictures from now on go to the file of this name; empty: the name
-  // beside the drawing.
+  // The pictures from now on go to the file of this name, new in a private
+  // directory of the run; empty: the name beside the drawing.
   void name(const std::string& name) { named_ = name; }
   // The offset in the file that the next byte of the buffer will have.
   int64_t offset() const { return written_ + static_cast<int64_t>(buf_.size()); }
@@ -30,16 +32,19 @@ class SvgFile {
   // Writes the rest and the height into its places, and closes the file;
   // false when the picture failed.
   bool finish(int64_t height);
-  // Closes and removes a picture that is not finished.
+  // Removes a picture that is not finished; the file of its name stays.
   void remove();
 
  private:
   bool flush();
+  // Closes and removes the unfinished file.
+  void drop();
   // A failed call ends the picture: reported, the file removed.
   bool fail(const char* call);
 
   std::string named_;
   std::string name_;
+  NewFile file_;  // renamed into place when finished
   int handle_ = -1;
   std::string buf_;
   int64_t written_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace kelt {
 namespace {
 
 std::string output_dir;
+bool whole_name = false;
 
 }  // namespace
 
@@ -67,14 +69,55 @@ std::string output_base(const std::string& src) {
   return base + '/' + below.substr(0, base_length(below));
 }
 
+std::string output_whole(const std::string& src) {
+  if (output_dir.empty()) return src;
+  return (output_dir == "/" ? "" : output_dir) + '/' + path_below(src);
+}
+
+void set_whole_name(bool on) { whole_name = on; }
+
 void make_name(std::string& field, const char* extension) {
-  field = output_base(run_ctx.src_name);
+  field = whole_name ? output_whole(run_ctx.src_name) : output_base(run_ctx.src_name);
   field += extension;
+}
+
+namespace {
+
+constexpr const char* kLinkOut = "Output directory '%s' is a link out of '%s': nothing written there";
+
+// The path that a name leads to, links followed; empty when it leads nowhere.
+std::string real_path(const std::string& name) {
+  char* real = ::realpath(name.c_str(), nullptr);
+  std::string path = real != nullptr ? real : "";
+  std::free(real);
+  return path;
+}
+
+}  // namespace
+
+std::string link_out_of_output(const std::string& path) {
+  if (output_dir.empty() || !path.starts_with(output_dir + '/')) return "";
+  std::string root;
+  for (size_t slash = path.find('/', output_dir.size() + 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string dir = path.substr(0, slash);
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return "";  // made by the run, a directory
+    if (!S_ISLNK(st.st_mode)) continue;
+    if (root.empty()) root = real_path(output_dir) + '/';
+    std::string target = real_path(dir) + '/';
+    if (root.size() <= 1 || !target.starts_with(root)) return dir;
+  }
+  return "";
 }
 
 bool make_output_dirs() {
   if (output_dir.empty()) return true;
   std::string base = output_base(run_ctx.src_name);
+  if (std::string link = link_out_of_output(base); !link.empty()) {
+    print_fmt(kLinkOut, link.c_str(), output_dir.c_str());
+    return false;
+  }
   std::string dir = base.substr(0, base.rfind('/'));
   if (dir.empty() || is_directory(dir)) return true;
   // each level in turn; one that a parallel run made meanwhile is no failure

@@ -24,11 +24,22 @@ const std::string& output_directory();
 // and without '.' and '..' components, a '..' taking back the component
 // before it (../lib/x.c and src/../lib/x.c: <dir>/lib/x).
 std::string output_base(const std::string& src);
+// With -o, the names of a source whose base another source of the run has
+// start with its whole path under the directory instead (out/x.1.c), so
+// that every source has names of its own; beside the source, its path.
+std::string output_whole(const std::string& src);
+// The derived names of the source being run start with output_whole (on)
+// or output_base (off, the start state).
+void set_whole_name(bool on);
 // The base of src_name, then the extension, into field.
 void make_name(std::string& field, const char* extension);
+// With -o, the first directory of path below the output directory that is
+// a link leading out of it; empty when there is none.
+std::string link_out_of_output(const std::string& path);
 // With -o, creates the directories that the derived names of src_name
 // need (mode 0777 less the umask); false after printing the failed call's
-// line.
+// line, or the line of a directory that is a link out of the output
+// directory, which is never written through.
 bool make_output_dirs();
 
 }  // namespace kelt

@@ -1,5 +1,6 @@
 #include "run/page_split.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
+#include "run/run_files.h"
 #include "run/same_file.h"
 #include "workfile/write_behind.h"
 
@@ -253,6 +255,23 @@ void guard_slice_name(const std::string& name) {
   }
 }
 
+// A slice, emptied: a link planted at its name is removed first and never
+// followed, so that no file elsewhere is written through it; a name of the
+// source or the output is refused.
+File create_slice(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(name.c_str());
+  guard_slice_name(name);
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
+    fail("fopen", kSlice);
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  return File(f);
+}
+
 // Cuts one output line into its page slices, each a page of columns wide
 // (counted by_columns, else by bytes); a line no longer than a page goes
 // into none (the end control string behind the last line end).
@@ -275,12 +294,11 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_
 }
 
 void write_slices(const std::vector<std::string>& names) {
-  File in = open_file(ctx.nas_name, "rb", kOutput);
+  File in = open_file(output_file_name(), "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
-    guard_slice_name(name);
-    slices.emplace_back(open_file(name, "wb", kSlice), kSlice, slice_buffer);
+    slices.emplace_back(create_slice(name), kSlice, slice_buffer);
   }
   LineReader reader(in.get());
   std::string_view line;
@@ -292,7 +310,7 @@ void write_slices(const std::vector<std::string>& names) {
 
 void join_slices(const std::vector<std::string>& names) {
   bool over = false;
-  File file = open_over(ctx.nas_name, over);
+  File file = open_over(output_file_name(), over);
   TextWriter out(std::move(file), kOutput, kWriteBuffer, over);
   std::vector<File> slices;
   for (const std::string& name : names) {

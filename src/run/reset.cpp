@@ -14,6 +14,7 @@
 #include "generate/column_stack.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/run_files.h"
 #include "run/settings.h"
 #include "workfile/comment_map.h"
 #include "workfile/line_map.h"
@@ -49,7 +50,7 @@ void release_box_pools() {
 void close_files() {
   if (ctx.src_file != nullptr) std::fclose(ctx.src_file);
   if (ctx.wrk_handle >= 0) ::close(ctx.wrk_handle);
-  if (ctx.nas_handle >= 0) ::close(ctx.nas_handle);
+  if (ctx.nas_handle >= 0) drop_output();
 }
 
 void release_buffers() {

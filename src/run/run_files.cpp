@@ -14,6 +14,7 @@
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
+#include "run/new_file.h"
 #include "run/same_file.h"
 #include "run/settings.h"
 #include "workfile/workfile.h"
@@ -24,6 +25,13 @@ namespace {
 RunCtx& ctx = run_ctx;
 
 constexpr int kFatal = 255;
+
+// The drawing that replaces the output when complete; at any way out of a
+// run that did not finish it, it is removed.
+NewFile new_output;
+// The file of the output's name while the run writes its replacement: a
+// second run that would write it waits until then.
+int held_name = -1;
 
 // How a named file of the run is made: its access (without truncation,
 // which waits until the file is taken), the mode it is created with, and
@@ -198,15 +206,82 @@ void close_workfile(bool remove) {
   if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kFatal);
 }
 
+namespace {
+
+// The output's name leads to a file that is written as it is: a device
+// or a pipe, not a regular file, nor a link, which is replaced.
+bool written_in_place(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+// Holds the regular file of the name, once no other run holds it; a name
+// that cannot be opened (none there, a link) is left to the creation of the
+// new file to report. false after the failed call's line.
+bool hold_name(const std::string& name) {
+  for (int tries = 0; tries < kTakeTries; ++tries) {
+    int handle = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) return true;
+    if (!take(handle)) {
+      print_sys_error("flock");
+      ::close(handle);
+      return false;
+    }
+    if (still_named(handle, name)) {
+      held_name = handle;
+      return true;
+    }
+    ::close(handle);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool open_output(bool clash) {
-  ctx.nas_handle = create_taken(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
-  return ctx.nas_handle >= 0;
+  if (clash || written_in_place(ctx.nas_name)) {
+    ctx.nas_handle = create_taken(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
+    return ctx.nas_handle >= 0;
+  }
+  if (hold_name(ctx.nas_name)) {
+    ctx.nas_handle = new_output.create(ctx.nas_name, static_cast<mode_t>(ctx.nas_mode));
+    if (ctx.nas_handle >= 0) return true;
+    print_sys_error("creat");
+  }
+  print_err(kErrOutput);
+  return false;
+}
+
+const std::string& output_file_name() {
+  return new_output.handle() >= 0 ? new_output.open_name() : ctx.nas_name;
+}
+
+namespace {
+
+// Lets other runs take the output's name.
+void release_name() {
+  if (held_name >= 0) ::close(held_name);
+  held_name = -1;
+}
+
+}  // namespace
+
+void drop_output() {
+  if (new_output.handle() >= 0) new_output.discard();
+  else if (ctx.nas_handle >= 0) ::close(ctx.nas_handle);
+  ctx.nas_handle = -1;
+  release_name();
 }
 
 void close_output() {
   int handle = ctx.nas_handle;
   ctx.nas_handle = -1;
-  if (::close(handle) != 0) fatal_sys_error("close", kFatal);
+  if (new_output.handle() >= 0) {
+    if (!new_output.commit()) fatal_sys_error("rename", kFatal);
+  } else if (::close(handle) != 0) {
+    fatal_sys_error("close", kFatal);
+  }
+  release_name();
 }
 
 }  // namespace kelt

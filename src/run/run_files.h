@@ -47,12 +47,19 @@ bool open_workfile();
 // Closes the workfile; a named one is deleted when remove is set.
 void close_workfile(bool remove);
 
-// Creates the output nas_name, takes it for this run and empties it, and
-// opens it into nas_handle; a name that leads to a file of the run (clash)
+// Creates the output nas_name (under its new name), takes it for this run
+// and opens it into nas_handle; a name that leads to a file of the run (clash)
 // is refused. Returns false after the lines of the failure.
 bool open_output(bool clash);
-// Closes the output, which lets other runs take it; a failed close ends the
-// process.
+// The file that the drawing is written into: a regular output (or none
+// yet) is written under a new name and renamed into place by close_output;
+// a device or a pipe of the name is written as it is.
+const std::string& output_file_name();
+// Closes an output that is not to be finished: a new file is removed, the
+// old one of the name stays.
+void drop_output();
+// Closes the output, renamed into place, which lets other runs take it; a
+// failed close or rename ends the process.
 void close_output();
 
 }  // namespace kelt

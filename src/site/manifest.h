@@ -17,6 +17,8 @@ struct Manifest {
 
 // false when there is no readable manifest at path, or it is not one.
 bool read_manifest(const std::string& path, Manifest& m);
+// Whether the file at path begins as a manifest does.
+bool begins_as_manifest(const std::string& path);
 // false, with errno set, when it cannot be written.
 bool write_manifest(const std::string& path, const Manifest& m);
 

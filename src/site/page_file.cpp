@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
+#include "site/source_guard.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
@@ -17,16 +17,17 @@ constexpr int kPageMode = 0666;  // less the umask, like the drawing
 }  // namespace
 
 bool PageFile::open(const std::string& path) {
-  path_ = path;
-  temp_ = path + ".kelt-new";
   buf_.clear();
   failed_ = false;
-  handle_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kPageMode);
-  return handle_ >= 0;
+  if (is_a_source(path)) {
+    errno = EEXIST;  // a source of the run is never written over
+    return false;
+  }
+  return file_.create(path, kPageMode) >= 0;
 }
 
 bool PageFile::write_buffer() {
-  if (!failed_ && !write_all(handle_, buf_.data(), static_cast<int64_t>(buf_.size())))
+  if (!failed_ && !write_all(file_.handle(), buf_.data(), static_cast<int64_t>(buf_.size())))
     failed_ = true;
   buf_.clear();
   return !failed_;
@@ -37,20 +38,11 @@ void PageFile::spill() {
 }
 
 bool PageFile::close() {
-  bool ok = write_buffer();
+  if (write_buffer()) return file_.commit();
   int error = errno;
-  if (::close(handle_) != 0 && ok) ok = false, error = errno;
-  handle_ = -1;
-  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false, error = errno;
-  if (!ok) ::unlink(temp_.c_str());
+  file_.discard();
   errno = error;
-  return ok;
-}
-
-PageFile::~PageFile() {
-  if (handle_ < 0) return;
-  ::close(handle_);
-  ::unlink(temp_.c_str());
+  return false;
 }
 
 bool write_page_file(const std::string& path, const std::string& bytes) {
@@ -58,6 +50,16 @@ bool write_page_file(const std::string& path, const std::string& bytes) {
   if (!f.open(path)) return false;
   f.out() = bytes;
   return f.close();
+}
+
+bool write_private_file(const std::string& path, const std::string& bytes) {
+  int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle < 0) return false;
+  bool ok = write_all(handle, bytes.data(), static_cast<int64_t>(bytes.size()));
+  int error = errno;
+  if (::close(handle) != 0 && ok) ok = false, error = errno;
+  errno = error;
+  return ok;
 }
 
 }  // namespace kelt

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "run/new_file.h"
+
 namespace kelt {
 
 class PageFile {
@@ -16,18 +18,18 @@ class PageFile {
   void spill();
   // Writes the rest and renames the file; false, with errno set, on failure.
   bool close();
-  ~PageFile();
 
  private:
   bool write_buffer();
-  std::string path_;
-  std::string temp_;
+  NewFile file_;
   std::string buf_;
-  int handle_ = -1;
   bool failed_ = false;
 };
 
 // Writes bytes as the whole file at path, the same way.
 bool write_page_file(const std::string& path, const std::string& bytes);
+// Writes bytes as a new file at path in a private directory of the run,
+// where no other file of the name can be; false, with errno set, on failure.
+bool write_private_file(const std::string& path, const std::string& bytes);
 
 }  // namespace kelt

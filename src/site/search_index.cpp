@@ -40,7 +40,7 @@ class Piece {
     auto [it, fresh] = page_at_.try_emplace(e.source, static_cast<uint32_t>(page_at_.size()));
     if (fresh) {
       pages_ += pages_.empty() ? "\"" : ",\"";
-      put_js_string(pages_, url_path(page_of(records[e.source].rel)));
+      put_js_string(pages_, url_path(records[e.source].page));
       pages_ += '"';
     }
     // the anchor of most functions is their name: it is left out then

@@ -1,6 +1,8 @@
 #include "site/site_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,24 +22,71 @@ namespace {
 constexpr const char* kNotASite =
     "Site directory '%s' holds files that are not a site's: nothing written";
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
+constexpr const char* kBusy = "Site '%s' is being written by another run: waiting for it";
 
 std::string given_title;  // --title
 
+// Empty, or holding only the site's own directory, which a run that stopped
+// before its first manifest left.
 bool dir_is_empty(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
   bool empty = true;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name != "." && name != "..") empty = false;
+    if (name != "." && name != ".." && name != kOwnDir) empty = false;
   }
   ::closedir(d);
   return empty;
 }
 
+// The site's own directory, made where it is missing; a link or a file of
+// its name is no site's.
+bool make_own_dir(const std::string& dir) {
+  std::string own = dir + '/' + kOwnDir;
+  struct stat st;
+  if (::lstat(own.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    print_fmt(kNotASite, dir.c_str());
+    return false;
+  }
+  if (::mkdir(own.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  print_sys_error("mkdir");
+  print_fmt(kNoSiteDir, dir.c_str());
+  return false;
+}
+
 }  // namespace
 
-bool prepare_dir(const std::string& dir, Manifest& old) {
+SiteLock::~SiteLock() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+bool SiteLock::take(const std::string& dir) {
+  std::string name = dir + '/' + kLock;
+  handle_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (handle_ < 0) {
+    print_sys_error("open");
+    print_fmt(kNoSiteDir, dir.c_str());
+    return false;
+  }
+  // a run that holds it is waited for, as for a drawing: one that was just
+  // stopped lets it go as soon as its last process has ended
+  bool busy = false;
+  for (int how = LOCK_EX | LOCK_NB; ::flock(handle_, how) != 0;) {
+    if (errno == EWOULDBLOCK && !busy) {
+      print_fmt(kBusy, dir.c_str());
+      busy = true;
+      how = LOCK_EX;
+    } else if (errno != EINTR) {
+      print_sys_error("flock");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool prepare_dir(const std::string& dir, SiteLock& lock, Manifest& old) {
   if (!is_directory(dir)) {
     if (!make_dirs_for("", dir + "/") && !is_directory(dir)) {
       print_sys_error("mkdir");
@@ -45,38 +94,54 @@ bool prepare_dir(const std::string& dir, Manifest& old) {
       return false;
     }
   }
-  bool found = read_manifest(dir + '/' + kManifest, old);
-  if (!found && !dir_is_empty(dir)) {
+  std::string manifest = dir + '/' + kManifest;
+  if (!begins_as_manifest(manifest) && !dir_is_empty(dir)) {
     print_fmt(kNotASite, dir.c_str());
     return false;
   }
-  if (::mkdir((dir + '/' + kOwnDir).c_str(), 0777) != 0 && errno != EEXIST) {
-    print_sys_error("mkdir");
-    print_fmt(kNoSiteDir, dir.c_str());
-    return false;
+  if (!make_own_dir(dir) || !lock.take(dir)) return false;
+  // read under the lock: a run that held the site meanwhile may have changed it
+  if (read_manifest(manifest, old)) return true;
+  old = Manifest{};
+  if (dir_is_empty(dir)) return true;
+  print_fmt(kNotASite, dir.c_str());
+  return false;
+}
+
+std::vector<std::string> files_of(const SourceRecord& r) {
+  return {r.page, drawing_of(r.stem), picture_of(r.stem)};
+}
+
+bool through_link(const std::string& dir, const std::string& path) {
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    struct stat st;
+    if (::lstat((dir + '/' + path.substr(0, slash)).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return true;
   }
-  // from now on the directory is a site, even if this run stops half-way
-  if (!found && !write_manifest(dir + '/' + kManifest, old)) {
-    print_sys_error("write");
-    print_fmt(kPageFailed, kManifest.c_str());
-    return false;
+  return false;
+}
+
+void remove_source_files(const std::string& dir, const SourceRecord& r,
+                         const std::set<std::string>& in_use) {
+  if (!inside_site(r)) return;
+  for (const std::string& name : files_of(r)) {
+    if (in_use.count(name) == 0 && !through_link(dir, name)) ::unlink((dir + '/' + name).c_str());
+  }
+  // and the directories that held nothing else
+  for (std::string d = r.rel; d.rfind('/') != std::string::npos;) {
+    d.resize(d.rfind('/'));
+    if (through_link(dir, d + '/') || ::rmdir((dir + '/' + d).c_str()) != 0) break;
+  }
+}
+
+bool write_assets(const std::string& dir, std::string& failed) {
+  for (auto [name, which] : {std::pair{"/_kelt/site.css", Asset::kStyle},
+                             std::pair{"/_kelt/site.js", Asset::kScript}}) {
+    failed = dir + name;
+    if (!write_page_file(failed, std::string(asset(which)))) return false;
   }
   return true;
-}
-
-void remove_source_files(const std::string& dir, const std::string& rel) {
-  for (const std::string& name : {page_of(rel), drawing_of(rel), picture_of(rel)})
-    ::unlink((dir + '/' + name).c_str());
-  // and the directories that held nothing else
-  for (std::string d = rel; d.rfind('/') != std::string::npos;) {
-    d.resize(d.rfind('/'));
-    if (::rmdir((dir + '/' + d).c_str()) != 0) break;
-  }
-}
-
-bool write_assets(const std::string& dir) {
-  return write_page_file(dir + "/_kelt/site.css", std::string(asset(Asset::kStyle))) &&
-         write_page_file(dir + "/_kelt/site.js", std::string(asset(Asset::kScript)));
 }
 
 // The directory a PATH stands for, as its components: a directory itself,

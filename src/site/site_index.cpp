@@ -13,7 +13,7 @@ namespace {
 
 // ORDER STATES: the labels of the totals of the sources not drawn.
 constexpr std::array<const char*, kStateCount> kNotDrawnLabels = {
-    "", "Left open", "Ended by an error", "Without structure", "Could not be read"};
+    "", "Left open", "Ended by an error", "Without structure", "Could not be read", "Without a page"};
 
 void put_total(std::string& out, const char* label, size_t count) {
   put_template(out, fragment("total"), {{"label", html(label)}, {"count", std::to_string(count)}});
@@ -48,15 +48,16 @@ void put_file(std::string& out, const SourceRecord& r) {
   if (drawn) {
     put_template(
         links, fragment("file-links"),
-        {{"nas", html(url_path(drawing_of(r.rel)))}, {"svg", html(url_path(picture_of(r.rel)))}});
+        {{"nas", html(url_path(drawing_of(r.stem)))}, {"svg", html(url_path(picture_of(r.stem)))}});
   }
   size_t n = r.functions.size();
   // a source that could not be read, or ended by an error, says why
   std::string status = state_text(r);
   bool why = r.state == SourceState::kUnread || r.state == SourceState::kError;
   if (why && !r.console.empty()) status += " (" + r.console.front() + ")";
-  put_template(out, fragment("file"),
-               {{"page", html(url_path(page_of(r.rel)))},
+  // a page that could not be written is not linked
+  put_template(out, fragment(r.state == SourceState::kNoPage ? "file-no-page" : "file"),
+               {{"page", html(url_path(r.page))},
                 {"name", html(leaf_of(r.rel))},
                 {"class", drawn ? "" : " kelt-failed"},
                 {"status", html(status)},

@@ -19,8 +19,11 @@ std::string root_of(const std::string& rel) {
 }
 
 std::string page_of(const std::string& rel) { return rel + ".html"; }
-std::string drawing_of(const std::string& rel) { return rel.substr(0, base_length(rel)) + ".nas"; }
-std::string picture_of(const std::string& rel) { return rel.substr(0, base_length(rel)) + ".svg"; }
+std::string stem_of(const std::string& rel, bool whole_name) {
+  return whole_name ? rel : rel.substr(0, base_length(rel));
+}
+std::string drawing_of(const std::string& stem) { return stem + ".nas"; }
+std::string picture_of(const std::string& stem) { return stem + ".svg"; }
 
 std::string leaf_of(const std::string& rel) {
   size_t slash = rel.rfind('/');

@@ -9,11 +9,14 @@ namespace kelt {
 
 // The way from a page at rel up to the site's root: "../" per directory.
 std::string root_of(const std::string& rel);
-// The names in the site, relative to its root: the page, and the drawing
-// and the picture of the whole file (named from the base, as beside a source).
+// The names in the site, relative to its root: the page of the source at
+// rel, and the stem of its drawing and picture: its base, as beside a
+// source, or its whole name where another source has that base.
 std::string page_of(const std::string& rel);
-std::string drawing_of(const std::string& rel);
-std::string picture_of(const std::string& rel);
+std::string stem_of(const std::string& rel, bool whole_name);
+// The drawing and the picture of the whole file, by their stem.
+std::string drawing_of(const std::string& stem);
+std::string picture_of(const std::string& stem);
 // The last component of a path.
 std::string leaf_of(const std::string& rel);
 // Makes the directories of path below root (mode 0777 less the umask);

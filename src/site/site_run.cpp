@@ -15,6 +15,7 @@
 #include "site/site_dir.h"
 #include "site/site_index.h"
 #include "site/site_paths.h"
+#include "site/source_guard.h"
 #include "site/source_draw.h"
 #include "tree/private_dir.h"
 #include "tree/source_list.h"
@@ -33,8 +34,10 @@ std::map<std::string, SourceRecord*> kept_records;
 
 // The console lines of the site's own steps.
 constexpr const char* kNeedsDir = "Option -s needs an output directory: -o<dir>";
+constexpr const char* kNeedsPath = "Option -s needs the sources to draw: a PATH";
 constexpr const char* kNoFunctions =
     "Options -f and -l do not go with -s: a site draws every function";
+constexpr const char* kNoPath = "Source '%s' not found: nothing written";
 constexpr const char* kWritten = "Site '%s' written: %zu sources, %zu drawn anew";
 
 constexpr int kExitUsage = 1;
@@ -52,35 +55,198 @@ std::string options_key(const std::vector<std::string>& args) {
   return key;
 }
 
-// The paths of the sources to draw anew: those that changed since the last
-// run, and those the list marks (a directory that cannot be read or holds
-// no source, a source whose outputs an earlier one has), with what marks
-// them again: their directory, the earlier source. The others go to
-// kept_records.
-std::vector<std::string> paths_to_draw(const SourceList& all,
-                                       const std::map<std::string, SourceRecord*>& before,
-                                       const std::string& dir) {
-  std::vector<std::string> anew;
-  std::set<std::string> taken;
-  auto take = [&](const std::string& p) {
-    if (taken.insert(p).second) anew.push_back(p);
+// A PATH that is not there is a mistake, not a source that is gone: the
+// site stays as it is.
+bool paths_exist(const std::vector<std::string>& paths) {
+  bool all = true;
+  for (const std::string& p : paths) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) continue;
+    print_sys_error("stat");
+    print_fmt(kNoPath, p.c_str());
+    all = false;
+  }
+  return all;
+}
+
+// Whether the source has a page: not a directory that could not be read
+// or holds no source, nor a second spelling of a source, nor a file that
+// is not a regular one.
+bool has_page(const Source& s) { return !s.not_run(); }
+
+// The page of rel; the source named like the index gets a name of its
+// own, as a second function of a name gets its anchor.
+std::string page_name(const std::string& rel, const std::set<std::string>& rels) {
+  if (rel != "index") return page_of(rel);
+  int n = 2;
+  while (rels.count("index-" + std::to_string(n)) != 0) ++n;
+  return page_of("index-" + std::to_string(n));
+}
+
+// Every source with a page gets its names in the site.
+void name_sources(const SourceList& all) {
+  std::set<std::string> rels;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (has_page(all[i])) rels.insert(path_below(all[i].path));
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    Source s = all[i];
+    if (!has_page(s)) continue;
+    std::string rel = path_below(s.path);
+    run.sources[s.path] = {i, page_name(rel, rels), stem_of(rel, s.whole_name)};
+  }
+}
+
+// Outcomes of the source itself, which stay while it does; any other (a
+// file that could not be read or written, a signal, a limit) is tried again.
+bool kept_outcome(const SourceRecord& r) {
+  return !r.pending && (r.state == SourceState::kDrawn || r.state == SourceState::kOpen ||
+                        r.state == SourceState::kNoStructure);
+}
+
+bool regular_file(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the source is as the record of the last run has it, under the
+// same names, with its files in place (a link planted at one is replaced
+// by drawing the source again).
+bool unchanged(const Source& s, const SourceRecord& r, const std::string& dir) {
+  const SiteSource& names = run.sources.at(s.path);
+  uint64_t hash = 0;
+  bool drawn = r.state == SourceState::kDrawn;
+  bool has_drawing = drawn || r.state == SourceState::kNoStructure;
+  return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
+         hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
+         (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
+         (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
+}
+
+// The sources to draw anew: those that changed since the last run, and
+// those that have no page, with what marks them again: the earlier
+// spelling of the source. The others go to kept_records.
+std::vector<Source> sources_to_draw(const SourceList& all,
+                                    const std::map<std::string, SourceRecord*>& before,
+                                    const std::string& dir) {
+  std::vector<Source> anew;
+  std::map<size_t, size_t> taken;  // the place in all, in anew
+  auto take = [&](size_t i) {
+    if (!taken.emplace(i, anew.size()).second) return;
+    anew.push_back(all[i]);
+    size_t& earlier = anew.back().same_base_as;
+    if (earlier != kNoSource) earlier = taken.at(earlier);
   };
   for (size_t i = 0; i < all.size(); ++i) {
     Source s = all[i];
-    if (s.same_base_as != kNoSource) take(all[s.same_base_as].path);
-    bool marked = s.not_run();
-    auto it = before.find(path_below(s.path));
-    uint64_t hash = 0;
-    struct stat st;
-    bool same = !marked && it != before.end() && hash_file(s.path, hash) &&
-                hash == it->second->hash &&
-                ::stat((dir + '/' + page_of(it->first)).c_str(), &st) == 0;
-    if (same)
+    if (s.same_base_as != kNoSource) take(s.same_base_as);
+    auto it = has_page(s) ? before.find(path_below(s.path)) : before.end();
+    if (it != before.end() && unchanged(s, *it->second, dir))
       kept_records.emplace(it->first, it->second);
     else
-      take(s.path);
+      take(i);
   }
   return anew;
+}
+
+// The manifest a run writes before it draws: the records it keeps, and
+// every other source that it may write or remove, old or new, as pending,
+// so that a run that stops half-way is followed by one that draws those
+// again and knows every file they had.
+SourceRecord pending_record(const std::string& rel, const std::string& page,
+                            const std::string& stem) {
+  SourceRecord r;
+  r.rel = rel;
+  r.page = page;
+  r.stem = stem;
+  r.pending = true;
+  return r;
+}
+
+Manifest start_manifest(const Manifest& old, const std::vector<Source>& anew,
+                        const std::string& options) {
+  Manifest m;
+  m.options = options;
+  std::set<std::string> named;  // the pending sources by their names
+  auto add_pending = [&](const std::string& rel, const std::string& page, const std::string& stem) {
+    if (named.insert(rel + '\n' + page + '\n' + stem).second)
+      m.records.push_back(pending_record(rel, page, stem));
+  };
+  for (const Source& s : anew) {
+    if (!has_page(s)) continue;
+    const SiteSource& names = run.sources.at(s.path);
+    add_pending(path_below(s.path), names.page, names.stem);
+  }
+  for (const SourceRecord& r : old.records) {
+    auto it = kept_records.find(r.rel);
+    if (it != kept_records.end() && it->second == &r) m.records.push_back(r);
+    else add_pending(r.rel, r.page, r.stem);
+  }
+  return m;
+}
+
+// A file of the site that could not be written: its lines; false.
+bool write_failed(const std::string& file) {
+  print_sys_error("write");
+  print_fmt(kPageFailed, file.c_str());
+  return false;
+}
+
+// The index, the search index and the manifest, which names every source
+// only now that all their files are in place; false after the lines of the
+// file that could not be written.
+bool write_site_files(const std::string& dir, const Manifest& now) {
+  std::string failed;
+  if (!write_assets(dir, failed)) return write_failed(failed);
+  std::string index = dir + "/index.html";
+  if (!write_site_index(index, now.records, run.name, now.options)) return write_failed(index);
+  if (!write_search_index(dir + '/' + kOwnDir, now.records))
+    return write_failed(dir + "/_kelt/search.js");
+  return write_manifest(dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
+}
+
+// Draws the sources, up to jobs at once, their records into now; false
+// after its line when the list of them cannot be made.
+bool draw_sources(const std::vector<Source>& anew, int jobs, Manifest& now, int& exit_code) {
+  SourceList changed(anew);
+  if (!changed.ok()) {
+    print_sys_error(changed.failed_call());
+    return false;
+  }
+  const char* failed = nullptr;
+  run.records = make_private_dir(failed);
+  if (run.records.empty()) fatal_sys_error(failed, kExitFatal);
+  exit_code =
+      run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
+        if (has_page(s)) now.records.push_back(record_of(s, result));
+      });
+  remove_private_dir(run.records);
+  return true;
+}
+
+// The records kept from the last run join those drawn anew, in the order of
+// their places; the highest exit code among the kept.
+int add_kept_records(Manifest& now) {
+  std::set<std::string> drawn;
+  for (const SourceRecord& r : now.records) drawn.insert(r.rel);
+  int exit_code = 0;
+  for (const auto& [rel, record] : kept_records) {
+    if (drawn.count(rel) != 0) continue;
+    exit_code = std::max(exit_code, record->exit_code);
+    now.records.push_back(std::move(*record));
+  }
+  std::sort(now.records.begin(), now.records.end(),
+            [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
+  return exit_code;
+}
+
+// The files of old records that no source of this run has are gone.
+void remove_gone_files(const std::string& dir, const Manifest& old, const Manifest& now) {
+  std::set<std::string> in_use;
+  for (const SourceRecord& r : now.records) {
+    for (std::string& name : files_of(r)) in_use.insert(std::move(name));
+  }
+  for (const SourceRecord& r : old.records) remove_source_files(dir, r, in_use);
 }
 
 }  // namespace
@@ -92,77 +258,46 @@ void site_reset() { site = false; }
 int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
              int (*draw)()) {
   std::string dir = output_directory();
-  if (dir.empty() || fn_wanted()) {
-    print_line(dir.empty() ? kNeedsDir : kNoFunctions);
+  if (dir.empty() || fn_wanted() || paths.empty()) {
+    print_line(dir.empty() ? kNeedsDir : fn_wanted() ? kNoFunctions : kNeedsPath);
     return kExitUsage;
   }
+  if (!paths_exist(paths)) return kExitNoFile;
+  SiteLock lock;
   Manifest old;
-  if (!prepare_dir(dir, old)) return kExitNoFile;
+  if (!prepare_dir(dir, lock, old)) return kExitNoFile;
   std::string options = options_key(args);
   std::map<std::string, SourceRecord*> before;
-  std::vector<std::string> old_rels;
   for (SourceRecord& r : old.records) {
-    old_rels.push_back(r.rel);
     if (old.options == options) before.emplace(r.rel, &r);
   }
   run.dir = dir;
   run.name = site_name_of(paths, dir);
   run.draw = draw;
   remove_dead_private_dirs();
-  const char* failed = nullptr;
-  run.records = make_private_dir(failed);
-  if (run.records.empty()) fatal_sys_error(failed, kExitFatal);
-  Manifest now;
-  now.options = options;
-  int exit_code = 0;
-  // the sources that changed are drawn anew; the others keep their records
   // a site reads a source to know whether it changed: no streams
   SourceList all(paths, Streams::kRefused);
   if (!all.ok()) {
     print_sys_error(all.failed_call());
     return kExitFatal;
   }
-  std::vector<std::string> anew = paths_to_draw(all, before, dir);
-  size_t drawn_anew = 0;
-  if (!anew.empty()) {
-    SourceList changed(anew, Streams::kRefused);
-    if (!changed.ok()) {
-      print_sys_error(changed.failed_call());
-      return kExitFatal;
-    }
-    for (size_t i = 0; i < changed.size(); ++i) run.index.emplace(changed[i].path, i);
-    exit_code =
-        run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
-          // a source that names no file has no page
-          if (s.not_run()) return;
-          now.records.push_back(record_of(s, result));
-          ++drawn_anew;
-        });
-  }
-  std::set<std::string> drawn;
-  for (const SourceRecord& r : now.records) drawn.insert(r.rel);
-  std::set<std::string> kept;
-  for (const auto& [rel, record] : kept_records) {
-    if (drawn.count(rel) != 0) continue;
-    exit_code = std::max(exit_code, record->exit_code);
-    now.records.push_back(std::move(*record));
-    kept.insert(rel);
-  }
-  remove_private_dir(run.records);
-  std::sort(now.records.begin(), now.records.end(),
-            [](const SourceRecord& a, const SourceRecord& b) { return a.rel < b.rel; });
-  for (const std::string& rel : old_rels) {
-    if (drawn.count(rel) == 0 && kept.count(rel) == 0) remove_source_files(dir, rel);
-  }
-  bool ok = write_assets(dir) &&
-            write_site_index(dir + "/index.html", now.records, run.name, options) &&
-            write_search_index(dir + '/' + kOwnDir, now.records) &&
-            write_manifest(dir + '/' + kManifest, now);
-  if (!ok) {
-    print_sys_error("write");
-    print_fmt(kPageFailed, dir.c_str());
+  guard_sources(all);
+  name_sources(all);
+  std::vector<Source> anew = sources_to_draw(all, before, dir);
+  // a run that draws nothing writes nothing before its end
+  if (!anew.empty() && !write_manifest(dir + '/' + kManifest, start_manifest(old, anew, options))) {
+    write_failed(dir + '/' + kManifest);
     return kExitNoFile;
   }
+  Manifest now;
+  now.options = options;
+  int exit_code = 0;
+  if (!anew.empty() && !draw_sources(anew, jobs, now, exit_code)) return kExitFatal;
+  size_t drawn_anew = now.records.size();
+  exit_code = std::max(exit_code, add_kept_records(now));
+  remove_gone_files(dir, old, now);
+  // the highest code of the run wins, as among its sources
+  if (!write_site_files(dir, now)) return std::max(exit_code, kExitNoFile);
   print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -21,6 +24,7 @@ SiteRun site_run_state;
 
 namespace {
 
+constexpr int kExitNoFile = 2;
 constexpr int kExitFatal = 255;
 
 SiteRun& run = site_run_state;
@@ -29,21 +33,37 @@ std::vector<std::string>* captured = nullptr;
 void capture(const char* line) { captured->emplace_back(line); }
 
 // Anchors of a page: function names, a suffix for the second and later of
-// a name, and none that looks like a line's anchor.
-std::string anchor_for(const std::string& name, std::set<std::string>& taken) {
+// a name, counted per name, and none that looks like a line's anchor.
+std::string anchor_for(const std::string& name, std::map<std::string, int64_t>& count,
+                       std::set<std::string>& taken) {
   bool line_like = name.size() > 1 && name[0] == 'L' &&
                    name.find_first_not_of("0123456789", 1) == std::string::npos;
+  int64_t& suffix = count[name];  // the last one given to this name
   std::string a = name;
-  for (int n = 2; line_like || !taken.insert(a).second; ++n) {
-    a = name + '-' + std::to_string(n);
+  while (line_like || !taken.insert(a).second) {
+    suffix = std::max<int64_t>(suffix + 1, 2);
+    a = name + '-' + std::to_string(suffix);
     line_like = false;
   }
   return a;
 }
 
+const SiteSource& site_source(const std::string& path) {
+  static const SiteSource none;
+  auto it = run.sources.find(path);
+  return it == run.sources.end() ? none : it->second;
+}
+
 std::string record_file(const std::string& path) {
-  auto it = run.index.find(path);
-  return run.records + "/" + std::to_string(it == run.index.end() ? 0 : it->second);
+  return run.records + "/" + std::to_string(site_source(path).number);
+}
+
+// A source that no longer draws leaves no drawing of an earlier run, as a
+// clean build has none: a source without structure has its empty drawing.
+void remove_stale_outputs(const SourceRecord& r) {
+  if (r.state == SourceState::kDrawn || through_link(run.dir, r.stem)) return;
+  ::unlink((run.dir + '/' + picture_of(r.stem)).c_str());
+  if (r.state != SourceState::kNoStructure) ::unlink((run.dir + '/' + drawing_of(r.stem)).c_str());
 }
 
 // The start and closing lines of a run are not the source's own.
@@ -55,10 +75,11 @@ bool own_line(const std::string& line) {
 }
 
 void keep_functions(SourceRecord& r, PageInput& in) {
+  std::map<std::string, int64_t> count;
   std::set<std::string> taken;
   std::vector<DrawnFunction>& drawn = drawn_functions();
   for (DrawnFunction& d : drawn) {
-    d.f.anchor = anchor_for(d.f.name, taken);
+    d.f.anchor = anchor_for(d.f.name, count, taken);
     r.functions.push_back(d.f);
   }
   for (size_t i = 0; i < r.functions.size(); ++i)
@@ -71,8 +92,14 @@ int draw_for_site() {
   std::string path = run_ctx.src_name;
   SourceRecord r;
   r.rel = path_below(path);
+  r.page = site_source(path).page;
+  r.stem = site_source(path).stem;
   hash_file(path, r.hash);
-  make_dirs_for(run.dir, r.rel);
+  // a directory that is a link out of the site is refused by the run's
+  // drawing, and no page is written through it
+  std::string page = run.dir + '/' + r.page;
+  bool inside = link_out_of_output(page).empty();
+  if (inside) make_dirs_for(run.dir, r.rel);
   captured = &r.console;
   set_console_copy(capture);
   int code = run.draw();
@@ -80,20 +107,24 @@ int draw_for_site() {
   captured = nullptr;
   std::erase_if(r.console, [](const std::string& line) { return !own_line(line); });
   set_state(r, code);
+  remove_stale_outputs(r);
   PageInput in;
   in.record = &r;
   in.source = path;
   in.site = run.name;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen) keep_functions(r, in);
-  std::string page = run.dir + '/' + page_of(r.rel);
-  if (!write_source_page(page, in)) {
-    print_sys_error("write");
+  if (!inside || !write_source_page(page, in)) {
+    if (inside) print_sys_error("write");
     print_fmt(kPageFailed, page.c_str());
+    // the index names it, unlinked; the next run tries again
+    r.state = SourceState::kNoPage;
+    r.functions.clear();
+    code = std::max(code, kExitNoFile);
   }
   remove_pictures();
   std::string text;
   put_record(text, r);
-  if (!write_page_file(record_file(path), text)) fatal_sys_error("write", kExitFatal);
+  if (!write_private_file(record_file(path), text)) fatal_sys_error("write", kExitFatal);
   return code;
 }
 
@@ -107,6 +138,8 @@ SourceRecord record_of(const Source& s, const JobResult& result) {
   if (r.rel == path_below(s.path)) return r;
   r = SourceRecord{};
   r.rel = path_below(s.path);
+  r.page = site_source(s.path).page;
+  r.stem = site_source(s.path).stem;
   hash_file(s.path, r.hash);
   std::string out = result.out.text();
   for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {

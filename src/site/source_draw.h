@@ -12,14 +12,22 @@
 
 namespace kelt {
 
+// A source's place among the sources of the run (its record's file) and
+// the names of its page and its drawing in the site.
+struct SiteSource {
+  size_t number = 0;
+  std::string page;
+  std::string stem;
+};
+
 // What the child of a source knows from its parent: the site, the draw of
 // a source and where its record goes.
 struct SiteRun {
   std::string dir;
   std::string name;
   int (*draw)() = nullptr;
-  std::string records;                  // a private temporary directory
-  std::map<std::string, size_t> index;  // of a source's path among the sources
+  std::string records;  // a private temporary directory
+  std::map<std::string, SiteSource> sources;  // by path
 };
 
 extern SiteRun site_run_state;

@@ -130,8 +130,8 @@ class PageWriter {
     std::string links;
     if (drawn) {
       put_template(links, fragment("file-links"),
-                   {{"nas", html(url_path(leaf_of(drawing_of(r.rel))))},
-                    {"svg", html(url_path(leaf_of(picture_of(r.rel))))}});
+                   {{"nas", html(url_path(leaf_of(drawing_of(r.stem))))},
+                    {"svg", html(url_path(leaf_of(picture_of(r.stem))))}});
     }
     put_template(out_, fragment("page-head"),
                  {{"dir", html(dir)},

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <utility>
 
 #include "run/run_files.h"
+#include "site/record_text.h"
+#include "site/site_paths.h"
 
 namespace kelt {
 namespace {
@@ -48,6 +51,54 @@ std::string_view read_word(std::string_view& rest) {
   return word;
 }
 
+// A field as written, or its bytes when the line is encoded.
+bool read_text(std::string_view field, std::string& bytes, bool encoded) {
+  if (encoded) return read_field(field, bytes);
+  bytes = field;
+  return true;
+}
+
+bool read_names(SourceRecord& r, std::string_view rest) {
+  std::string_view page = read_word(rest);
+  return read_field(page, r.page) && read_field(rest, r.stem) && !r.page.empty() &&
+         !r.stem.empty();
+}
+
+bool read_function(SourceRecord& r, std::string_view rest, bool encoded) {
+  SiteFunction f;
+  f.line = read_int(rest);
+  f.width = read_int(rest);
+  f.pages = read_int(rest);
+  std::string_view anchor = read_word(rest);
+  if (!read_text(anchor, f.anchor, encoded) || !read_text(rest, f.name, encoded)) return false;
+  if (f.anchor.empty() || f.name.empty()) return false;
+  r.functions.push_back(std::move(f));
+  return true;
+}
+
+bool read_start(SourceRecord& r, std::string_view rest, bool encoded) {
+  r = SourceRecord{};
+  std::string_view hex = read_word(rest);
+  r.pending = hex == "-";
+  auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), r.hash, 16);
+  bool hash_ok = r.pending || (ec == std::errc() && end == hex.data() + hex.size());
+  if (!hash_ok || !read_text(rest, r.rel, encoded) || r.rel.empty()) return false;
+  r.page = page_of(r.rel);
+  r.stem = stem_of(r.rel, false);
+  return true;
+}
+
+// A path of names inside the site.
+bool stays_inside(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos) return false;
+  for (size_t at = 0, end; at <= path.size(); at = end + 1) {
+    end = std::min(path.find('/', at), path.size());
+    std::string_view part(path.data() + at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void set_state(SourceRecord& r, int exit_code) {
@@ -75,6 +126,8 @@ std::string state_text(const SourceRecord& r) {
       return "no structure";
     case SourceState::kUnread:
       return "could not be read";
+    case SourceState::kNoPage:
+      return "page could not be written";
   }
   return "";
 }
@@ -83,28 +136,43 @@ void put_record(std::string& out, const SourceRecord& r) {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.hash));
   out += "P ";
-  out += hash;
-  out += ' ' + r.rel + '\n';
+  out += r.pending ? "-" : hash;
+  out += ' ';
+  put_field(out, r.rel, Field::kText);
+  out += '\n';
+  if (r.page != page_of(r.rel) || r.stem != stem_of(r.rel, false)) {
+    out += "N ";
+    put_field(out, r.page, Field::kWord);
+    out += ' ';
+    put_field(out, r.stem, Field::kWord);
+    out += '\n';
+  }
   out += "S " + std::to_string(static_cast<int>(r.state)) + ' ' + std::to_string(r.at_line) + ' ' +
          std::to_string(r.exit_code) + '\n';
-  for (const std::string& line : r.console) out += "C " + line + '\n';
+  for (const std::string& line : r.console) {
+    out += "C ";
+    put_field(out, line, Field::kText);
+    out += '\n';
+  }
   for (const SiteFunction& f : r.functions) {
     out += "F " + std::to_string(f.line) + ' ' + std::to_string(f.width) + ' ' +
-           std::to_string(f.pages) + ' ' + f.anchor + ' ' + f.name + '\n';
+           std::to_string(f.pages) + ' ';
+    put_field(out, f.anchor, Field::kWord);
+    out += ' ';
+    put_field(out, f.name, Field::kText);
+    out += '\n';
   }
 }
 
-bool read_record_line(SourceRecord& r, std::string_view line) {
+bool read_record_line(SourceRecord& r, std::string_view line, bool encoded) {
   if (line.size() < 2 || line[1] != ' ') return false;
   std::string_view rest = line.substr(2);
+  std::string text;
   switch (line[0]) {
-    case 'P': {
-      r = SourceRecord{};
-      std::string_view hex = read_word(rest);
-      auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), r.hash, 16);
-      r.rel = rest;
-      return ec == std::errc() && end == hex.data() + hex.size() && !r.rel.empty();
-    }
+    case 'P':
+      return read_start(r, rest, encoded);
+    case 'N':
+      return encoded && read_names(r, rest);
     case 'S': {
       int64_t state = read_int(rest);
       if (state < 0 || state >= kStateCount) return false;
@@ -114,22 +182,18 @@ bool read_record_line(SourceRecord& r, std::string_view line) {
       return true;
     }
     case 'C':
-      r.console.emplace_back(rest);
+      if (!read_text(rest, text, encoded)) return false;
+      r.console.push_back(std::move(text));
       return true;
-    case 'F': {
-      SiteFunction f;
-      f.line = read_int(rest);
-      f.width = read_int(rest);
-      f.pages = read_int(rest);
-      f.anchor = read_word(rest);
-      f.name = rest;
-      if (f.anchor.empty() || f.name.empty()) return false;
-      r.functions.push_back(std::move(f));
-      return true;
-    }
+    case 'F':
+      return read_function(r, rest, encoded);
     default:
       return false;
   }
+}
+
+bool inside_site(const SourceRecord& r) {
+  return stays_inside(r.rel) && stays_inside(r.page) && stays_inside(r.stem);
 }
 
 bool hash_file(const std::string& path, uint64_t& hash) {

@@ -12,8 +12,8 @@
 namespace kelt {
 
 // ORDER STATES: the index counts them in this order.
-enum class SourceState : uint8_t { kDrawn, kOpen, kError, kNoStructure, kUnread };
-inline constexpr int kStateCount = 5;
+enum class SourceState : uint8_t { kDrawn, kOpen, kError, kNoStructure, kUnread, kNoPage };
+inline constexpr int kStateCount = 6;
 
 // A function that has no picture for a cause of its own keeps the cause in
 // place of its width (and no pages).
@@ -29,8 +29,12 @@ struct SiteFunction {
 };
 
 struct SourceRecord {
-  std::string rel;  // the page's path in the site, without ".html"
+  std::string rel;   // the source's path in the site
+  std::string page;  // the file of its page
+  std::string stem;  // its drawing and picture are stem + ".nas" and ".svg"
   uint64_t hash = 0;
+  // outputs of a run that may not have ended: drawn anew by the next run
+  bool pending = false;
   SourceState state = SourceState::kUnread;
   int64_t at_line = 0;  // of the first console line that names one, or 0
   int exit_code = 0;
@@ -45,13 +49,19 @@ int64_t message_line(std::string_view text);
 // "drawn", "left open at line 12", ...
 std::string state_text(const SourceRecord& r);
 
-// The record as lines: "P <hash> <rel>", "S <state> <line> <exit>", one
-// "C <text>" per console line and one "F <line> <width> <pages> <anchor>
-// <name>" per function.
+// The record as lines: "P <hash> <rel>" ("-" for the hash of a pending
+// record), "N <page> <stem>" where they are not rel's own, "S <state>
+// <line> <exit>", one "C <text>" per console line and one "F <line> <width>
+// <pages> <anchor> <name>" per function; names and texts are encoded so
+// that none can end its line or its field.
 void put_record(std::string& out, const SourceRecord& r);
 // Reads one such line into r ("P" starts a new record); false for a line
-// that is none of them.
-bool read_record_line(SourceRecord& r, std::string_view line);
+// that is none of them. Lines that are not encoded are those of the
+// manifests of earlier versions.
+bool read_record_line(SourceRecord& r, std::string_view line, bool encoded = true);
+// Whether every name of the record stays inside the site: no absolute path,
+// no empty, "." or ".." component.
+bool inside_site(const SourceRecord& r);
 
 // The FNV-1a hash of a regular file's bytes; false when it cannot be read or
 // is not a regular file.

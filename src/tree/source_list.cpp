@@ -87,12 +87,26 @@ std::string base_key(const std::string& base) {
   return key;
 }
 
+// With -o, every base that sources of different paths share is given to
+// none of them: they take their whole names. A source whose names an
+// earlier one has (one path spelled twice) is marked.
 void mark_same_bases(std::vector<Source>& sources) {
-  std::unordered_map<std::string, size_t> first;
+  bool under_dir = !output_directory().empty();
+  std::unordered_map<std::string, size_t> paths_of_base;
+  std::unordered_map<std::string, size_t> first_of_whole;
   for (size_t i = 0; i < sources.size(); ++i) {
     Source& s = sources[i];
     if (s.dir_call != nullptr || s.empty_dir || s.not_regular) continue;
     s.base = output_base(s.path);
+    if (under_dir && first_of_whole.emplace(base_key(output_whole(s.path)), i).second)
+      ++paths_of_base[base_key(s.base)];
+  }
+  std::unordered_map<std::string, size_t> first;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    Source& s = sources[i];
+    if (s.dir_call != nullptr || s.empty_dir || s.not_regular) continue;
+    s.whole_name = under_dir && paths_of_base[base_key(s.base)] > 1;
+    if (s.whole_name) s.base = output_whole(s.path);
     auto [at, fresh] = first.emplace(base_key(s.base), i);
     if (!fresh) s.same_base_as = at->second;
   }
@@ -107,7 +121,7 @@ struct Record {
   uint8_t dir_call;  // 0 none, 1 opendir, 2 readdir
   uint8_t empty_dir;
   uint8_t not_regular;
-  uint8_t unused;
+  uint8_t whole_name;
 };
 
 const char* const kDirCalls[] = {nullptr, "opendir", "readdir"};
@@ -124,7 +138,7 @@ bool write_list(const std::vector<Source>& sources, FILE* out) {
   std::fwrite(&count, sizeof count, 1, out);
   for (const Source& s : sources) {
     Record r = {path_at,     s.path.size(), s.same_base_as, s.dir_error, call_number(s.dir_call),
-                s.empty_dir, s.not_regular, 0};
+                s.empty_dir, s.not_regular,   s.whole_name};
     std::fwrite(&r, sizeof r, 1, out);
     path_at += s.path.size();
   }
@@ -160,15 +174,33 @@ SourceList::SourceList(const std::vector<std::string>& paths, Streams streams) {
   failed_call_ = "tmpfile";
   errno = file.error();
   if (!file.ok() || !make_list_file(paths, streams, file.fd(), failed_call_)) return;
+  map_file(file.fd());
+}
+
+SourceList::SourceList(const std::vector<Source>& sources) {
+  Capture file;
+  failed_call_ = "tmpfile";
+  errno = file.error();
+  if (!file.ok()) return;
+  int fd = ::dup(file.fd());
+  FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  failed_call_ = "write";
+  bool written = out != nullptr && write_list(sources, out);
+  if (out != nullptr) std::fclose(out);
+  if (written) map_file(file.fd());
+}
+
+bool SourceList::map_file(int fd) {
   struct stat st;
   failed_call_ = "mmap";
-  if (::fstat(file.fd(), &st) != 0) return;
+  if (::fstat(fd, &st) != 0) return false;
   bytes_ = static_cast<size_t>(st.st_size);
-  void* map = ::mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, file.fd(), 0);
-  if (map == MAP_FAILED) return;
+  void* map = ::mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return false;
   data_ = static_cast<const char*>(map);
   std::memcpy(&count_, data_, sizeof(uint64_t));
   failed_call_ = nullptr;
+  return true;
 }
 
 SourceList::~SourceList() {
@@ -185,7 +217,9 @@ Source SourceList::operator[](size_t i) const {
   s.empty_dir = r.empty_dir != 0;
   s.same_base_as = r.same_base_as;
   s.not_regular = r.not_regular != 0;
-  if (s.dir_call == nullptr && !s.empty_dir) s.base = output_base(s.path);
+  s.whole_name = r.whole_name != 0;
+  if (s.dir_call == nullptr && !s.empty_dir)
+    s.base = s.whole_name ? output_whole(s.path) : output_base(s.path);
   return s;
 }
 

@@ -24,6 +24,9 @@ struct Source {
   // a source given that is not a regular file (a device, a pipe), where the
   // list takes none: no run
   bool not_regular = false;
+  // with -o, a base that another source of the list has: base is then
+  // output_whole(path)
+  bool whole_name = false;
 
   // No run draws this source: the list says why.
   bool not_run() const {
@@ -39,8 +42,9 @@ enum class Streams { kTaken, kRefused };
 // the regular files below it whose names end in ".c", in byte order of
 // their paths, links to directories below it not followed, or, when there
 // is none, for a source marked empty_dir; anything else stands for itself.
-// A source whose base an earlier one has is marked, and so is a source given
-// that is not a regular file when streams are refused.
+// With -o, sources of different paths whose bases are one take their whole
+// names; a source whose names an earlier one has is marked, and so is a
+// source given that is not a regular file when streams are refused.
 //
 // The list is made in a child process and read from a file mapped into
 // memory, shared: a parent that forks a child per source then copies
@@ -50,6 +54,8 @@ class SourceList {
   // The sources of paths; ok() is false, with errno set, when the list
   // could not be made.
   explicit SourceList(const std::vector<std::string>& paths, Streams streams = Streams::kTaken);
+  // These sources as they are, made in this process (a part of a list).
+  explicit SourceList(const std::vector<Source>& sources);
   ~SourceList();
   SourceList(const SourceList&) = delete;
   SourceList& operator=(const SourceList&) = delete;
@@ -61,6 +67,7 @@ class SourceList {
   Source operator[](size_t i) const;
 
  private:
+  bool map_file(int fd);
   const char* data_ = nullptr;
   size_t bytes_ = 0;
   size_t count_ = 0;

@@ -8,6 +8,7 @@
 
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/names.h"
 #include "run/settings.h"
 #include "tree/progress.h"
 #include "tree/stop_signals.h"
@@ -49,6 +50,7 @@ int run_source(const SourceList& sources, size_t i, int (*draw)()) {
     return kExitNotRun;
   }
   run_ctx.src_name = s.path;
+  set_whole_name(s.whole_name);
   return draw();
 }
 

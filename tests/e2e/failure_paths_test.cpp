@@ -55,6 +55,9 @@ void make_link(const Sandbox& s, const char* target, const char* name) {
 // nothing of it is left
 const std::vector<std::string> kLeftAtCreation = {"prog.c", "prog.wrk"};
 const std::vector<std::string> kLeftAtOutput = {"prog.c", "prog.nas"};
+// the drawing of an earlier run
+const std::string kOldOutput = "the drawing of the run before\n";
+void old_output(const Sandbox& s) { s.write("prog.nas", kOldOutput); }
 const std::vector<std::string> kLeftBySplit = {"prog.c", "prog.n00", "prog.n01", "prog.nas"};
 
 const FailureCase kFailures[] = {
@@ -73,9 +76,10 @@ const FailureCase kFailures[] = {
     // the output cannot be created; the workfile stays as it was written
     {"OutputIsADirectory", {}, [](const Sandbox& s) { make_dir(s, "prog.nas"); }, nullptr,
      kStart + "'creat' error 21\n" + kNoOutput + kAbnormal, 2, kLeftAtOutput, "", ""},
-    {"OutputPathThroughARegularFile", {"-v"},
+    // a link at the output's name is replaced by the drawing, not followed
+    {"OutputLinkIsReplaced", {"-v"},
      [](const Sandbox& s) { make_link(s, "prog.c/prog.nas", "prog.nas"); }, nullptr,
-     "'creat' error 20\n" + kNoOutput, 2, kLeftAtOutput, "", ""},
+     kGenerated, 0, kLeftAtOutput, "prog.nas", drawing(loop_rows(162))},
     // writes beyond RLIMIT_FSIZE: the workfile's first record (the
     // outermost placeholder, 15 bytes), its second record, a line of the
     // output (the third, from byte 325), and the end control at byte 811;
@@ -94,29 +98,34 @@ const FailureCase kFailures[] = {
      kStart + "qxsrcaly : line = 1, src = w, typ = 15, sid = while\n'write' error 27\n", 255,
      kLeftAtCreation, "prog.wrk",
      std::string("\x0f\x00\x02\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00", 15)},
-    {"OutputLineWriteFails", {}, nullptr, [] { limit_written(400); },
-     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
-     drawing(loop_rows(162)).substr(0, 400)},
+    // a drawing cut by a failed write never takes the place of the
+    // drawing of the run before, which stays whole
+    {"OutputLineWriteFails", {}, old_output, [] { limit_written(400); },
+     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas", kOldOutput},
     // with -g the run ends the same way and leaves no unfinished picture
-    {"OutputLineWriteFailsWithPicture", {"-g"}, nullptr, [] { limit_written(400); },
-     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas",
-     drawing(loop_rows(162)).substr(0, 400)},
-    {"OutputEndControlWriteFails", {}, nullptr, [] { limit_written(811); },
-     kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas",
-     drawing(loop_rows(162)).substr(0, 811)},
+    {"OutputLineWriteFailsWithPicture", {"-g"}, old_output, [] { limit_written(400); },
+     kStart + "'write-1' error 27\n", 255, kLeftAtOutput, "prog.nas", kOldOutput},
+    {"OutputEndControlWriteFails", {}, old_output, [] { limit_written(811); },
+     kStart + "'write-2' error 27\n", 255, kLeftAtOutput, "prog.nas", kOldOutput},
+    {"OutputWriteFailsWithoutAnOldOne", {}, nullptr, [] { limit_written(400); },
+     kStart + "'write-1' error 27\n", 255, {"prog.c"}, "", ""},
     // page splitting of the two pages at -p16: a slice that cannot be
     // created (a directory, no descriptor left: the output held by the run,
     // the output read and the first slice take three) and a rewrite of the
     // output beyond the limit, which the 162 bytes of the drawing just reach
-    {"SliceIsADirectory", {"-p16"}, [](const Sandbox& s) { make_dir(s, "prog.n01"); }, nullptr,
-     kStart + kTwoPages + "'fopen' error 21\nStructogramm workfile cannot be opened\n", 3,
-     kLeftBySplit, "prog.n00", ""},
+    {"SliceIsADirectory", {"-p16"},
+     [](const Sandbox& s) {
+       make_dir(s, "prog.n01");
+       old_output(s);
+     },
+     nullptr, kStart + kTwoPages + "'fopen' error 21\nStructogramm workfile cannot be opened\n", 3,
+     kLeftBySplit, "prog.nas", kOldOutput},
     {"NoDescriptorForASlice", {"-p16"}, nullptr, [] { limit_descriptors(3); },
      kStart + kTwoPages + "'fopen' error 24\nStructogramm workfile cannot be opened\n", 3,
-     {"prog.c", "prog.n00", "prog.nas"}, "prog.n00", ""},
-    {"RewriteOfTheOutputFails", {"-p16"}, nullptr, [] { limit_written(162); },
+     {"prog.c", "prog.n00"}, "prog.n00", ""},
+    {"RewriteOfTheOutputFails", {"-p16"}, old_output, [] { limit_written(162); },
      kStart + kTwoPages + "'write' error 27\nStructogramm file cannot be reopened\n", 254,
-     kLeftBySplit, "prog.nas", split_output(loop_rows(32), 2, 16).substr(0, 162)},
+     kLeftBySplit, "prog.nas", kOldOutput},
 };
 
 class FailurePaths : public testing::TestWithParam<FailureCase> {};

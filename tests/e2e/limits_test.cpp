@@ -198,9 +198,9 @@ TEST(Limits, WideAndLongDrawingStopsAtItsBound) {
   RunResult r = box.run({"-v", "-x", "prog.c"});
   EXPECT_EQ(r.out, "Structogramm file passes its bound of " + std::to_string(bound) + " bytes\n");
   EXPECT_EQ(r.exit_code, 255);
-  int64_t written = static_cast<int64_t>(std::filesystem::file_size(box.path("prog.nas")));
-  EXPECT_LE(written, bound);
-  EXPECT_GT(written, int64_t{256} << 20);
+  // the drawing is written under a temporary name and never renamed into
+  // place: a failed run leaves no drawing where there was none
+  EXPECT_EQ(box.files(), std::vector<std::string>{"prog.c"});
 }
 
 // A source that does not end (a pipe whose writer goes on for ever) ends the

@@ -286,18 +286,25 @@ TEST(PictureFailures, PictureThatCannotBeCreatedLeavesTheDrawing) {
   EXPECT_EQ(box.read("prog.nas"), drawing_without_picture());
 }
 
-// Writes to the full device fail with ENOSPC: the half-written picture is
-// removed, the drawing is complete.
-TEST(PictureFailures, PictureThatCannotBeWrittenIsRemovedAndTheDrawingStays) {
+// A link planted at the picture's name (to the full device, where a write
+// would fail) is replaced by the picture; the device is never written.
+TEST(PictureFailures, APictureLinkIsReplacedNotWrittenThrough) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  Sandbox plain;
+  plain.write("prog.c", kIfSource);
+  ASSERT_EQ(plain.run({"-x", "-p40", "-g", "prog.c"}).exit_code, 0);
   Sandbox box;
   box.write("prog.c", kIfSource);
   ASSERT_EQ(::symlink("/dev/full", box.path("prog.svg").c_str()), 0);
   RunResult r = box.run({"-x", "-p40", "-g", "prog.c"});
-  EXPECT_EQ(r.out, kStart + "'write' error 28\n" + kPictureFailed + kGenerated + kNormalEnd);
+  EXPECT_EQ(r.out, kStart + kGenerated + kNormalEnd);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas"}));
-  EXPECT_EQ(box.read("prog.nas"), drawing_without_picture());
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas", "prog.svg"}));
+  struct stat st;
+  ASSERT_EQ(::lstat(box.path("prog.svg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(box.read("prog.svg"), plain.read("prog.svg"));
+  EXPECT_EQ(box.read("prog.nas"), plain.read("prog.nas"));
 }
 
 // A source named like its picture is never overwritten.

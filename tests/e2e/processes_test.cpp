@@ -219,11 +219,9 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
     std::vector<std::string> build = {"-v", "-x", "-p40", "-s", "-osite"};
     build.insert(build.end(), c.sources.begin(), c.sources.end());
     std::string index;
-    std::string manifest;
     if (c.site) {
       ASSERT_EQ(box.run(build).exit_code, 0);
       index = box.read("site/index.html");
-      manifest = box.read("site/_kelt/manifest.txt");
       for (const std::string& s : c.sources) box.write(s, kIfElse);
     }
     std::vector<std::unique_ptr<HeldFile>> held;
@@ -254,7 +252,11 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
     EXPECT_EQ(box.read("canary.txt"), kCanary);
     if (!c.site) continue;
     EXPECT_EQ(box.read("site/index.html"), index);
-    EXPECT_EQ(box.read("site/_kelt/manifest.txt"), manifest);
+    // the manifest is the one of the run's start: every source it was to
+    // draw is pending (no hash, the state of one not read), for the rerun
+    std::string pending = "kelt-site 2\nO -x -p40\n";
+    for (const std::string& s : c.sources) pending += "P - " + s + "\nS 4 0 0\n";
+    EXPECT_EQ(box.read("site/_kelt/manifest.txt"), pending);
 
     // the rerun draws what the interrupted run left undone
     held.clear();
@@ -475,7 +477,10 @@ void as_other_user_with_processes(rlim_t n) {
 TEST(Processes, FewerWorkersUnderResourceLimits) {
   const LimitCase cases[] = {
       {"8 descriptors", [] { limit_descriptors(5); }, true, ""},
-      {"8 descriptors, a site", [] { limit_descriptors(5); }, true, "", true},
+      // a site holds one more: the lock on the site beside its private directory's
+      {"9 descriptors, a site", [] { limit_descriptors(6); }, true, "", true},
+      {"8 descriptors, a site: no socket for a worker", [] { limit_descriptors(5); }, false,
+       "'socketpair' error 24\n", true},
       {"6 descriptors: no socket for a worker", [] { limit_descriptors(3); }, false,
        "'socketpair' error 24\n"},
       {"3 processes", [] { as_other_user_with_processes(3); }, true, ""},

@@ -185,7 +185,8 @@ TEST(RunControl, DerivedNames) {
 }
 
 // The page slices go beside the drawing, named from its base: a slice that
-// cannot be created (a directory of its name) shows where they are made.
+// cannot be created (a directory of its name) shows where they are made. The
+// failed run leaves no drawing, as there was none before it.
 TEST(RunControl, SliceNamesFromTheBaseOfTheDrawing) {
   struct SliceCase {
     std::string source;
@@ -194,8 +195,8 @@ TEST(RunControl, SliceNamesFromTheBaseOfTheDrawing) {
   };
   const SliceCase cases[] = {
       {"sub.dir/prog.c", "sub.dir/prog.n01",
-       {"sub.dir", "sub.dir/prog.c", "sub.dir/prog.n00", "sub.dir/prog.n01", "sub.dir/prog.nas"}},
-      {".hidden.c", ".hidden.n01", {".hidden.c", ".hidden.n00", ".hidden.n01", ".hidden.nas"}},
+       {"sub.dir", "sub.dir/prog.c", "sub.dir/prog.n00", "sub.dir/prog.n01"}},
+      {".hidden.c", ".hidden.n01", {".hidden.c", ".hidden.n00", ".hidden.n01"}},
   };
   for (const SliceCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -352,14 +353,15 @@ TEST(RunControl, FileModesFollowTheUmask) {
     EXPECT_EQ(mode_of(box.path("prog.nas")), c.drawing);
     EXPECT_EQ(mode_of(box.path("prog.wrk")), 0600u);
 
-    // a slice that cannot be created leaves the one before it
+    // a slice that cannot be created leaves the one before it, and no
+    // drawing where there was none
     Sandbox split;
     split.write("prog.c", kLoop);
     ::mkdir(split.path("prog.n01").c_str(), 0755);
     r = split.run_prepared({"-v", "-p16", "prog.c"}, set_umask);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(mode_of(split.path("prog.n00")), c.drawing);
-    EXPECT_EQ(mode_of(split.path("prog.nas")), c.drawing);
+    EXPECT_FALSE(split.exists("prog.nas"));
   }
 }
 

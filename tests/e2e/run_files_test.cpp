@@ -85,13 +85,13 @@ const FilesCase kFilesCases[] = {
      kStart + "'read' error 05\nSource file could not be opened\n", 2, {"prog.c", "prog.wrk"},
      {{"prog.wrk", kRootPlaceholder}}},
     // under a file-size limit the write of the third line (from byte 325)
-    // fails and is reported, with -g too, whose picture is removed
-    {"FileSizeLimit", kLoopSource, "", {}, {}, [] { limit_with_signal(400); },
-     kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
-     {{"prog.nas", drawing(loop_rows(162)).substr(0, 400)}}},
-    {"FileSizeLimitWithPicture", kLoopSource, "", {"-g"}, {}, [] { limit_with_signal(400); },
-     kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
-     {{"prog.nas", drawing(loop_rows(162)).substr(0, 400)}}},
+    // fails and is reported, with -g too, whose picture is removed; the
+    // drawing of the run before stays whole
+    {"FileSizeLimit", kLoopSource, "", {}, {{"prog.nas", kOld}}, [] { limit_with_signal(400); },
+     kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"}, {{"prog.nas", kOld}}},
+    {"FileSizeLimitWithPicture", kLoopSource, "", {"-g"}, {{"prog.nas", kOld}},
+     [] { limit_with_signal(400); }, kStart + "'write-1' error 27\n", 255, {"prog.c", "prog.nas"},
+     {{"prog.nas", kOld}}},
     // 65535 cases fit the counts: 524280 columns, 3237 pages of 162; one
     // more is reported and ends the run without a drawing; -l lists the
     // function without a width
@@ -170,6 +170,23 @@ TEST(RunFiles, ARunWaitsWhileAnotherWritesItsFiles) {
     EXPECT_EQ(box.read("prog.nas"), kAt40);
     EXPECT_EQ(decode_workfile(box.read("prog.wrk")).front(), "struct root link=-1 i=1 b=1 e=0");
   }
+}
+
+// Links planted at the names a run writes (the drawing, its temporary
+// name, the page slices) are replaced or removed, never followed: the file
+// they lead to stays as it was.
+TEST(RunFiles, LinksAtTheNamesOfARunAreNotFollowed) {
+  Sandbox box;
+  box.write("prog.c", kLoopSource);
+  box.write("kept.txt", "kept\n");
+  for (const char* name : {"prog.nas", "prog.nas.kelt-new", "prog.n00", "prog.n01"})
+    ASSERT_EQ(::symlink("kept.txt", box.path(name).c_str()), 0) << name;
+  RunResult r = box.run({"-v", "-p16", "prog.c"});
+  EXPECT_EQ(r.out, "Structogramm output width is 2 pages\n" + kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.files(), (std::vector<std::string>{"kept.txt", "prog.c", "prog.nas"}));
+  EXPECT_EQ(box.read("kept.txt"), "kept\n");
+  EXPECT_EQ(box.read("prog.nas"), split_output(loop_rows(32), 2, 16));
 }
 
 // The rows of n loops one after another: the closing rule of each loop is

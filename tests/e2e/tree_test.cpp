@@ -192,6 +192,12 @@ TEST(Tree, OutputDirectory) {
        generated("out/lib/x.nas") +
            "'src/../lib/x.c' not drawn: 'out/lib/x.nas' is the drawing of 'lib/x.c'\n",
        {"out/lib/x.nas"}},
+      // under -o, sources whose bases are one take their whole names; a
+      // second spelling of one of them is still not drawn
+      {"one base, two sources", {"-oout", "lib/x.c", "lib/x.h", "./lib/x.c"},
+       generated("out/lib/x.c.nas") + generated("out/lib/x.h.nas") +
+           "'./lib/x.c' not drawn: 'out/lib/x.c.nas' is the drawing of 'lib/x.c'\n",
+       {"out/lib/x.c.nas"}},
       {"the same base beside the source", {"lib/x.c", "lib/x.h", "./lib/x.c"},
        generated("lib/x.nas") + "'lib/x.h' not drawn: 'lib/x.nas' is the drawing of 'lib/x.c'\n" +
            "'./lib/x.c' not drawn: './lib/x.nas' is the drawing of 'lib/x.c'\n",
@@ -214,6 +220,28 @@ TEST(Tree, OutputDirectory) {
     EXPECT_EQ(box.read("lib/x.c"), kLoop);
     EXPECT_EQ(box.read("lib/x.h"), kIfElse);
   }
+}
+
+// A directory below -o that is a link out of it is never written through;
+// one that stays inside is followed.
+TEST(Tree, ALinkOutOfTheOutputDirectoryIsNotFollowed) {
+  Sandbox box;
+  write_in_dirs(box, "src/a/x.c", kLoop);
+  write_in_dirs(box, "elsewhere/kept.txt", "kept\n");
+  write_in_dirs(box, "out/inner/kept.txt", "kept\n");
+  ASSERT_EQ(::symlink(box.path("elsewhere").c_str(), box.path("out/src").c_str()), 0);
+  RunResult r = box.run({"-v", "-x", "-p40", "-oout", "src/a/x.c"});
+  EXPECT_EQ(r.out, "Output directory 'out/src' is a link out of 'out': nothing written there\n"
+                   "Output file cannot be created\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(tree(box), (std::vector<std::string>{"elsewhere", "elsewhere/kept.txt", "out",
+                                                 "out/inner", "out/inner/kept.txt", "out/src",
+                                                 "src", "src/a", "src/a/x.c"}));
+  ASSERT_EQ(::unlink(box.path("out/src").c_str()), 0);
+  ASSERT_EQ(::symlink("inner", box.path("out/src").c_str()), 0);
+  r = box.run({"-v", "-x", "-p40", "-oout", "src/a/x.c"});
+  EXPECT_EQ(r.out, generated("out/src/a/x.nas"));
+  EXPECT_EQ(box.read("out/inner/a/x.nas"), drawing(kLoopRows, false));
 }
 
 // An absolute source goes under the directory by its whole path; the

@@ -71,6 +71,18 @@ std::vector<std::string> files_below(const std::string& dir) {
   return files;
 }
 
+std::map<std::string, std::string> contents_below(const std::string& dir) {
+  std::map<std::string, std::string> contents;
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::string rel = e.path().lexically_relative(dir).string();  // a link not followed
+    if (e.is_symlink()) contents[rel] = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory()) contents[rel] = "dir";
+    else contents[rel] = read_all(e.path().string());
+  }
+  return contents;
+}
+
 std::vector<std::string> attribute_values(const std::string& html, const std::string& name) {
   std::vector<std::string> values;
   std::string key = " " + name + "=\"";

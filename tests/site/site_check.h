@@ -2,6 +2,7 @@
 // tools that check it (an HTML validator from npm, a browser driver).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@ namespace kelt::test {
 
 // The files below dir, as paths relative to it, sorted.
 std::vector<std::string> files_below(const std::string& dir);
+
+// Everything below dir, by path relative to it: the bytes of a regular
+// file, "dir" for a directory and "link to <target>" for a link, so that
+// two sites compare byte for byte.
+std::map<std::string, std::string> contents_below(const std::string& dir);
 
 // The values of every attribute name="..." in html, entities decoded.
 std::vector<std::string> attribute_values(const std::string& html, const std::string& name);

@@ -2,6 +2,8 @@
 // source's result, and the search index in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +14,7 @@
 #include "site/manifest.h"
 #include "site/search_index.h"
 #include "site/site_check.h"
+#include "site/site_paths.h"
 #include "site/source_record.h"
 
 namespace kelt::test {
@@ -49,6 +52,8 @@ TEST(SiteParts, TextBecomesHtmlAndUrlsAtOnePlace) {
 SourceRecord sample(const std::string& rel, std::vector<std::string> names) {
   SourceRecord r;
   r.rel = rel;
+  r.page = page_of(rel);
+  r.stem = stem_of(rel, false);
   r.hash = 0x0123456789abcdefull;
   r.console = {"2 : '{ (Begin)' structure not completed"};
   set_state(r, 4);
@@ -66,7 +71,7 @@ TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
   Manifest m{"-m -p80", {r, sample("x.c", {})}};
   ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
   EXPECT_EQ(box.read("manifest.txt"),
-            "kelt-site 1\nO -m -p80\n"
+            "kelt-site 2\nO -m -p80\n"
             "P 0123456789abcdef dir/a b.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n"
             "F 1 11 1 f-a f\nF 2 11 1 g-a g\n"
             "P 0123456789abcdef x.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n");
@@ -81,8 +86,76 @@ TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
   EXPECT_EQ(back.records[0].functions[1].anchor, "g-a");
   EXPECT_EQ(back.records[1].console, r.console);
   // anything else is no manifest: a user's file is never taken for one
-  box.write("other.txt", "kelt-site 1\nO \nP xyz\n");
+  box.write("other.txt", "kelt-site 2\nO \nP xyz\n");
   EXPECT_FALSE(read_manifest(box.path("other.txt"), back));
+  // a manifest of version 1 is read as it stands
+  box.write("old.txt", "kelt-site 1\nO -m 100%\nP 0123456789abcdef a%20b.c\nS 0 0 0\n");
+  ASSERT_TRUE(read_manifest(box.path("old.txt"), back));
+  EXPECT_EQ(back.options, "-m 100%");
+  ASSERT_EQ(back.records.size(), 1u);
+  EXPECT_EQ(back.records[0].rel, "a%20b.c");
+  EXPECT_EQ(back.records[0].page, "a%20b.c.html");
+}
+
+// No byte of a name, a console line or an option can end a record or add
+// one: every one of them reads back as it was, and the manifest holds the
+// lines of its two records alone.
+TEST(SiteParts, NamesOfAnyBytesCannotForgeRecords) {
+  const std::string forged = "\nP 0000000000000000 ../outside/thesis.c\nS 0 0 0";
+  std::string every_byte;
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+  SourceRecord r = sample("src/x" + forged + ".c", {"f" + forged});
+  r.console.push_back("a line" + forged + "%41");
+  r.functions[0].anchor = "f a\n%";
+  SourceRecord all = sample("d/" + every_byte, {});
+  all.stem = "d/" + every_byte;  // whole-name drawings, a page of its own
+  all.page = "d/" + every_byte + "-2.html";
+  all.pending = true;
+  Manifest m{"-p80" + forged, {r, all}};
+  Sandbox box;
+  ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
+  std::string text = box.read("manifest.txt");
+  // first line, options; P S C C F of one; P N S C of the other
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
+  Manifest back;
+  ASSERT_TRUE(read_manifest(box.path("manifest.txt"), back));
+  EXPECT_EQ(back.options, m.options);
+  ASSERT_EQ(back.records.size(), 2u);
+  EXPECT_EQ(back.records[0].rel, r.rel);
+  EXPECT_EQ(back.records[0].console, r.console);
+  EXPECT_EQ(back.records[0].functions[0].anchor, "f a\n%");
+  EXPECT_EQ(back.records[0].functions[0].name, r.functions[0].name);
+  EXPECT_FALSE(back.records[0].pending);
+  EXPECT_EQ(back.records[1].rel, all.rel);
+  EXPECT_EQ(back.records[1].stem, all.stem);
+  EXPECT_EQ(back.records[1].page, all.page);
+  EXPECT_TRUE(back.records[1].pending);
+}
+
+// A record whose names leave the site (a '..', an absolute path, an empty
+// component) is never acted on: reading leaves it out; a '%' that is no
+// escape makes the file no manifest.
+TEST(SiteParts, RecordsThatLeaveTheSiteAreLeftOut) {
+  Sandbox box;
+  const char* kOutside[] = {
+      "P 0123456789abcdef ../outside/thesis.c\n",
+      "P 0123456789abcdef /etc/passwd\n",
+      "P 0123456789abcdef a//b.c\n",
+      "P 0123456789abcdef a/./b.c\n",
+      "P 0123456789abcdef ok.c\nN ../x.html ok\n",
+      "P 0123456789abcdef ok.c\nN ok.c.html %2E%2E/x\n",
+      "P 0123456789abcdef %2E%2E/x.c\n",
+  };
+  for (const char* record : kOutside) {
+    box.write("m.txt", std::string("kelt-site 2\nO \n") + record + "S 0 0 0\nP - in.c\nS 0 0 0\n");
+    Manifest back;
+    ASSERT_TRUE(read_manifest(box.path("m.txt"), back)) << record;
+    ASSERT_EQ(back.records.size(), 1u) << record;
+    EXPECT_EQ(back.records[0].rel, "in.c");
+  }
+  box.write("m.txt", "kelt-site 2\nO \nP - a%4.c\n");
+  Manifest back;
+  EXPECT_FALSE(read_manifest(box.path("m.txt"), back));
 }
 
 // A site of many functions gets many pieces: each within its bound, their

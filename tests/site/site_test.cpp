@@ -58,9 +58,7 @@ const std::string kFirstRunConsole =
     "Source 'src/none.c' failed with exit code 3:\n" + "No structure statement encountered\n" +
     generated("src/odd & #1 %.nas") + "Source 'src/open.c' failed with exit code 4:\n" +
     "2 : '{ (Begin)' structure not completed\n" + generated("src/utf8.nas") +
-    "Source 'missing.c' failed with exit code 2:\n" +
-    "'fopen' error 02\nSource file could not be opened\n" +
-    "Site 'site/index.html' written: 7 sources, 7 drawn anew\n";
+    "Site 'site/index.html' written: 6 sources, 6 drawn anew\n";
 
 struct timespec mtime_of(const std::string& path) {
   struct stat st {};
@@ -85,17 +83,17 @@ class Site : public ::testing::Test {
 };
 
 TEST_F(Site, WritesAPagePerSourceTheIndexTheSearchAndTheManifest) {
-  RunResult r = box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
+  RunResult r = build();
   EXPECT_EQ(r.out, kFirstRunConsole);
   EXPECT_EQ(r.exit_code, 4);  // the highest: the source left open
   std::vector<std::string> expected = {
+      "_kelt/lock",
       "_kelt/manifest.txt",
       "_kelt/search-0.js",
       "_kelt/search.js",
       "_kelt/site.css",
       "_kelt/site.js",
       "index.html",
-      "missing.c.html",
       "src/d1/d2/d3/d4/deep.c.html",
       "src/d1/d2/d3/d4/deep.nas",
       "src/d1/d2/d3/d4/deep.svg",
@@ -149,6 +147,25 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
   EXPECT_NE(page.find("<a href=\"main.svg\">"), std::string::npos);
 }
 
+// Functions of one name get their anchors by a count of that name: the
+// first its name, the k-th name-k; a name like a line's anchor (L2) never
+// has that anchor, and a suffix is never one that another has.
+TEST_F(Site, AnchorsOfFunctionsOfOneName) {
+  std::string source;
+  for (const char* name : {"f", "L2", "f", "g", "f", "L2", "f_2"})
+    source += std::string("int ") + name + "(int x) { while (x) x--; }\n";
+  box.write("src/many.c", source);
+  build();
+  std::string page = box.read("site/src/many.c.html");
+  std::vector<std::string> anchors;
+  for (const std::string& id : attribute_values(page, "id")) {
+    if (!(id.starts_with("L") && id.find_first_not_of("0123456789", 1) == std::string::npos) &&
+        !id.starts_with("kelt"))
+      anchors.push_back(id);
+  }
+  EXPECT_EQ(anchors, (std::vector<std::string>{"f", "L2-2", "f-2", "g", "f-3", "L2-3", "f_2"}));
+}
+
 // A line longer than the reader's pieces (1999 characters) is one line of
 // the page, and the lines after it keep their numbers.
 TEST_F(Site, ALongLineIsOneLine) {
@@ -180,19 +197,14 @@ TEST_F(Site, ASourceThatDidNotDrawShowsWhyAndItsLines) {
 }
 
 TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
-  box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
+  build();
   std::string index = box.read("site/index.html");
   for (const char* total :
-       {"Files: <strong>7</strong>", "Functions: <strong>8</strong>", "Drawn: <strong>4</strong>",
-        "Left open: <strong>1</strong>", "Without structure: <strong>1</strong>",
-        "Could not be read: <strong>1</strong>"})
+       {"Files: <strong>6</strong>", "Functions: <strong>8</strong>", "Drawn: <strong>4</strong>",
+        "Left open: <strong>1</strong>", "Without structure: <strong>1</strong>"})
     EXPECT_NE(index.find(total), std::string::npos) << total;
   EXPECT_NE(index.find("<a href=\"src/odd%20%26%20%231%20%25.c.html\">odd &amp; #1 %.c</a>"),
             std::string::npos);
-  EXPECT_NE(
-      index.find("<a href=\"missing.c.html\">missing.c</a> <span class=\"kelt-status kelt-failed\">"
-                 "could not be read (&#39;fopen&#39; error 02)</span>"),
-      std::string::npos);
   // one directory inside the other, down to the deep source
   EXPECT_NE(
       index.find("<summary>d1/</summary><ul>\n<li><details open><summary>d2/</summary><ul>\n"
@@ -204,7 +216,7 @@ TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
 }
 
 TEST_F(Site, EveryLinkAndAnchorOfEveryPageResolves) {
-  box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
+  build();
   EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
   // the search's results are links too
   EXPECT_EQ(broken_search_rows(box.path("site")), std::vector<std::string>{});
@@ -236,7 +248,7 @@ TEST_F(Site, EveryPageIsValidHtml) {
     if (ci != nullptr && std::string(ci) == "true") FAIL() << "the npm tools are not installed";
     GTEST_SKIP() << "html-validate is not installed (npm ci in tests/site/node; see .ci/run)";
   }
-  box.run({"-s", "-osite", "-m", "-v", "src", "missing.c"});
+  build();
   EXPECT_TRUE(pages_valid(tools, box.path("site"), box.path("validate.txt")))
       << box.read("validate.txt");
 }
@@ -276,21 +288,37 @@ TEST_F(Site, ASecondRunRedrawsOnlyWhatChanged) {
   EXPECT_NE(other.out.find("written: 6 sources, 6 drawn anew\n"), std::string::npos);
 }
 
-// Two sources whose drawings would have one name: the second is not drawn,
-// in the first run and in a run where only it changed.
-TEST_F(Site, ASourceWhoseDrawingAnotherHasStaysUndrawnInLaterRuns) {
+// Two sources whose drawings would have one name (both of base main) take
+// their whole names, in every run; once one is gone, the other is drawn
+// under its base again, the names it had are removed, and the site is the
+// one a clean build makes.
+TEST_F(Site, SourcesOfOneBaseTakeTheirWholeNames) {
   box.write("src/main.v2.c", "int other(void) { while (1) ; }\n");
-  std::string refused =
-      "'src/main.v2.c' not drawn: 'site/src/main.nas' is the drawing of 'src/main.c'\n";
   RunResult first = build();
-  EXPECT_NE(first.out.find(refused), std::string::npos) << first.out;
-  std::string nas = box.read("site/src/main.nas");
+  EXPECT_NE(first.out.find(generated("src/main.c.nas") + generated("src/main.v2.c.nas")),
+            std::string::npos)
+      << first.out;
+  EXPECT_EQ(first.exit_code, 4);
+  for (const char* name : {"src/main.c.nas", "src/main.c.svg", "src/main.c.html",
+                           "src/main.v2.c.nas", "src/main.v2.c.svg", "src/main.v2.c.html"})
+    EXPECT_TRUE(box.exists(std::string("site/") + name)) << name;
+  EXPECT_FALSE(box.exists("site/src/main.nas"));
+  EXPECT_NE(box.read("site/src/main.v2.c.html").find("<a href=\"main.v2.c.nas\">"),
+            std::string::npos);
+  EXPECT_NE(box.read("site/index.html").find("<a href=\"src/main.v2.c.svg\">"), std::string::npos);
+  EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
+
   box.write("src/main.v2.c", "int other(void) { for (;;) ; }\n");
-  RunResult second = build();
-  EXPECT_EQ(second.out, generated("src/main.nas") + refused +
-                            "Site 'site/index.html' written: 6 sources, 1 drawn anew\n");
-  EXPECT_EQ(box.read("site/src/main.nas"), nas);
-  EXPECT_FALSE(box.exists("site/src/main.v2.c.html"));
+  EXPECT_EQ(build().out, generated("src/main.v2.c.nas") +
+                             "Site 'site/index.html' written: 7 sources, 1 drawn anew\n");
+
+  ASSERT_EQ(std::remove(box.path("src/main.v2.c").c_str()), 0);
+  EXPECT_EQ(build().out,
+            generated("src/main.nas") + "Site 'site/index.html' written: 6 sources, 1 drawn anew\n");
+  Sandbox clean;
+  write_tree(clean, kTree);
+  clean.run({"-s", "-osite", "-m", "-v", "src"});
+  EXPECT_EQ(contents_below(box.path("site")), contents_below(clean.path("site")));
 }
 
 TEST_F(Site, ADirectoryOfOtherFilesIsRefusedAndLeftAsItIs) {

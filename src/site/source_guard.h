@@ -1,0 +1,17 @@
+// The sources of a site run, by their files: no file of the site (page,
+// index, search piece, asset) is ever written over one of them, whatever
+// its name.
+#pragma once
+
+#include <string>
+
+#include "tree/source_list.h"
+
+namespace kelt {
+
+// Notes the file of every source of the list.
+void guard_sources(const SourceList& sources);
+// Whether the name leads to the file of a source noted.
+bool is_a_source(const std::string& name);
+
+}  // namespace kelt
