@@ -177,6 +177,8 @@ int64_t fn_prepare() {
 void fn_draw_one(const FunctionEntry& e) {
   one = true;
   at_entry = e;
+  // the page shows the doc comment above the picture and in the source
+  at_entry.doc_pos = -1;
   at_valid = true;
   widest = width_of(e.n_indent, e.n_block, e.n_empty);
   header_open = false;

@@ -22,7 +22,7 @@ bool fn_listing();
 int64_t fn_prepare();
 struct FunctionEntry;
 // The site's pictures: from now on the generation draws e alone, as -f
-// draws a function, whatever its name.
+// draws a function, whatever its name, but without its doc comment.
 void fn_draw_one(const FunctionEntry& e);
 // True once the records of that function are all drawn.
 bool fn_one_done();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/node_ids.h"
+#include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "generate/display_width.h"
 #include "generate/drawing.h"
@@ -180,6 +182,7 @@ struct HeldText {
   int64_t col;
   std::string text;
   bool label;  // the structure's label, not its condition
+  SourceSpan lines = {};
 };
 
 // A part of a line of text: code, or a comment, from byte from of the line on.
@@ -512,9 +515,15 @@ class SvgWriter {
     buf_ += ">\n";
   }
 
+  // A braced block or switch ends on the line of its closing brace, where the record
+  // that closes it stands; the box around it ends there too, so that an
+  // empty else and a brace on its own line belong to their box.
   void close_box_group() {
     flush_line();
     Level& box = levels_.back();
+    const SynNode* node = box.box != nullptr ? box.box->node : nullptr;
+    bool braced = node != nullptr && (node->id == kIdBlock || node->id == kIdSwitch);
+    if (braced) box.last_line = std::max(box.last_line, record_source_line());
     if (levels_.size() > 1) {
       int64_t& outer = levels_[levels_.size() - 2].last_line;
       outer = std::max(outer, box.last_line);
@@ -627,11 +636,14 @@ class SvgWriter {
       held_blanks_ += blanks;
     } else if (goes_on) {
       held_.back().text.append(static_cast<size_t>(held_blanks_), ' ').append(text, static_cast<size_t>(k));
+      SourceSpan more = source_span(text, k);
+      if (more.last > 0) held_.back().lines.last = more.last;
     } else {
       int64_t from = 0;
       while (from < k && text[from] == ' ') ++from;
       if (from == k) return;
-      held_.push_back({line, col + from, std::string(text + from, static_cast<size_t>(k - from)), label});
+      held_.push_back({line, col + from, std::string(text + from, static_cast<size_t>(k - from)), label,
+                       source_span(text + from, k - from)});
     }
     if (k > 0) {
       held_end_ = col + display_width(text, k);
@@ -648,7 +660,7 @@ class SvgWriter {
     holding_ = false;
     for (const HeldText& h : held_)
       text_element(buf_, h.col * kCell, levels_.back().top_of(h.line) + kBaseline, h.text.data(),
-                   static_cast<int64_t>(h.text.size()), h.label ? kLabelClass : "nsd-cond");
+                   static_cast<int64_t>(h.text.size()), h.label ? kLabelClass : "nsd-cond", h.lines);
     held_.clear();
     held_bytes_ = 0;
     spill();
@@ -694,7 +706,7 @@ class SvgWriter {
       size_t j = static_cast<size_t>(std::max<int64_t>(h.line - first, 0));
       int64_t x = lines[j].x + h.col * kCell - was[j].x;
       text_element(buf_, x, lines[j].y, h.text.data(), static_cast<int64_t>(h.text.size()),
-                   h.label ? kLabelClass : "nsd-cond");
+                   h.label ? kLabelClass : "nsd-cond", h.lines);
     }
   }
 

@@ -38,6 +38,7 @@ const HelpRow kRows[] = {
     {"-w", "keep the work file after a successful run"},
     {"-x", "no printer control bytes (SI and DC2)"},
     {"--", "the arguments after it are PATHs"},
+    {"--title=<text>", "name the site of -s (else by its PATHs' directory)"},
     {"--help", "print this help and end"},
     {"--version", "print the name and version and end"},
 };

@@ -20,6 +20,7 @@
 #include "run/names.h"
 #include "run/reset.h"
 #include "run/settings.h"
+#include "site/site_dir.h"
 #include "site/site_run.h"
 #include "tree/source_list.h"
 #include "tree/tree_run.h"
@@ -146,10 +147,16 @@ struct LongOption {
 
 const LongOption kLongOptions[] = {{"help", print_help}, {"version", print_version}};
 
-// "--" alone: the arguments after it are paths.
+// "--" alone: the arguments after it are paths; --title=<text> names a
+// site, and needs a text.
 bool opt_long(const char* rest) {
   if (*rest == '\0') {
     only_paths = true;
+    return true;
+  }
+  if (std::strncmp(rest, "title=", 6) == 0) {
+    if (rest[6] == '\0') return false;
+    set_site_title(rest + 6);
     return true;
   }
   for (const LongOption& option : kLongOptions) {
@@ -209,6 +216,7 @@ void reset_options() {
   only_paths = false;
   ends_at_once = nullptr;
   set_output_dir("");
+  set_site_title("");
   set_whole_name(false);
   fn_reset();
   site_reset();

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "run/messages.h"
 #include "run/names.h"
@@ -21,6 +23,8 @@ constexpr const char* kNotASite =
     "Site directory '%s' holds files that are not a site's: nothing written";
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
 constexpr const char* kBusy = "Site '%s' is being written by another run: waiting for it";
+
+std::string given_title;  // --title
 
 // Empty, or holding only the site's own directory, which a run that stopped
 // before its first manifest left.
@@ -140,9 +144,36 @@ bool write_assets(const std::string& dir, std::string& failed) {
   return true;
 }
 
-std::string site_name_of(const std::string& dir) {
-  std::string rel = path_below(dir);
-  std::string leaf = leaf_of(rel);
+// The directory a PATH stands for, as its components: a directory itself,
+// a file the one it is in.
+std::vector<std::string> dir_parts(const std::string& path) {
+  struct stat st;
+  bool dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::string below = path_below(path);
+  std::vector<std::string> parts;
+  for (size_t at = 0, end; at < below.size(); at = end + 1) {
+    end = std::min(below.find('/', at), below.size());
+    parts.push_back(below.substr(at, end - at));
+  }
+  if (!dir && !parts.empty()) parts.pop_back();
+  return parts;
+}
+
+void set_site_title(const std::string& title) { given_title = title; }
+
+std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir) {
+  if (!given_title.empty()) return given_title;
+  std::vector<std::string> common;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::vector<std::string> parts = dir_parts(paths[i]);
+    if (i == 0) common = parts;
+    size_t n = 0;
+    while (n < common.size() && n < parts.size() && common[n] == parts[n]) ++n;
+    common.resize(n);
+  }
+  if (!common.empty()) return common.back();
+  // the PATHs name no directory of their own: the site's
+  std::string leaf = leaf_of(path_below(dir));
   return leaf.empty() ? "site" : leaf;
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "site/manifest.h"
 
@@ -48,7 +49,12 @@ void remove_source_files(const std::string& dir, const SourceRecord& r,
 bool write_assets(const std::string& dir, std::string& failed);
 // Whether a directory of the path below dir is a link.
 bool through_link(const std::string& dir, const std::string& path);
-// The site's name in its pages: the directory's last component.
-std::string site_name_of(const std::string& dir);
+// --title: the site's name; empty for none.
+void set_site_title(const std::string& title);
+// The site's name in its pages: the title given, else the last component of
+// the directory that holds every PATH (a file's own directory), or, where
+// the PATHs name none (files of the current directory), of the site's
+// directory dir.
+std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir);
 
 }  // namespace kelt

@@ -272,7 +272,7 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     if (old.options == options) before.emplace(r.rel, &r);
   }
   run.dir = dir;
-  run.name = site_name_of(dir);
+  run.name = site_name_of(paths, dir);
   run.draw = draw;
   remove_dead_private_dirs();
   // a site reads a source to know whether it changed: no streams

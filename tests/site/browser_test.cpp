@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,16 +69,18 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"hash", "#greet"},
     // the picture at its own size, however wide: its text as large as the source's
     {"picture_scale", "1.00"},
-    // the if and the lines it stands for; a click on its first line marks it again
+    // the if and the lines it stands for; a click on its first line marks
+    // the smallest text that holds it, the if's condition
     {"box_lines", "[5,6]"},
     {"marked_lines", "L5,L6"},
-    {"line_marks_box", "1"},
-    // Enter on the first box, the body from its brace to its last line
-    {"enter_marks", "5"},
-    // the dark scheme's ground; printed, a function begins a page, its
-    // picture as wide as the page, without the bar
+    {"line_marks", "text.nsd-cond"},
+    // Enter on the first box, the body from its brace to its closing brace
+    {"enter_marks", "6"},
+    // the dark scheme's ground; printed, the first function right below the
+    // page's head (no page of the head alone), its picture as wide as the
+    // page, without the bar
     {"dark_ground", "rgb(22, 23, 24)"},
-    {"print", "page,none,true"},
+    {"print", "auto,none,true"},
     {"problems", "none"},
 };
 
@@ -245,6 +248,125 @@ TEST(SiteInBrowser, SearchCountsReachesNarrowsAndCloses) {
   EXPECT_TRUE(statuses == "Searching…|5 functions in 3 files" ||
               statuses == "Searching…|" + so_far + "5 functions in 3 files")
       << statuses;
+}
+
+}  // namespace
+}  // namespace kelt::test
+
+namespace kelt::test {
+namespace {
+
+// The source of the screens test: a define and a struct before the
+// functions, a switch, a doc comment with a line wider than a phone, and a
+// function whose loop makes the page longer than the window.
+std::string screens_source() {
+  std::string s =
+      "#define N 3\n"                       // 1
+      "struct pair { int a; int b; };\n"    // 2
+      "\n"                                  // 3
+      "static void other(void)\n"           // 4
+      "{\n"                                 // 5
+      "\tswitch (N) {\n"                    // 6
+      "\tcase 1:\n"                         // 7
+      "\t\tputs(\"a\");\n"                  // 8
+      "\t\tbreak;\n"                        // 9
+      "\tdefault:\n"                        // 10
+      "\t\tputs(\"b\");\n"                  // 11
+      "\t}\n"                               // 12
+      "}\n"                                 // 13
+      "\n"                                  // 14
+      "/**\n"                               // 15
+      " * count - counts\n"                 // 16
+      " * " + std::string(130, '=') + "\n"  // 17
+      " */\n"                               // 18
+      "int count(int x)\n"                  // 19
+      "{\n"                                 // 20
+      "\tint y = 0;\n"                      // 21
+      "\tif (x > 0) {\n"                    // 22
+      "\t\ty = 1;\n"                        // 23
+      "\t} else {\n"                        // 24
+      "\t}\n"                               // 25
+      "\twhile (x--) {\n";                  // 26
+  for (int k = 1; k <= 40; ++k) s += "\t\ty += " + std::to_string(k) + ";\n";  // 27 to 66
+  return s + "\t}\n"  // 67
+             "\treturn y;\n"  // 68
+             "}\n";  // 69
+}
+
+// What the script finds on the page of that source.
+const std::pair<const char*, const char*> kScreenFindings[] = {
+    {"wide_index_overflow", "0"},
+    {"wide_page_overflow", "0"},
+    // at 1440 pixels the picture stands beside its source
+    {"beside", "true"},
+    // count's picture (1280 units) wider than its column: at its own size,
+    // fitted by its control, and back
+    {"fit", "1280,true,Actual size true"},
+    // a text line of the picture marks its statement's line, brought into
+    // view from the page's end, and the address names it
+    {"statement_lines", "L21-L21 1"},
+    {"statement_marks", "text 21-21"},
+    {"statement_in_view", "true"},
+    {"statement_anchor", "#L21"},
+    // the if over its empty else, to that else's closing brace
+    {"box_lines", "L22-L25 4"},
+    {"box_in_view", "true"},
+    // the else's brace marks the else block; the loop's brace the loop's body
+    {"line_a", "g.nsd-block 24-25"},
+    {"line_b", "g.nsd-block 26-67"},
+    // a line of the other function: its header, and nothing of count
+    {"other_lines", "L4-L4 1"},
+    {"other_marks", "1"},
+    {"range_lines", "L25-L67 43"},
+    {"range_in_view", "true"},
+    {"dark_ground", "rgb(22, 23, 24)"},
+    // printed: every line, the define and the struct too; the first function
+    // right below the page's head, the next on a page of its own
+    {"print_lines", "69 of 69"},
+    {"print_breaks", "auto,page"},
+    // count's picture (1280 units) is wider than 900: every page is landscape,
+    // A4 (11.7 by 8.27 inches: 1123 by 794 whole pixels, 842 by 595.5 points)
+    {"pdf_sizes", "842x596"},
+    {"phone_index_overflow", "0"},
+    {"phone_page_overflow", "0"},
+    {"phone_anchor_below_bar", "true"},
+    {"phone_overflow_search", "0"},
+    {"problems", "none"},
+};
+
+TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Sandbox box;
+  std::filesystem::create_directories(box.path("src/lib"));
+  std::filesystem::create_directories(box.path("shots"));
+  box.write("src/lib/wide.c", screens_source());
+  ASSERT_EQ(box.run({"-s", "-osite", "-m", "src"}).exit_code, 0);
+  std::map<std::string, std::string> f = run_script(
+      box, "screens_check.mjs",
+      shell_word(box.path("site")) + " " + shell_word(box.path("shots")) +
+          " src/lib/wide.c.html 'int y = 0;' 'g.nsd-if' 25 67 other");
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [name, value] : kScreenFindings) EXPECT_EQ(f[name], value) << name;
+  // the PDF holds the head with other, then count
+  EXPECT_GE(std::stoi(f["pdf_pages"]), 2);
+  // the search's status has a line of its own on the phone
+  std::vector<long long> status = rect_of(f["phone_status"]);
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_GE(status[0], 300);
+  // axe-core: nothing critical or serious but what the boxes' roles and the
+  // search's list bring, which are not the marks' nor the layout's
+  const std::set<std::string> kLeft = {"label-content-name-mismatch", "nested-interactive",
+                                       "aria-input-field-name", "aria-required-children",
+                                       "aria-required-parent", "listitem"};
+  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"}) {
+    std::istringstream found(f[where]);
+    for (std::string rule; std::getline(found, rule, ',');) {
+      if (rule == "none") continue;
+      EXPECT_EQ(kLeft.count(rule.substr(0, rule.find(':'))), 1u) << where << " " << rule;
+    }
+  }
+  EXPECT_EQ(f["axe_index"], "none");
 }
 
 }  // namespace

@@ -277,42 +277,84 @@
     });
   }
 
-  // ---- marks: a box of a picture (a group with its source lines) and its lines
+  // ---- marks: a box or a text line of a picture (an element with its source
+  // lines) and those lines; one mark on the page at a time
   function lineRange(el) {
     return [+el.getAttribute('data-line'), +el.getAttribute('data-end')];
   }
 
-  function clearMarks(section) {
-    section.querySelectorAll('.kelt-marked').forEach(function (el) { el.classList.remove('kelt-marked'); });
+  function clearMarks() {
+    document.querySelectorAll('.kelt-marked').forEach(function (el) { el.classList.remove('kelt-marked'); });
+    document.body.classList.add('kelt-marking');
+  }
+
+  // The bottom of the sticky bar, which covers the top of the window.
+  function barBottom() {
+    var bar = document.querySelector('.kelt-bar');
+    return bar ? Math.max(0, bar.getBoundingClientRect().bottom) : 0;
+  }
+
+  // Scrolls the window so that the lines from first to last stand below the
+  // bar; when they do not fit, the first stands right below it.
+  function showRange(first, last) {
+    var top = first.getBoundingClientRect().top, bottom = last.getBoundingClientRect().bottom;
+    var room = window.innerHeight - barBottom(), gap = 8;
+    var by = 0;
+    if (bottom - top + 2 * gap > room) by = top - barBottom() - gap;
+    else if (top < barBottom() + gap) by = top - barBottom() - gap;
+    else if (bottom > window.innerHeight - gap) by = bottom - window.innerHeight + gap;
+    if (by !== 0) window.scrollBy(0, by);
   }
 
   function markLines(from, to, scroll) {
-    var first = null;
+    var first = null, last = null;
     for (var n = from; n <= to; n++) {
       var line = document.getElementById('L' + n);
       if (!line) continue;
       line.classList.add('kelt-marked');
       if (!first) first = line;
+      last = line;
     }
-    if (first && scroll) first.scrollIntoView({ block: 'nearest' });
+    if (first && scroll) showRange(first, last);
   }
 
-  function markBox(section, box) {
-    clearMarks(section);
-    box.classList.add('kelt-marked');
-    var r = lineRange(box);
+  // The anchor of the marked lines, to be kept or passed on: #L12, #L12-L20.
+  function keepAnchor(from, to) {
+    var hash = '#L' + from + (to > from ? '-L' + to : '');
+    if (window.location.hash !== hash && window.history.replaceState)
+      window.history.replaceState(null, '', hash);
+  }
+
+  function markElement(el) {
+    clearMarks();
+    el.classList.add('kelt-marked');
+    var r = lineRange(el);
     markLines(r[0], r[1], true);
+    keepAnchor(r[0], r[1]);
   }
 
-  // The innermost box that holds line n: of those that do, the one of the
-  // shortest range, the deepest of equal ones.
-  function boxOfLine(section, n) {
+  // The smallest text or box of the picture that holds line n: of those
+  // that do, the one of the shortest range, the last (the innermost) of
+  // equal ones.
+  function markOfLine(svg, n) {
     var best = null, width = Infinity;
-    section.querySelectorAll('svg g[data-line]').forEach(function (el) {
+    svg.querySelectorAll('[data-line]').forEach(function (el) {
       var r = lineRange(el);
       if (r[0] <= n && n <= r[1] && r[1] - r[0] <= width) { best = el; width = r[1] - r[0]; }
     });
     return best;
+  }
+
+  // A picture's element in view within its own column, and the column in
+  // the window.
+  function showInPicture(el) {
+    var figure = el.closest('.kelt-picture');
+    var box = el.getBoundingClientRect();
+    if (figure && figure.scrollWidth > figure.clientWidth) {
+      var f = figure.getBoundingClientRect();
+      if (box.left < f.left || box.right > f.right) figure.scrollLeft += box.left - f.left - 16;
+    }
+    if (box.bottom < barBottom() || box.top > window.innerHeight) el.scrollIntoView({ block: 'nearest' });
   }
 
   document.querySelectorAll('.kelt-function').forEach(function (section) {
@@ -324,26 +366,76 @@
       var r = lineRange(box);
       box.setAttribute('aria-label', r[0] === r[1] ? 'Source line ' + r[0] : 'Source lines ' + r[0] + ' to ' + r[1]);
     });
+    // a click on a text line marks its statement, elsewhere the box around
     svg.addEventListener('click', function (ev) {
-      var box = ev.target.closest('g[data-line]');
-      if (box) markBox(section, box);
+      var el = ev.target.closest('[data-line]');
+      if (el && svg.contains(el)) markElement(el);
     });
     svg.addEventListener('keydown', function (ev) {
       var box = ev.target.closest('g[data-line]');
-      if (box && (ev.key === 'Enter' || ev.key === ' ')) { markBox(section, box); ev.preventDefault(); }
+      if (box && (ev.key === 'Enter' || ev.key === ' ')) { markElement(box); ev.preventDefault(); }
     });
     section.querySelectorAll('.kelt-line').forEach(function (line) {
       line.addEventListener('click', function (ev) {
         if (ev.target.closest('a')) return;
         var n = +line.id.slice(1);
-        clearMarks(section);
+        clearMarks();
         markLines(n, n, false);
-        var box = boxOfLine(section, n);
-        if (box) {
-          box.classList.add('kelt-marked');
-          box.scrollIntoView({ block: 'nearest' });
+        keepAnchor(n, n);
+        var el = markOfLine(svg, n);
+        if (el) {
+          el.classList.add('kelt-marked');
+          showInPicture(el);
         }
       });
     });
   });
+
+  // ---- layout: the bar's height for the anchors and the sticky picture; a
+  // picture wider than its column gets a control that fits it; a page with
+  // a wide one prints on landscape pages.
+  var PORTRAIT = 900;  // the widest picture whose text prints at 7.9 points on a portrait page
+  function measureBar() {
+    var bar = document.querySelector('.kelt-bar');
+    if (bar) document.documentElement.style.setProperty('--kelt-bar', Math.ceil(bar.getBoundingClientRect().height) + 'px');
+  }
+
+  function fitControl(figure) {
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'kelt-fit';
+    function label() {
+      var fitted = figure.classList.contains('kelt-fitted');
+      button.textContent = fitted ? 'Actual size' : 'Fit to width';
+      button.setAttribute('aria-pressed', fitted ? 'true' : 'false');
+    }
+    button.addEventListener('click', function () { figure.classList.toggle('kelt-fitted'); label(); });
+    label();
+    // above the picture, where it stays while the picture scrolls
+    figure.insertBefore(button, figure.firstChild);
+  }
+
+  document.querySelectorAll('.kelt-picture').forEach(function (figure) {
+    var svg = figure.querySelector('svg');
+    var w = svg ? +svg.getAttribute('width') : 0;
+    if (!(w > 0)) return;
+    figure.style.setProperty('--kelt-w', String(w));
+    if (w > PORTRAIT) document.body.classList.add('kelt-wide');
+    if (w > figure.clientWidth) fitControl(figure);
+  });
+  measureBar();
+  window.addEventListener('resize', measureBar);
+
+  // A range of lines in the address, #L120-L140: marked and shown.
+  // A link followed within the page: its target is the mark.
+  function markAnchor() {
+    clearMarks();
+    document.body.classList.remove('kelt-marking');
+    var m = /^#L(\d+)-L(\d+)$/.exec(window.location.hash);
+    if (!m) return;
+    var from = Math.min(+m[1], +m[2]), to = Math.max(+m[1], +m[2]);
+    markLines(from, to, true);
+  }
+  window.addEventListener('hashchange', markAnchor);
+  markAnchor();
 })();

@@ -56,11 +56,14 @@ await withBrowser(chromium, async (browser) => {
   const target = await page.$('#' + url.hash.slice(1) + ' ~ div ' + boxSelector);
   const range = await target.evaluate((g) => [g.getAttribute('data-line'), g.getAttribute('data-end')].map(Number));
   say('box_lines', range);
-  // a click in the middle of the box, where no inner box is
+  // a click in the middle of the box, where no inner box or text line is
   const [cx, cy] = await target.evaluate((g) => {
     g.scrollIntoView({ block: 'center' });
-    const inner = [...g.querySelectorAll('g[data-line]')].map((c) => c.getBoundingClientRect());
-    const r = g.getBoundingClientRect();
+    const inner = [...g.querySelectorAll('[data-line]')].map((c) => c.getBoundingClientRect());
+    // of the box, the part its picture's column shows
+    const b = g.getBoundingClientRect(), f = g.closest('figure').getBoundingClientRect();
+    const r = { left: Math.max(b.left, f.left), right: Math.min(b.right, f.right), top: b.top, bottom: b.bottom };
+    r.width = r.right - r.left;
     for (let y = r.top + 2; y < r.bottom - 2; y += 2) {
       const x = r.left + r.width / 2;
       if (!inner.some((c) => x >= c.left && x <= c.right && y >= c.top && y <= c.bottom)) return [x, y];
@@ -85,7 +88,7 @@ await withBrowser(chromium, async (browser) => {
   say('enter_marks', await page.$$eval('.kelt-line.kelt-marked', (ls) => ls.length));
   const lineId = 'L' + range[0];
   await page.click('#' + lineId, { offset: { x: 400, y: 5 } });
-  say('line_marks_box', await page.$$eval('svg g.kelt-marked', (gs) => gs.length));
+  say('line_marks', await page.$$eval('svg .kelt-marked', (es) => es.map((e) => e.tagName + '.' + e.getAttribute('class').split(' ')[0]).join(',')));
   // the dark scheme and the print style
   await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   say('dark_ground', await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
