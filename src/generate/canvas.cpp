@@ -114,8 +114,7 @@ void put_line() {
   WriteBehind& out = output();
   if (fresh && offset + to > bound) {
     out.drain();
-    print_fmt(kTooLarge, static_cast<long long>(bound));
-    std::exit(kExitTooLarge);
+    fatal_past_bound(kTooLarge, bound, kExitTooLarge);
   }
   if (fresh)
     out.append(offset, ctx.work_line, to);

@@ -141,8 +141,13 @@ void print_sys_error(const char* call) {
 }
 
 void fatal_sys_error(const char* call, int exit_code) {
-  print_sys_error(call);
+  if (call != nullptr) print_sys_error(call);
   std::exit(exit_code);
+}
+
+void fatal_past_bound(const char* format, int64_t bound, int exit_code) {
+  print_fmt(format, static_cast<long long>(bound));
+  fatal_sys_error(nullptr, exit_code);
 }
 
 }  // namespace kelt

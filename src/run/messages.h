@@ -1,6 +1,8 @@
 // The numbered console texts and the operations that print them.
 #pragma once
 
+#include <cstdint>
+
 namespace kelt {
 
 // message numbers
@@ -51,7 +53,12 @@ void print_err(int n);
 void print_fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "'<call>' error <errno>" for the failed call.
 void print_sys_error(const char* call);
-// Prints the system error line for a failed call and ends the process.
+// Prints the system error line for a failed call (none for nullptr, whose
+// line is printed already) and ends the process: the one way a fatal
+// failure ends a run.
 [[noreturn]] void fatal_sys_error(const char* call, int exit_code);
+// Prints the line of a file that passed its bound (format holds one %lld)
+// and ends the process.
+[[noreturn]] void fatal_past_bound(const char* format, int64_t bound, int exit_code);
 
 }  // namespace kelt

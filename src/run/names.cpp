@@ -15,7 +15,9 @@ namespace kelt {
 namespace {
 
 std::string output_dir;
-bool whole_name = false;
+// the stem of the derived names of the source being run, where it takes its
+// whole name; empty: its base
+std::string whole_stem;
 
 }  // namespace
 
@@ -74,10 +76,11 @@ std::string output_whole(const std::string& src) {
   return (output_dir == "/" ? "" : output_dir) + '/' + path_below(src);
 }
 
-void set_whole_name(bool on) { whole_name = on; }
+void set_whole_stem(const std::string& stem) { whole_stem = stem; }
 
 void make_name(std::string& field, const char* extension) {
-  field = whole_name ? output_whole(run_ctx.src_name) : output_base(run_ctx.src_name);
+  field = output_base(run_ctx.src_name);
+  if (!whole_stem.empty()) field = whole_stem;
   field += extension;
 }
 

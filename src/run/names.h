@@ -28,9 +28,10 @@ std::string output_base(const std::string& src);
 // start with its whole path under the directory instead (out/x.1.c), so
 // that every source has names of its own; beside the source, its path.
 std::string output_whole(const std::string& src);
-// The derived names of the source being run start with output_whole (on)
-// or output_base (off, the start state).
-void set_whole_name(bool on);
+// The stem of the derived names of the source about to run, given by the
+// run that knows its base is shared (output_whole of its path); empty: its
+// base (output_base, the start state).
+void set_whole_stem(const std::string& stem);
 // The base of src_name, then the extension, into field.
 void make_name(std::string& field, const char* extension);
 // With -o, the first directory of path below the output directory that is

@@ -217,7 +217,7 @@ void reset_options() {
   ends_at_once = nullptr;
   set_output_dir("");
   set_site_title("");
-  set_whole_name(false);
+  set_whole_stem("");
   fn_reset();
   site_reset();
   options_given.clear();

@@ -50,7 +50,7 @@ int run_source(const SourceList& sources, size_t i, int (*draw)()) {
     return kExitNotRun;
   }
   run_ctx.src_name = s.path;
-  set_whole_name(s.whole_name);
+  set_whole_stem(s.whole_name ? output_whole(s.path) : std::string());
   return draw();
 }
 

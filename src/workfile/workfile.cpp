@@ -99,10 +99,7 @@ void write_record(const char* bytes, int n) {
     writer().rewrite(at, bytes, n);
   file_end = std::max(file_end, at + n);
   ctx.wrk_pos = at + n;
-  if (file_end > bound) {
-    print_fmt(kTooLarge, static_cast<long long>(bound));
-    std::exit(kFatal);
-  }
+  if (file_end > bound) fatal_past_bound(kTooLarge, bound, kFatal);
 }
 
 // The workfile as the generation reads it: a window of the file from start,
