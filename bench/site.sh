@@ -14,8 +14,8 @@ build=$root/build-bench
 jobs=${BENCH_JOBS:-$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))')}
 site=${BENCH_DIR:-$build/site}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELT_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target kelt >/dev/null
+source bench/release.sh
+release_build kelt
 
 if [ $# -ge 1 ]; then
   tree=$(cd "$1" && pwd)

@@ -23,8 +23,8 @@ rounds=${2:-20}
 shift $(($# < 2 ? $# : 2))
 paths=("${@:-.}")
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELT_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target kelt >/dev/null
+source bench/release.sh
+release_build kelt
 kelt=$build/kelt
 
 rm -rf "$work"
