@@ -381,6 +381,10 @@ std::string failed_source(const std::string& path, int code) {
   return "Source '" + path + "' failed with exit code " + std::to_string(code) + ":\n";
 }
 
+std::string generated(const std::string& name) {
+  return "Structogramm file '" + name + "' generated\n";
+}
+
 void limit_descriptors(unsigned long extra) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";

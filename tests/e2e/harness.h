@@ -101,6 +101,8 @@ void expect_drawing_at_40(const std::string& source, const std::vector<std::stri
 // The line that names a source that failed, before its lines, in a run of
 // several sources.
 std::string failed_source(const std::string& path, int code);
+// The line of a drawing written under name.
+std::string generated(const std::string& name);
 
 // Lines of console output as a vector, split at line feeds.
 std::vector<std::string> lines(const std::string& out);

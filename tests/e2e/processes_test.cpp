@@ -36,10 +36,6 @@ const std::string kIfElse = "if (a) x; else y;\n";
 const std::string kCanary = "canary: not kelt's\n";
 const std::string kOld = "the drawing of the run before\n";
 
-std::string generated(const std::string& name) {
-  return "Structogramm file '" + name + "' generated\n";
-}
-
 // The sandbox's own directory of temporary files for the runs started
 // while this lives: TMPDIR, set before any thread starts.
 class TempDir {

@@ -32,10 +32,6 @@ const std::string kUsage =
 const std::string kNoSource = "Source file could not be opened\n";
 const std::string kLoop = "while (a) { x = 1; }\n";
 
-std::string generated(const std::string& name) {
-  return "Structogramm file '" + name + "' generated\n";
-}
-
 // A row of a one-page drawing of 162 columns, without its last three bytes:
 // the text from column 0, blanks up to the right border, and the border.
 std::string row(const std::string& text, char border = '|') {

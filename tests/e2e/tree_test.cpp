@@ -49,10 +49,6 @@ const std::string kOpenLine = "1 : '{ (Begin)' structure not completed\n";
 const std::string kNoStructure = "int x;\n";
 const std::string kNoStructureLine = "No structure statement encountered\n";
 
-std::string generated(const std::string& name) {
-  return "Structogramm file '" + name + "' generated\n";
-}
-
 // The console of a run without -v: its lines between the start line and
 // the closing line.
 std::string framed(const std::string& lines, bool drawn) {
