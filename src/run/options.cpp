@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/syntax_graph.h"
+#include "base/failure.h"
 #include "generate/functions.h"
 #include "run/context.h"
 #include "run/driver.h"
@@ -200,7 +201,15 @@ bool apply_option(const char* arg) {
 // One source: the start line, the run and the closing line.
 int draw_source() {
   if (!quiet) print_msg(kMsgStart);
-  int code = run_driver();
+  int code = 0;
+  try {
+    code = run_driver();
+  } catch (const RunFailure& failure) {
+    // the failure's lines are printed: the run's files are closed, an
+    // unfinished output removed, and the run ends with no line of its end
+    run_reset();
+    return failure.exit_code;
+  }
   if (!quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
   if (!modern && (ctx.run_status & kStatusOpen) != 0) hint_modern_c(ctx.src_name);
   return code;
@@ -223,7 +232,7 @@ void reset_options() {
   options_given.clear();
 }
 
-int run_command(int argc, char** argv) {
+int run_command(int argc, char** argv) try {
   if (argc < 2) {
     print_msg(kMsgStart);
     print_msg(kMsgUsage);
@@ -246,6 +255,8 @@ int run_command(int argc, char** argv) {
     return run_tree(paths, jobs, draw_source);
   if (!paths.empty()) ctx.src_name = paths[0];
   return draw_source();
+} catch (const RunFailure& failure) {
+  return failure.exit_code;
 }
 
 void run_main(int argc, char** argv) {
