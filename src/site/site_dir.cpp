@@ -24,8 +24,6 @@ constexpr const char* kNotASite =
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
 constexpr const char* kBusy = "Site '%s' is being written by another run: waiting for it";
 
-std::string given_title;  // --title
-
 // Empty, or holding only the site's own directory, which a run that stopped
 // before its first manifest left.
 bool dir_is_empty(const std::string& dir) {
@@ -159,10 +157,13 @@ std::vector<std::string> dir_parts(const std::string& path) {
   return parts;
 }
 
-void set_site_title(const std::string& title) { given_title = title; }
+void set_site_title(SiteState& st, const std::string& title) { st.title = title; }
 
-std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir) {
-  if (!given_title.empty()) return given_title;
+void set_site_title(const std::string& title) { set_site_title(legacy_site(), title); }
+
+std::string site_name_of(const SiteState& st, const std::vector<std::string>& paths,
+                         const std::string& dir) {
+  if (!st.title.empty()) return st.title;
   std::vector<std::string> common;
   for (size_t i = 0; i < paths.size(); ++i) {
     std::vector<std::string> parts = dir_parts(paths[i]);
