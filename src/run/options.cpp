@@ -198,11 +198,13 @@ int draw_source(const Options& opts) {
   int code = 0;
   try {
     code = run_driver();
-  } catch (const RunFailure& failure) {
+  } catch (const RunFailure&) {
     // the failure's lines are printed: the run's files are closed, an
-    // unfinished output removed, and the run ends with no line of its end
+    // unfinished output removed, and the run ends with no line of its end,
+    // where it began (a source's child: with the failure's code, as the
+    // site's record of the source depends on)
     run_reset();
-    return failure.exit_code;
+    throw;
   }
   if (!opts.quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
   if (!opts.modern && (ctx.run_status & kStatusOpen) != 0) hint_modern_c(ctx.src_name);
