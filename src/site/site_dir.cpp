@@ -133,11 +133,11 @@ void remove_source_files(const std::string& dir, const SourceRecord& r,
   }
 }
 
-bool write_assets(const std::string& dir, std::string& failed) {
+bool write_assets(const SiteState& st, const std::string& dir, std::string& failed) {
   for (auto [name, which] : {std::pair{"/_kelt/site.css", Asset::kStyle},
                              std::pair{"/_kelt/site.js", Asset::kScript}}) {
     failed = dir + name;
-    if (!write_page_file(failed, std::string(asset(which)))) return false;
+    if (!write_page_file(st, failed, std::string(asset(which)))) return false;
   }
   return true;
 }

@@ -47,7 +47,7 @@ void remove_source_files(const std::string& dir, const SourceRecord& r,
                          const std::set<std::string>& in_use);
 // Writes the style sheet and the script; false, with errno set, on
 // failure, and then failed is the file.
-bool write_assets(const std::string& dir, std::string& failed);
+bool write_assets(const SiteState& st, const std::string& dir, std::string& failed);
 // Whether a directory of the path below dir is a link.
 bool through_link(const std::string& dir, const std::string& path);
 // --title: the site's name; empty for none.

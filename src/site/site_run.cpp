@@ -187,12 +187,13 @@ bool write_failed(const std::string& file) {
 // file that could not be written.
 bool write_site_files(const SiteState& st, const std::string& dir, const Manifest& now) {
   std::string failed;
-  if (!write_assets(dir, failed)) return write_failed(failed);
+  if (!write_assets(st, dir, failed)) return write_failed(failed);
   std::string index = dir + "/index.html";
-  if (!write_site_index(index, now.records, st.run.name, now.options)) return write_failed(index);
-  if (!write_search_index(dir + '/' + kOwnDir, now.records))
+  if (!write_site_index(st, index, now.records, st.run.name, now.options))
+    return write_failed(index);
+  if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
     return write_failed(dir + "/_kelt/search.js");
-  return write_manifest(dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
+  return write_manifest(st, dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
 }
 
 // Draws the sources, up to jobs at once, their records into now; false
@@ -285,7 +286,8 @@ int site_run(SiteState& st, const std::vector<std::string>& paths,
   name_sources(st.run, all);
   std::vector<Source> anew = sources_to_draw(st, all, before, dir);
   // a run that draws nothing writes nothing before its end
-  if (!anew.empty() && !write_manifest(dir + '/' + kManifest, start_manifest(st, old, anew, options))) {
+  if (!anew.empty() &&
+      !write_manifest(st, dir + '/' + kManifest, start_manifest(st, old, anew, options))) {
     write_failed(dir + '/' + kManifest);
     return kExitNoFile;
   }

@@ -126,7 +126,7 @@ int draw_for_site(SiteState& st) {
   in.source = path;
   in.site = run.name;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen) keep_functions(r, in);
-  if (!inside || !write_source_page(page, in)) {
+  if (!inside || !write_source_page(st, page, in)) {
     if (inside) print_sys_error("write");
     print_fmt(kPageFailed, page.c_str());
     // the index names it, unlinked; the next run tries again

@@ -19,6 +19,4 @@ bool is_a_source(const SiteState& st, const std::string& name) {
          st.source_files.count({file.st_dev, file.st_ino}) != 0;
 }
 
-bool is_a_source(const std::string& name) { return is_a_source(legacy_site(), name); }
-
 }  // namespace kelt

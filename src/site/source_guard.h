@@ -14,7 +14,5 @@ namespace kelt {
 void guard_sources(SiteState& st, const SourceList& sources);
 // Whether the name leads to the file of a source noted.
 bool is_a_source(const SiteState& st, const std::string& name);
-// transitional: until the driver passes the state
-bool is_a_source(const std::string& name);
 
 }  // namespace kelt

@@ -91,7 +91,9 @@ void remove_private_dir(TreeState& st, const std::string& dir) {
   }
 }
 
-std::string make_private_dir(const char*& failed) { return make_private_dir(legacy_tree(), failed); }
+std::string make_private_dir(const char*& failed) {
+  return make_private_dir(legacy_tree(), failed);
+}
 
 void remove_private_dir(const std::string& dir) { remove_private_dir(legacy_tree(), dir); }
 

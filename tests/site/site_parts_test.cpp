@@ -69,7 +69,7 @@ TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
   EXPECT_EQ(state_text(r), "left open at line 2");
   Sandbox box;
   Manifest m{"-m -p80", {r, sample("x.c", {})}};
-  ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
+  ASSERT_TRUE(write_manifest(SiteState{}, box.path("manifest.txt"), m));
   EXPECT_EQ(box.read("manifest.txt"),
             "kelt-site 2\nO -m -p80\n"
             "P 0123456789abcdef dir/a b.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n"
@@ -113,7 +113,7 @@ TEST(SiteParts, NamesOfAnyBytesCannotForgeRecords) {
   all.pending = true;
   Manifest m{"-p80" + forged, {r, all}};
   Sandbox box;
-  ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
+  ASSERT_TRUE(write_manifest(SiteState{}, box.path("manifest.txt"), m));
   std::string text = box.read("manifest.txt");
   // first line, options; P S C C F of one; P N S C of the other
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
@@ -170,7 +170,7 @@ TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
     records.push_back(sample("src/file" + std::to_string(s) + ".c", names));
   }
   Sandbox box;
-  ASSERT_TRUE(write_search_index(box.dir(), records));
+  ASSERT_TRUE(write_search_index(SiteState{}, box.dir(), records));
   std::string table = box.read("search.js");
   size_t pieces = 0;
   size_t names = 0;
@@ -194,7 +194,7 @@ TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
   EXPECT_EQ(std::count(table.begin(), table.end(), '['), static_cast<long>(pieces) + 1);
   // a smaller index removes the pieces it no longer has
   records.resize(1);
-  ASSERT_TRUE(write_search_index(box.dir(), records));
+  ASSERT_TRUE(write_search_index(SiteState{}, box.dir(), records));
   EXPECT_TRUE(box.exists("search-0.js"));
   EXPECT_FALSE(box.exists("search-1.js"));
 }
