@@ -199,10 +199,9 @@ int draw_source(const Options& opts) {
   try {
     code = run_driver();
   } catch (const RunFailure&) {
-    // the failure's lines are printed: the run's files are closed, an
-    // unfinished output removed, and the run ends with no line of its end,
-    // where it began (a source's child: with the failure's code, as the
-    // site's record of the source depends on)
+    // the failure's lines are printed: the run's files are closed and an
+    // unfinished output removed, and the failure ends the run where it
+    // began, with no line of its end (a source's child: with no record)
     run_reset();
     throw;
   }
