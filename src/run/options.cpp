@@ -1,5 +1,5 @@
-// The program entry: reads the command line into the settings and the
-// context, then hands over to the run driver.
+// The program entry: reads the command line into Options, hands them to the
+// settings and the context, then over to the run driver.
 #include <sched.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/syntax_graph.h"
+#include "base/exit_codes.h"
 #include "base/failure.h"
 #include "generate/functions.h"
 #include "run/context.h"
@@ -19,6 +20,7 @@
 #include "run/messages.h"
 #include "run/modern_hint.h"
 #include "run/names.h"
+#include "run/options.h"
 #include "run/reset.h"
 #include "run/settings.h"
 #include "site/site_dir.h"
@@ -31,16 +33,13 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-constexpr int kExitUsage = 255;
-constexpr int kExitBadOption = 1;
-
-bool quiet = false;
-bool modern = false;
-int jobs = 1;
-std::vector<std::string> paths;
-std::vector<std::string> options_given;  // for the site's manifest
-bool only_paths = false;        // behind "--"
-int (*ends_at_once)() = nullptr;  // --help, --version
+// The command line as it is read: the options so far, whether the
+// arguments left are all paths, and --help or --version when given.
+struct Reading {
+  Options& opts;
+  bool only_paths = false;          // behind "--"
+  int (*ends_at_once)() = nullptr;  // --help, --version
+};
 
 const char* skip_equals(const char* rest) { return *rest == '=' ? rest + 1 : rest; }
 
@@ -56,63 +55,58 @@ int16_t read_number(const char* rest) {
 }
 
 // Takes the number behind the letter when first < n < last.
-void set_in_range(int16_t& setting, const char* rest, int16_t above, int16_t below) {
+void set_in_range(std::optional<int16_t>& setting, const char* rest, int16_t above,
+                  int16_t below) {
   int16_t n = read_number(skip_equals(rest));
   if (n > above && n < below) setting = n;
 }
 
-void opt_block(const char* rest) { set_in_range(settings.block_size, rest, 5, 100); }
+void opt_block(Reading& r, const char* rest) { set_in_range(r.opts.block_size, rest, 5, 100); }
 
-void opt_comments(const char*) { ctx.text_flags &= ~kDropEndComment; }
+void opt_comments(Reading& r, const char*) { r.opts.keep_end_comments = true; }
 
-void opt_empty(const char* rest) {
+void opt_empty(Reading& r, const char* rest) {
   if (*rest == 'r') {
-    ctx.out_flags &= ~kEmptyAbsolute;
+    r.opts.empty_absolute = false;
     ++rest;
   } else {
-    ctx.out_flags |= kEmptyAbsolute;
+    r.opts.empty_absolute = true;
     if (*rest == 'a') ++rest;
   }
-  set_in_range(settings.empty_size, rest, 1, 100);
+  set_in_range(r.opts.empty_size, rest, 1, 100);
 }
 
-void opt_keep_blanks(const char* rest) {
-  uint8_t bits = kSqueezeComments | kSqueezeLiterals;
-  if (*rest == 'c') bits = kSqueezeComments;
-  if (*rest == 's') bits = kSqueezeLiterals;
-  ctx.text_flags &= static_cast<uint8_t>(~bits);
+void opt_keep_blanks(Reading& r, const char* rest) {
+  if (*rest != 's') r.opts.keep_comment_blanks = true;
+  if (*rest != 'c') r.opts.keep_literal_blanks = true;
 }
 
-void opt_picture(const char*) { ctx.out_flags |= kPicture; }
+void opt_picture(Reading& r, const char*) { r.opts.picture = true; }
 
-void opt_modern(const char*) {
-  syn_use_modern();
-  modern = true;
+void opt_modern(Reading& r, const char*) { r.opts.modern = true; }
+
+void opt_page(Reading& r, const char* rest) { set_in_range(r.opts.page_width, rest, 9, 1000); }
+
+void opt_trace(Reading& r, const char* rest) {
+  if (*rest == 'f' || *rest == 's') r.opts.trace |= 0x01;
+  else r.opts.trace = 0xFF;
 }
 
-void opt_page(const char* rest) { set_in_range(settings.page_width, rest, 9, 1000); }
+void opt_quiet(Reading& r, const char*) { r.opts.quiet = true; }
 
-void opt_trace(const char* rest) {
-  if (*rest == 'f' || *rest == 's') ctx.trace_flags |= 0x01;
-  else ctx.trace_flags = 0xFF;
-}
+void opt_keep_workfile(Reading& r, const char*) { r.opts.keep_workfile = true; }
 
-void opt_quiet(const char*) { quiet = true; }
+void opt_no_controls(Reading& r, const char*) { r.opts.no_controls = true; }
 
-void opt_keep_workfile(const char*) { ctx.out_flags |= kKeepWorkfile; }
-
-void opt_no_controls(const char*) {
-  settings.ctl_table[kCtlStart] = "";
-  settings.ctl_table[kCtlEnd] = "";
-}
-
-void opt_list(const char*) { fn_list_only(); }
+void opt_list(Reading& r, const char*) { r.opts.list_only = true; }
 
 // -s: the site draws the picture of every source too
-void opt_site(const char*) {
-  site_enable();
-  ctx.out_flags |= kPicture;
+void opt_site(Reading& r, const char*) {
+  r.opts.site = true;
+  r.opts.picture = true;
 }
+
+bool opt_functions(Reading&, const char* rest) { return fn_choose(rest); }
 
 int usable_cpus() {
   cpu_set_t set;
@@ -121,23 +115,23 @@ int usable_cpus() {
 }
 
 // -j<n>: 1 to 999 sources at once; -j alone: one per usable CPU.
-bool opt_jobs(const char* rest) {
+bool opt_jobs(Reading& r, const char* rest) {
   rest = skip_equals(rest);
   if (*rest == '\0') {
-    jobs = std::min(usable_cpus(), 999);
+    r.opts.jobs = std::min(usable_cpus(), 999);
     return true;
   }
   int n = 0;
   for (; *rest >= '0' && *rest <= '9' && n < 1000; ++rest) n = n * 10 + (*rest - '0');
   if (*rest != '\0' || n < 1 || n > 999) return false;
-  jobs = n;
+  r.opts.jobs = n;
   return true;
 }
 
-bool opt_output_dir(const char* rest) {
+bool opt_output_dir(Reading& r, const char* rest) {
   rest = skip_equals(rest);
   if (*rest == '\0') return false;
-  set_output_dir(rest);
+  r.opts.output_dir = rest;
   return true;
 }
 
@@ -150,19 +144,19 @@ const LongOption kLongOptions[] = {{"help", print_help}, {"version", print_versi
 
 // "--" alone: the arguments after it are paths; --title=<text> names a
 // site, and needs a text.
-bool opt_long(const char* rest) {
+bool opt_long(Reading& r, const char* rest) {
   if (*rest == '\0') {
-    only_paths = true;
+    r.only_paths = true;
     return true;
   }
   if (std::strncmp(rest, "title=", 6) == 0) {
     if (rest[6] == '\0') return false;
-    set_site_title(rest + 6);
+    r.opts.title = rest + 6;
     return true;
   }
   for (const LongOption& option : kLongOptions) {
     if (std::strcmp(rest, option.name) != 0) continue;
-    ends_at_once = option.run;
+    r.ends_at_once = option.run;
     return true;
   }
   return false;
@@ -172,13 +166,13 @@ bool opt_long(const char* rest) {
 // refuse it instead, and is then an invalid parameter.
 struct OptionRule {
   char letter;
-  void (*apply)(const char* rest);
-  bool (*take)(const char* rest) = nullptr;
+  void (*apply)(Reading& r, const char* rest);
+  bool (*take)(Reading& r, const char* rest) = nullptr;
 };
 
 const OptionRule kOptions[] = {
     {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
-    {'f', nullptr, fn_choose},              {'g', opt_picture},       {'l', opt_list},
+    {'f', nullptr, opt_functions},          {'g', opt_picture},       {'l', opt_list},
     {'m', opt_modern},
     {'j', nullptr, opt_jobs}, {'o', nullptr, opt_output_dir}, {'-', nullptr, opt_long},
     {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
@@ -186,75 +180,94 @@ const OptionRule kOptions[] = {
 };
 
 // false for an option letter that is not in the table, or a value it refuses
-bool apply_option(const char* arg) {
+bool apply_option(Reading& r, const char* arg) {
   char letter = arg[1];
   if (letter == '\0') return true;  // '-' alone changes nothing
   for (const OptionRule& rule : kOptions) {
     if (rule.letter != letter) continue;
-    if (rule.take != nullptr) return rule.take(arg + 2);
-    rule.apply(arg + 2);
+    if (rule.take != nullptr) return rule.take(r, arg + 2);
+    rule.apply(r, arg + 2);
     return true;
   }
   return false;
 }
 
 // One source: the start line, the run and the closing line.
-int draw_source() {
-  if (!quiet) print_msg(kMsgStart);
+int draw_source(const Options& opts) {
+  if (!opts.quiet) print_msg(kMsgStart);
   int code = 0;
   try {
     code = run_driver();
-  } catch (const RunFailure& failure) {
-    // the failure's lines are printed: the run's files are closed, an
-    // unfinished output removed, and the run ends with no line of its end
+  } catch (const RunFailure&) {
+    // the failure's lines are printed: the run's files are closed and an
+    // unfinished output removed, and the failure ends the run where it
+    // began, with no line of its end (a source's child: with no record)
     run_reset();
-    return failure.exit_code;
+    throw;
   }
-  if (!quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
-  if (!modern && (ctx.run_status & kStatusOpen) != 0) hint_modern_c(ctx.src_name);
+  if (!opts.quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
+  if (!opts.modern && (ctx.run_status & kStatusOpen) != 0) hint_modern_c(ctx.src_name);
   return code;
 }
 
 }  // namespace
 
-void reset_options() {
-  quiet = false;
-  modern = false;
-  jobs = 1;
-  paths.clear();
-  only_paths = false;
-  ends_at_once = nullptr;
-  set_output_dir("");
-  set_site_title("");
-  set_whole_stem("");
-  fn_reset();
-  site_reset();
-  options_given.clear();
-}
-
-int run_command(int argc, char** argv) try {
+std::optional<int> read_options(int argc, char** argv, Options& opts) {
   if (argc < 2) {
     print_msg(kMsgStart);
     print_msg(kMsgUsage);
     print_msg(kMsgNormalEnd);
     return kExitUsage;
   }
+  Reading r{opts};
   for (int i = 1; i < argc; ++i) {
-    bool option = argv[i][0] == '-' && !only_paths;
-    if (option && !apply_option(argv[i])) {
+    bool option = argv[i][0] == '-' && !r.only_paths;
+    if (option && !apply_option(r, argv[i])) {
       print_fmt(err_text(kErrParameter), argv[i]);
       return kExitBadOption;
     }
-    if (ends_at_once != nullptr) return ends_at_once();
-    if (!option) paths.emplace_back(argv[i]);
-    if (option) options_given.emplace_back(argv[i]);
+    if (r.ends_at_once != nullptr) return r.ends_at_once();
+    if (!option) opts.paths.emplace_back(argv[i]);
+    if (option) opts.given.emplace_back(argv[i]);
   }
-  if (site_on()) return site_run(paths, options_given, jobs, draw_source);
+  return std::nullopt;
+}
+
+// transitional: until the driver passes the options to the phases
+void apply_options(const Options& opts) {
+  if (opts.block_size) settings.block_size = *opts.block_size;
+  if (opts.empty_size) settings.empty_size = *opts.empty_size;
+  if (opts.page_width) settings.page_width = *opts.page_width;
+  if (opts.no_controls) {
+    settings.ctl_table[kCtlStart] = "";
+    settings.ctl_table[kCtlEnd] = "";
+  }
+  if (opts.keep_end_comments) ctx.text_flags &= ~kDropEndComment;
+  if (opts.keep_comment_blanks) ctx.text_flags &= ~kSqueezeComments;
+  if (opts.keep_literal_blanks) ctx.text_flags &= ~kSqueezeLiterals;
+  if (opts.empty_absolute) ctx.out_flags |= kEmptyAbsolute;
+  if (opts.picture) ctx.out_flags |= kPicture;
+  if (opts.keep_workfile) ctx.out_flags |= kKeepWorkfile;
+  ctx.trace_flags |= opts.trace;
+  if (opts.modern) syn_use_modern();
+  if (opts.list_only) fn_list_only();
+  if (opts.site) site_enable();
+  if (!opts.output_dir.empty()) set_output_dir(opts.output_dir);
+  if (!opts.title.empty()) set_site_title(opts.title);
+}
+
+int run_command(int argc, char** argv) try {
+  Options opts;
+  if (std::optional<int> code = read_options(argc, argv, opts)) return *code;
+  apply_options(opts);
+  DrawSource draw = [&opts] { return draw_source(opts); };
+  if (opts.site) return site_run(opts.paths, opts.given, opts.jobs, draw);
   // one file (or none) is the run of old, in this process
+  const std::vector<std::string>& paths = opts.paths;
   if (paths.size() > 1 || (paths.size() == 1 && is_directory(paths[0])))
-    return run_tree(paths, jobs, draw_source);
+    return run_tree(paths, opts.jobs, draw);
   if (!paths.empty()) ctx.src_name = paths[0];
-  return draw_source();
+  return draw_source(opts);
 } catch (const RunFailure& failure) {
   return failure.exit_code;
 }

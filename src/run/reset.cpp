@@ -12,10 +12,13 @@
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
+#include "generate/functions.h"
 #include "run/context.h"
 #include "run/messages.h"
+#include "run/names.h"
 #include "run/run_files.h"
 #include "run/settings.h"
+#include "site/site_run.h"
 #include "workfile/comment_map.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
@@ -76,7 +79,10 @@ void run_reset() {
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
-  reset_options();
+  set_output_dir("");
+  set_whole_stem("");
+  fn_reset();
+  site_reset();
   set_console_sync(nullptr);
 }
 

@@ -7,7 +7,5 @@ namespace kelt {
 // Releases what the last run allocated and left open, and restores the
 // context, the settings, the node table and the stack roots.
 void run_reset();
-// The command line's own state (the quiet flag of -v) back to its start.
-void reset_options();
 
 }  // namespace kelt

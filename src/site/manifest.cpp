@@ -45,12 +45,12 @@ bool begins_as_manifest(const std::string& path) {
   return std::getline(in, line) && (line == kFirstLine || line == kFirstLineOf1);
 }
 
-bool write_manifest(const std::string& path, const Manifest& m) {
+bool write_manifest(const SiteState& st, const std::string& path, const Manifest& m) {
   std::string text = std::string(kFirstLine) + "\nO ";
   put_field(text, m.options, Field::kText);
   text += '\n';
   for (const SourceRecord& r : m.records) put_record(text, r);
-  return write_page_file(path, text);
+  return write_page_file(st, path, text);
 }
 
 }  // namespace kelt

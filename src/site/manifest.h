@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "site/site_state.h"
 #include "site/source_record.h"
 
 namespace kelt {
@@ -20,6 +21,6 @@ bool read_manifest(const std::string& path, Manifest& m);
 // Whether the file at path begins as a manifest does.
 bool begins_as_manifest(const std::string& path);
 // false, with errno set, when it cannot be written.
-bool write_manifest(const std::string& path, const Manifest& m);
+bool write_manifest(const SiteState& st, const std::string& path, const Manifest& m);
 
 }  // namespace kelt

@@ -16,10 +16,10 @@ constexpr int kPageMode = 0666;  // less the umask, like the drawing
 
 }  // namespace
 
-bool PageFile::open(const std::string& path) {
+bool PageFile::open(const SiteState& st, const std::string& path) {
   buf_.clear();
   failed_ = false;
-  if (is_a_source(path)) {
+  if (is_a_source(st, path)) {
     errno = EEXIST;  // a source of the run is never written over
     return false;
   }
@@ -45,9 +45,9 @@ bool PageFile::close() {
   return false;
 }
 
-bool write_page_file(const std::string& path, const std::string& bytes) {
+bool write_page_file(const SiteState& st, const std::string& path, const std::string& bytes) {
   PageFile f;
-  if (!f.open(path)) return false;
+  if (!f.open(st, path)) return false;
   f.out() = bytes;
   return f.close();
 }

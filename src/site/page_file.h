@@ -6,13 +6,15 @@
 #include <string>
 
 #include "run/new_file.h"
+#include "site/site_state.h"
 
 namespace kelt {
 
 class PageFile {
  public:
-  // false, with errno set, when the file cannot be created
-  bool open(const std::string& path);
+  // false, with errno set, when the file cannot be created, or would be
+  // one of the site's sources
+  bool open(const SiteState& st, const std::string& path);
   // The text to write goes here; it is written out as it grows.
   std::string& out() { return buf_; }
   void spill();
@@ -27,7 +29,7 @@ class PageFile {
 };
 
 // Writes bytes as the whole file at path, the same way.
-bool write_page_file(const std::string& path, const std::string& bytes);
+bool write_page_file(const SiteState& st, const std::string& path, const std::string& bytes);
 // Writes bytes as a new file at path in a private directory of the run,
 // where no other file of the name can be; false, with errno set, on failure.
 bool write_private_file(const std::string& path, const std::string& bytes);

@@ -50,11 +50,11 @@ class Piece {
   }
   size_t size() const { return pages_.size() + rows_.size(); }
   // Writes the piece as script n; false, with errno set, on failure.
-  bool write(const std::string& file, size_t n, size_t& bytes) const {
+  bool write(const SiteState& st, const std::string& file, size_t n, size_t& bytes) const {
     std::string js =
         "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
     bytes = js.size();
-    return write_page_file(file, js);
+    return write_page_file(st, file, js);
   }
 
  private:
@@ -74,7 +74,8 @@ void put_range(std::string& table, const std::string& first, const std::string& 
 
 }  // namespace
 
-bool write_search_index(const std::string& dir, const std::vector<SourceRecord>& records) {
+bool write_search_index(const SiteState& st, const std::string& dir,
+                        const std::vector<SourceRecord>& records) {
   std::vector<Entry> entries;
   for (uint32_t s = 0; s < records.size(); ++s) {
     for (const SiteFunction& f : records[s].functions) entries.push_back({lower(f.name), &f, s});
@@ -92,14 +93,14 @@ bool write_search_index(const std::string& dir, const std::vector<SourceRecord>&
     while (i < entries.size() && (i == first || piece.size() < kPieceBytes))
       piece.add(entries[i++], records);
     size_t bytes = 0;
-    if (!piece.write(piece_name(dir, n), n, bytes)) return false;
+    if (!piece.write(st, piece_name(dir, n), n, bytes)) return false;
     put_range(table, entries[first].key, entries[i - 1].key, bytes);
     ++n;
   }
   // the pieces of an earlier, larger index
   for (size_t k = n; ::unlink(piece_name(dir, k).c_str()) == 0; ++k) {
   }
-  return write_page_file(dir + "/search.js", "kelt_search_table([" + table + "]);\n");
+  return write_page_file(st, dir + "/search.js", "kelt_search_table([" + table + "]);\n");
 }
 
 }  // namespace kelt

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "site/site_state.h"
 #include "site/source_record.h"
 
 namespace kelt {
@@ -18,6 +19,7 @@ inline constexpr size_t kPieceBytes = 256 * 1024;
 // Writes the table and the pieces into dir (the site's _kelt), removing
 // pieces of an earlier run that are no longer part of it; false, with errno
 // set, when one cannot be written.
-bool write_search_index(const std::string& dir, const std::vector<SourceRecord>& records);
+bool write_search_index(const SiteState& st, const std::string& dir,
+                        const std::vector<SourceRecord>& records);
 
 }  // namespace kelt

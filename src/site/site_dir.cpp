@@ -24,8 +24,6 @@ constexpr const char* kNotASite =
 constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
 constexpr const char* kBusy = "Site '%s' is being written by another run: waiting for it";
 
-std::string given_title;  // --title
-
 // Empty, or holding only the site's own directory, which a run that stopped
 // before its first manifest left.
 bool dir_is_empty(const std::string& dir) {
@@ -135,11 +133,11 @@ void remove_source_files(const std::string& dir, const SourceRecord& r,
   }
 }
 
-bool write_assets(const std::string& dir, std::string& failed) {
+bool write_assets(const SiteState& st, const std::string& dir, std::string& failed) {
   for (auto [name, which] : {std::pair{"/_kelt/site.css", Asset::kStyle},
                              std::pair{"/_kelt/site.js", Asset::kScript}}) {
     failed = dir + name;
-    if (!write_page_file(failed, std::string(asset(which)))) return false;
+    if (!write_page_file(st, failed, std::string(asset(which)))) return false;
   }
   return true;
 }
@@ -159,10 +157,13 @@ std::vector<std::string> dir_parts(const std::string& path) {
   return parts;
 }
 
-void set_site_title(const std::string& title) { given_title = title; }
+void set_site_title(SiteState& st, const std::string& title) { st.title = title; }
 
-std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir) {
-  if (!given_title.empty()) return given_title;
+void set_site_title(const std::string& title) { set_site_title(legacy_site(), title); }
+
+std::string site_name_of(const SiteState& st, const std::vector<std::string>& paths,
+                         const std::string& dir) {
+  if (!st.title.empty()) return st.title;
   std::vector<std::string> common;
   for (size_t i = 0; i < paths.size(); ++i) {
     std::vector<std::string> parts = dir_parts(paths[i]);

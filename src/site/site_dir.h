@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "site/manifest.h"
+#include "site/site_state.h"
 
 namespace kelt {
 
@@ -46,15 +47,18 @@ void remove_source_files(const std::string& dir, const SourceRecord& r,
                          const std::set<std::string>& in_use);
 // Writes the style sheet and the script; false, with errno set, on
 // failure, and then failed is the file.
-bool write_assets(const std::string& dir, std::string& failed);
+bool write_assets(const SiteState& st, const std::string& dir, std::string& failed);
 // Whether a directory of the path below dir is a link.
 bool through_link(const std::string& dir, const std::string& path);
 // --title: the site's name; empty for none.
+void set_site_title(SiteState& st, const std::string& title);
+// transitional: until the driver passes the state
 void set_site_title(const std::string& title);
 // The site's name in its pages: the title given, else the last component of
 // the directory that holds every PATH (a file's own directory), or, where
 // the PATHs name none (files of the current directory), of the site's
 // directory dir.
-std::string site_name_of(const std::vector<std::string>& paths, const std::string& dir);
+std::string site_name_of(const SiteState& st, const std::vector<std::string>& paths,
+                         const std::string& dir);
 
 }  // namespace kelt

@@ -67,10 +67,11 @@ void put_file(std::string& out, const SourceRecord& r) {
 
 }  // namespace
 
-bool write_site_index(const std::string& file, const std::vector<SourceRecord>& records,
-                      const std::string& site, const std::string& options) {
+bool write_site_index(const SiteState& st, const std::string& file,
+                      const std::vector<SourceRecord>& records, const std::string& site,
+                      const std::string& options) {
   PageFile page;
-  if (!page.open(file)) return false;
+  if (!page.open(st, file)) return false;
   std::string& out = page.out();
   put_page_start(out, site + " \u2013 structograms", "", site);
   put_template(out, fragment("index-head"), {{"site", html(site)}, {"options", html(options)}});

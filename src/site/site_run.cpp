@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/exit_codes.h"
 #include "generate/functions.h"
 #include "run/messages.h"
 #include "run/names.h"
@@ -24,14 +25,6 @@
 namespace kelt {
 namespace {
 
-bool site = false;
-
-SiteRun& run = site_run_state;
-
-// the sources unchanged since the last run, by their place in the site,
-// with their records
-std::map<std::string, SourceRecord*> kept_records;
-
 // The console lines of the site's own steps.
 constexpr const char* kNeedsDir = "Option -s needs an output directory: -o<dir>";
 constexpr const char* kNeedsPath = "Option -s needs the sources to draw: a PATH";
@@ -39,10 +32,6 @@ constexpr const char* kNoFunctions =
     "Options -f and -l do not go with -s: a site draws every function";
 constexpr const char* kNoPath = "Source '%s' not found: nothing written";
 constexpr const char* kWritten = "Site '%s' written: %zu sources, %zu drawn anew";
-
-constexpr int kExitUsage = 1;
-constexpr int kExitNoFile = 2;
-constexpr int kExitFatal = 255;
 
 // The options that change what is drawn: all but -s, -o, -j and -v.
 std::string options_key(const std::vector<std::string>& args) {
@@ -84,7 +73,7 @@ std::string page_name(const std::string& rel, const std::set<std::string>& rels)
 }
 
 // Every source with a page gets its names in the site.
-void name_sources(const SourceList& all) {
+void name_sources(SiteRun& run, const SourceList& all) {
   std::set<std::string> rels;
   for (size_t i = 0; i < all.size(); ++i) {
     if (has_page(all[i])) rels.insert(path_below(all[i].path));
@@ -112,7 +101,8 @@ bool regular_file(const std::string& path) {
 // Whether the source is as the record of the last run has it, under the
 // same names, with its files in place (a link planted at one is replaced
 // by drawing the source again).
-bool unchanged(const Source& s, const SourceRecord& r, const std::string& dir) {
+bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
+               const std::string& dir) {
   const SiteSource& names = run.sources.at(s.path);
   uint64_t hash = 0;
   bool drawn = r.state == SourceState::kDrawn;
@@ -125,8 +115,8 @@ bool unchanged(const Source& s, const SourceRecord& r, const std::string& dir) {
 
 // The sources to draw anew: those that changed since the last run, and
 // those that have no page, with what marks them again: the earlier
-// spelling of the source. The others go to kept_records.
-std::vector<Source> sources_to_draw(const SourceList& all,
+// spelling of the source. The others go to the kept records.
+std::vector<Source> sources_to_draw(SiteState& st, const SourceList& all,
                                     const std::map<std::string, SourceRecord*>& before,
                                     const std::string& dir) {
   std::vector<Source> anew;
@@ -141,8 +131,8 @@ std::vector<Source> sources_to_draw(const SourceList& all,
     Source s = all[i];
     if (s.same_base_as != kNoSource) take(s.same_base_as);
     auto it = has_page(s) ? before.find(path_below(s.path)) : before.end();
-    if (it != before.end() && unchanged(s, *it->second, dir))
-      kept_records.emplace(it->first, it->second);
+    if (it != before.end() && unchanged(st.run, s, *it->second, dir))
+      st.kept_records.emplace(it->first, it->second);
     else
       take(i);
   }
@@ -163,8 +153,8 @@ SourceRecord pending_record(const std::string& rel, const std::string& page,
   return r;
 }
 
-Manifest start_manifest(const Manifest& old, const std::vector<Source>& anew,
-                        const std::string& options) {
+Manifest start_manifest(const SiteState& st, const Manifest& old,
+                        const std::vector<Source>& anew, const std::string& options) {
   Manifest m;
   m.options = options;
   std::set<std::string> named;  // the pending sources by their names
@@ -174,12 +164,12 @@ Manifest start_manifest(const Manifest& old, const std::vector<Source>& anew,
   };
   for (const Source& s : anew) {
     if (!has_page(s)) continue;
-    const SiteSource& names = run.sources.at(s.path);
+    const SiteSource& names = st.run.sources.at(s.path);
     add_pending(path_below(s.path), names.page, names.stem);
   }
   for (const SourceRecord& r : old.records) {
-    auto it = kept_records.find(r.rel);
-    if (it != kept_records.end() && it->second == &r) m.records.push_back(r);
+    auto it = st.kept_records.find(r.rel);
+    if (it != st.kept_records.end() && it->second == &r) m.records.push_back(r);
     else add_pending(r.rel, r.page, r.stem);
   }
   return m;
@@ -195,42 +185,44 @@ bool write_failed(const std::string& file) {
 // The index, the search index and the manifest, which names every source
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
-bool write_site_files(const std::string& dir, const Manifest& now) {
+bool write_site_files(const SiteState& st, const std::string& dir, const Manifest& now) {
   std::string failed;
-  if (!write_assets(dir, failed)) return write_failed(failed);
+  if (!write_assets(st, dir, failed)) return write_failed(failed);
   std::string index = dir + "/index.html";
-  if (!write_site_index(index, now.records, run.name, now.options)) return write_failed(index);
-  if (!write_search_index(dir + '/' + kOwnDir, now.records))
+  if (!write_site_index(st, index, now.records, st.run.name, now.options))
+    return write_failed(index);
+  if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
     return write_failed(dir + "/_kelt/search.js");
-  return write_manifest(dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
+  return write_manifest(st, dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
 }
 
 // Draws the sources, up to jobs at once, their records into now; false
 // after its line when the list of them cannot be made.
-bool draw_sources(const std::vector<Source>& anew, int jobs, Manifest& now, int& exit_code) {
+bool draw_sources(SiteState& st, const std::vector<Source>& anew, int jobs, Manifest& now,
+                  int& exit_code) {
   SourceList changed(anew);
   if (!changed.ok()) {
     print_sys_error(changed.failed_call());
     return false;
   }
   const char* failed = nullptr;
-  run.records = make_private_dir(failed);
-  if (run.records.empty()) fatal_sys_error(failed, kExitFatal);
-  exit_code =
-      run_sources(changed, jobs, draw_for_site, [&](const Source& s, const JobResult& result) {
-        if (has_page(s)) now.records.push_back(record_of(s, result));
-      });
-  remove_private_dir(run.records);
+  st.run.records = make_private_dir(failed);
+  if (st.run.records.empty()) fatal_sys_error(failed, kExitFatal);
+  auto draw = [&st] { return draw_for_site(st); };
+  exit_code = run_sources(changed, jobs, draw, [&](const Source& s, const JobResult& result) {
+    if (has_page(s)) now.records.push_back(record_of(st, s, result));
+  });
+  remove_private_dir(st.run.records);
   return true;
 }
 
 // The records kept from the last run join those drawn anew, in the order of
 // their places; the highest exit code among the kept.
-int add_kept_records(Manifest& now) {
+int add_kept_records(SiteState& st, Manifest& now) {
   std::set<std::string> drawn;
   for (const SourceRecord& r : now.records) drawn.insert(r.rel);
   int exit_code = 0;
-  for (const auto& [rel, record] : kept_records) {
+  for (const auto& [rel, record] : st.kept_records) {
     if (drawn.count(rel) != 0) continue;
     exit_code = std::max(exit_code, record->exit_code);
     now.records.push_back(std::move(*record));
@@ -251,16 +243,25 @@ void remove_gone_files(const std::string& dir, const Manifest& old, const Manife
 
 }  // namespace
 
-void site_enable() { site = true; }
-bool site_on() { return site; }
-void site_reset() { site = false; }
+SiteState& legacy_site() {
+  static SiteState state;
+  return state;
+}
 
-int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
-             int (*draw)()) {
+void site_enable(SiteState& st) { st.on = true; }
+bool site_on(const SiteState& st) { return st.on; }
+void site_reset(SiteState& st) { st = SiteState{}; }
+
+void site_enable() { site_enable(legacy_site()); }
+bool site_on() { return site_on(legacy_site()); }
+void site_reset() { site_reset(legacy_site()); }
+
+int site_run(SiteState& st, const std::vector<std::string>& paths,
+             const std::vector<std::string>& args, int jobs, const DrawSource& draw) {
   std::string dir = output_directory();
   if (dir.empty() || fn_wanted() || paths.empty()) {
     print_line(dir.empty() ? kNeedsDir : fn_wanted() ? kNoFunctions : kNeedsPath);
-    return kExitUsage;
+    return kExitBadOption;
   }
   if (!paths_exist(paths)) return kExitNoFile;
   SiteLock lock;
@@ -271,9 +272,9 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
   for (SourceRecord& r : old.records) {
     if (old.options == options) before.emplace(r.rel, &r);
   }
-  run.dir = dir;
-  run.name = site_name_of(paths, dir);
-  run.draw = draw;
+  st.run.dir = dir;
+  st.run.name = site_name_of(st, paths, dir);
+  st.run.draw = draw;
   remove_dead_private_dirs();
   // a site reads a source to know whether it changed: no streams
   SourceList all(paths, Streams::kRefused);
@@ -281,25 +282,31 @@ int site_run(const std::vector<std::string>& paths, const std::vector<std::strin
     print_sys_error(all.failed_call());
     return kExitFatal;
   }
-  guard_sources(all);
-  name_sources(all);
-  std::vector<Source> anew = sources_to_draw(all, before, dir);
+  guard_sources(st, all);
+  name_sources(st.run, all);
+  std::vector<Source> anew = sources_to_draw(st, all, before, dir);
   // a run that draws nothing writes nothing before its end
-  if (!anew.empty() && !write_manifest(dir + '/' + kManifest, start_manifest(old, anew, options))) {
+  if (!anew.empty() &&
+      !write_manifest(st, dir + '/' + kManifest, start_manifest(st, old, anew, options))) {
     write_failed(dir + '/' + kManifest);
     return kExitNoFile;
   }
   Manifest now;
   now.options = options;
   int exit_code = 0;
-  if (!anew.empty() && !draw_sources(anew, jobs, now, exit_code)) return kExitFatal;
+  if (!anew.empty() && !draw_sources(st, anew, jobs, now, exit_code)) return kExitFatal;
   size_t drawn_anew = now.records.size();
-  exit_code = std::max(exit_code, add_kept_records(now));
+  exit_code = std::max(exit_code, add_kept_records(st, now));
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
-  if (!write_site_files(dir, now)) return std::max(exit_code, kExitNoFile);
+  if (!write_site_files(st, dir, now)) return std::max<int>(exit_code, kExitNoFile);
   print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
+}
+
+int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
+             const DrawSource& draw) {
+  return site_run(legacy_site(), paths, args, jobs, draw);
 }
 
 }  // namespace kelt

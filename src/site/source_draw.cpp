@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
@@ -20,17 +21,28 @@
 
 namespace kelt {
 
-SiteRun site_run_state;
+SiteRun& site_run_state = legacy_site().run;
 
 namespace {
 
-constexpr int kExitNoFile = 2;
-constexpr int kExitFatal = 255;
+// The console's copy is a plain function: the lines it copies reach the
+// list of the transitional instance, set for as long as a source is drawn.
+// transitional: until the console's copy takes the state
+void capture(const char* line) { legacy_site().captured->emplace_back(line); }
 
-SiteRun& run = site_run_state;
-
-std::vector<std::string>* captured = nullptr;
-void capture(const char* line) { captured->emplace_back(line); }
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(std::vector<std::string>& lines) {
+    legacy_site().captured = &lines;
+    set_console_copy(capture);
+  }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  ~ConsoleCapture() {
+    set_console_copy(nullptr);
+    legacy_site().captured = nullptr;
+  }
+};
 
 // Anchors of a page: function names, a suffix for the second and later of
 // a name, counted per name, and none that looks like a line's anchor.
@@ -48,19 +60,19 @@ std::string anchor_for(const std::string& name, std::map<std::string, int64_t>& 
   return a;
 }
 
-const SiteSource& site_source(const std::string& path) {
+const SiteSource& site_source(const SiteRun& run, const std::string& path) {
   static const SiteSource none;
   auto it = run.sources.find(path);
   return it == run.sources.end() ? none : it->second;
 }
 
-std::string record_file(const std::string& path) {
-  return run.records + "/" + std::to_string(site_source(path).number);
+std::string record_file(const SiteRun& run, const std::string& path) {
+  return run.records + "/" + std::to_string(site_source(run, path).number);
 }
 
 // A source that no longer draws leaves no drawing of an earlier run, as a
 // clean build has none: a source without structure has its empty drawing.
-void remove_stale_outputs(const SourceRecord& r) {
+void remove_stale_outputs(const SiteRun& run, const SourceRecord& r) {
   if (r.state == SourceState::kDrawn || through_link(run.dir, r.stem)) return;
   ::unlink((run.dir + '/' + picture_of(r.stem)).c_str());
   if (r.state != SourceState::kNoStructure) ::unlink((run.dir + '/' + drawing_of(r.stem)).c_str());
@@ -88,49 +100,51 @@ void keep_functions(SourceRecord& r, PageInput& in) {
 
 }  // namespace
 
-int draw_for_site() {
+int draw_for_site(SiteState& st) {
+  const SiteRun& run = st.run;
   std::string path = run_ctx.src_name;
   SourceRecord r;
   r.rel = path_below(path);
-  r.page = site_source(path).page;
-  r.stem = site_source(path).stem;
+  r.page = site_source(run, path).page;
+  r.stem = site_source(run, path).stem;
   hash_file(path, r.hash);
   // a directory that is a link out of the site is refused by the run's
   // drawing, and no page is written through it
   std::string page = run.dir + '/' + r.page;
   bool inside = link_out_of_output(page).empty();
   if (inside) make_dirs_for(run.dir, r.rel);
-  captured = &r.console;
-  set_console_copy(capture);
-  int code = run.draw();
-  set_console_copy(nullptr);
-  captured = nullptr;
+  int code = 0;
+  {
+    ConsoleCapture copy(r.console);
+    code = run.draw();
+  }
   std::erase_if(r.console, [](const std::string& line) { return !own_line(line); });
   set_state(r, code);
-  remove_stale_outputs(r);
+  remove_stale_outputs(run, r);
   PageInput in;
   in.record = &r;
   in.source = path;
   in.site = run.name;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen) keep_functions(r, in);
-  if (!inside || !write_source_page(page, in)) {
+  if (!inside || !write_source_page(st, page, in)) {
     if (inside) print_sys_error("write");
     print_fmt(kPageFailed, page.c_str());
     // the index names it, unlinked; the next run tries again
     r.state = SourceState::kNoPage;
     r.functions.clear();
-    code = std::max(code, kExitNoFile);
+    code = std::max<int>(code, kExitNoFile);
   }
   remove_pictures();
   std::string text;
   put_record(text, r);
-  if (!write_private_file(record_file(path), text)) fatal_sys_error("write", kExitFatal);
+  if (!write_private_file(record_file(run, path), text)) fatal_sys_error("write", kExitFatal);
   return code;
 }
 
-SourceRecord record_of(const Source& s, const JobResult& result) {
+SourceRecord record_of(const SiteState& st, const Source& s, const JobResult& result) {
+  const SiteRun& run = st.run;
   SourceRecord r;
-  std::string file = record_file(s.path);
+  std::string file = record_file(run, s.path);
   std::ifstream in(file, std::ios::binary);
   std::string line;
   while (std::getline(in, line)) read_record_line(r, line);
@@ -138,8 +152,8 @@ SourceRecord record_of(const Source& s, const JobResult& result) {
   if (r.rel == path_below(s.path)) return r;
   r = SourceRecord{};
   r.rel = path_below(s.path);
-  r.page = site_source(s.path).page;
-  r.stem = site_source(s.path).stem;
+  r.page = site_source(run, s.path).page;
+  r.stem = site_source(run, s.path).stem;
   hash_file(s.path, r.hash);
   std::string out = result.out.text();
   for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {

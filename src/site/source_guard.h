@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "site/site_state.h"
 #include "tree/source_list.h"
 
 namespace kelt {
 
 // Notes the file of every source of the list.
-void guard_sources(const SourceList& sources);
+void guard_sources(SiteState& st, const SourceList& sources);
 // Whether the name leads to the file of a source noted.
-bool is_a_source(const std::string& name);
+bool is_a_source(const SiteState& st, const std::string& name);
 
 }  // namespace kelt

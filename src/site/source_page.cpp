@@ -343,9 +343,9 @@ void put_page_start(std::string& out, const std::string& title, const std::strin
 
 void put_page_end(std::string& out) { out += page_after_body(); }
 
-bool write_source_page(const std::string& file, const PageInput& in) {
+bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in) {
   PageFile page;
-  if (!page.open(file)) return false;
+  if (!page.open(st, file)) return false;
   PageWriter(page, in).write();
   return page.close();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "site/site_state.h"
 #include "site/source_record.h"
 
 namespace kelt {
@@ -25,7 +26,7 @@ struct PageInput {
 };
 
 // Writes the page to file; false, with errno set, when it cannot be written.
-bool write_source_page(const std::string& file, const PageInput& in);
+bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in);
 
 // The frame of every page around its body.
 void put_page_start(std::string& out, const std::string& title, const std::string& root,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/exit_codes.h"
 #include "run/run_files.h"
 #include "site/record_text.h"
 #include "site/site_paths.h"
@@ -17,10 +18,10 @@ namespace {
 // The state of a source by the exit code of its run, as the driver ends it;
 // any other code is an error.
 constexpr std::pair<int, SourceState> kStateOfExit[] = {
-    {0, SourceState::kDrawn},
-    {2, SourceState::kUnread},  // a file could not be opened or created
-    {3, SourceState::kNoStructure},
-    {4, SourceState::kOpen},
+    {kExitOk, SourceState::kDrawn},
+    {kExitNoFile, SourceState::kUnread},
+    {kExitNoStructure, SourceState::kNoStructure},
+    {kExitOpen, SourceState::kOpen},
 };
 
 }  // namespace

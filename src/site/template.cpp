@@ -1,8 +1,9 @@
 #include "site/template.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "site/assets.h"
 
 namespace kelt {
@@ -15,7 +16,7 @@ constexpr std::string_view kBody = "{{body}}";
 [[noreturn]] void asset_fault(std::string_view what) {
   std::fprintf(stderr, "kelt: the site's assets lack %.*s\n", static_cast<int>(what.size()),
                what.data());
-  std::exit(255);
+  fail_run(kExitFatal);
 }
 
 }  // namespace

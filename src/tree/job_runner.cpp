@@ -11,6 +11,8 @@
 #include <csignal>
 #include <vector>
 
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "run/messages.h"
 #include "tree/job_channel.h"
 #include "tree/stop_signals.h"
@@ -192,9 +194,9 @@ class Runner {
   void take_report(Worker& w, const Report& r) {
     if (r.fork_error != 0 && start_again(w, r.job, r.fork_error)) return;
     if (r.fork_error != 0) {
-      end_job(r.job, kExitJobFailed, 0, system_error_line("fork", r.fork_error));
+      end_job(r.job, kExitFatal, 0, system_error_line("fork", r.fork_error));
     } else if (WIFSIGNALED(r.status)) {
-      end_job(r.job, kExitJobFailed, WTERMSIG(r.status), "");
+      end_job(r.job, kExitFatal, WTERMSIG(r.status), "");
     } else {
       end_job(r.job, WEXITSTATUS(r.status), 0, "");
     }
@@ -266,10 +268,20 @@ class Runner {
     ::dup2(captures[0], STDOUT_FILENO);
     ::dup2(captures[1], STDERR_FILENO);
     ::close_range(STDERR_FILENO + 1, ~0U, 0);
-    int code = hooks_.run(c.job);
+    int code = run_caught(c.job);
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(code & 0xFF);
+  }
+
+  // A failure that ends the job's run ends its process with its code: it
+  // must not unwind into the worker's loop.
+  int run_caught(size_t job) {
+    try {
+      return hooks_.run(job);
+    } catch (const RunFailure& failure) {
+      return failure.exit_code;
+    }
   }
 
   // The call that failed when no worker could be started (errno set), or
@@ -314,7 +326,7 @@ class Runner {
     const char* failed = start(w);
     if (failed == nullptr) return true;
     if (may_do_without(w, errno)) w.off = true;
-    else end_job(take_job(), kExitJobFailed, 0, system_error_line(failed, errno));
+    else end_job(take_job(), kExitFatal, 0, system_error_line(failed, errno));
     return false;
   }
 
@@ -332,7 +344,7 @@ class Runner {
   void assign(Worker& w) {
     if (w.off || w.busy || !job_waiting()) return;
     if (pairs_given_up_ == pairs_.size()) {  // no job can be run: each says why
-      end_job(take_job(), kExitJobFailed, 0, system_error_line("tmpfile", pair_error_));
+      end_job(take_job(), kExitFatal, 0, system_error_line("tmpfile", pair_error_));
       return;
     }
     if (free_.empty()) return;
@@ -360,7 +372,7 @@ class Runner {
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (w.busy) {
       slot_of(w.job).orphaned = true;
-      end_job(w.job, kExitJobFailed, signal, signal != 0 ? "" : kWorkerGone);
+      end_job(w.job, kExitFatal, signal, signal != 0 ? "" : kWorkerGone);
     }
     w.busy = false;
   }

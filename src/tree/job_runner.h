@@ -35,8 +35,6 @@ struct JobHooks {
   std::function<void()> idle;
 };
 
-inline constexpr int kExitJobFailed = 255;
-
 // Runs jobs 0 to count - 1, up to jobs of them at once.
 void run_jobs(size_t count, int jobs, const JobHooks& hooks);
 

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "run/run_files.h"
 #include "tree/stop_signals.h"
@@ -21,12 +20,6 @@ namespace {
 constexpr std::string_view kPrefix = "kelt-records-";
 constexpr const char* kLock = "/lock";
 constexpr size_t kUniquePart = 6;  // the XXXXXX of mkdtemp
-
-struct Held {
-  std::string dir;
-  int lock = -1;
-};
-std::vector<Held> held;
 
 // The pid in a name that kelt gives a private directory, 0 for any other
 // name.
@@ -60,7 +53,12 @@ bool is_dead_run(const std::string& temp, const char* name) {
 
 }  // namespace
 
-std::string make_private_dir(const char*& failed) {
+TreeState& legacy_tree() {
+  static TreeState state;
+  return state;
+}
+
+std::string make_private_dir(TreeState& st, const char*& failed) {
   std::string dir = temp_directory() + '/' + std::string(kPrefix) + std::to_string(::getpid()) +
                     '-' + std::string(kUniquePart, 'X');
   failed = "mkdtemp";
@@ -76,22 +74,28 @@ std::string make_private_dir(const char*& failed) {
     errno = error;
     return "";
   }
-  held.push_back({dir, lock});
+  st.held.push_back({dir, lock});
   watch_stop_signals();
   remove_on_stop(dir.c_str());
   return dir;
 }
 
-void remove_private_dir(const std::string& dir) {
-  for (auto it = held.begin(); it != held.end(); ++it) {
+void remove_private_dir(TreeState& st, const std::string& dir) {
+  for (auto it = st.held.begin(); it != st.held.end(); ++it) {
     if (it->dir != dir) continue;
     keep_on_stop(dir.c_str());
     remove_dir_files(dir.c_str());
     ::close(it->lock);
-    held.erase(it);
+    st.held.erase(it);
     return;
   }
 }
+
+std::string make_private_dir(const char*& failed) {
+  return make_private_dir(legacy_tree(), failed);
+}
+
+void remove_private_dir(const std::string& dir) { remove_private_dir(legacy_tree(), dir); }
 
 void remove_dead_private_dirs() {
   std::string temp = temp_directory();

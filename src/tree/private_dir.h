@@ -8,12 +8,17 @@
 
 #include <string>
 
+#include "tree/tree_state.h"
+
 namespace kelt {
 
-// A new private directory, empty but for its lock; empty with errno set when
-// none can be made, failed then the call that failed.
+// A new private directory, empty but for its lock, held in st; empty with
+// errno set when none can be made, failed then the call that failed.
+std::string make_private_dir(TreeState& st, const char*& failed);
+// Removes a directory held in st with what is in it.
+void remove_private_dir(TreeState& st, const std::string& dir);
+// transitional: until the driver passes the state
 std::string make_private_dir(const char*& failed);
-// Removes the directory with what is in it.
 void remove_private_dir(const std::string& dir);
 // Removes the private directories of runs that are gone: only a directory
 // of this user whose name is one kelt gives, whose process no longer

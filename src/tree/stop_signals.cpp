@@ -22,14 +22,13 @@ constexpr size_t kMaxChildren = 1000;
 constexpr size_t kMaxDirs = 4;
 constexpr size_t kDirNameSize = 4096;
 
-// Read by the handler, so plain arrays written before they are used: a
-// child's slot is set before it is counted, a directory's name before it is
-// marked used.
+// Read by the handler, so plain arrays of the process, as a handler can
+// reach nothing else, written before they are used: a child's slot is set
+// before it is counted, a directory's name before it is marked used.
 volatile pid_t children[kMaxChildren];
 char dir_names[kMaxDirs][kDirNameSize];
 volatile sig_atomic_t dir_used[kMaxDirs];
 volatile sig_atomic_t caught = 0;
-bool watching = false;
 
 bool has_children() {
   for (pid_t c : children)
@@ -95,11 +94,16 @@ void remove_files_in(int fd, int depth) {
   }
 }
 
+// Whether the handler is in place: the process's own record of it says so.
+bool watching() {
+  struct sigaction now = {};
+  return ::sigaction(kStopSignals[0], nullptr, &now) == 0 && now.sa_handler == on_stop;
+}
+
 }  // namespace
 
 void watch_stop_signals() {
-  if (watching) return;
-  watching = true;
+  if (watching()) return;
   struct sigaction act = {};
   act.sa_handler = on_stop;
   sigemptyset(&act.sa_mask);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/exit_codes.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
@@ -16,9 +17,6 @@
 namespace kelt {
 namespace {
 
-constexpr int kExitNotRun = 2;    // as a source that cannot be opened
-constexpr int kExitNoSource = 3;  // as a source without a structure
-
 const char* const kDirUnread = "Directory '%s' cannot be read";
 const char* const kNoSourceBelow = "No C source below '%s'";
 const char* const kSameBase = "'%s' not drawn: '%s' is the drawing of '%s'";
@@ -27,27 +25,29 @@ const char* const kNotRegular = "'%s' not drawn: not a regular file";
 // before the lines of a source that failed, in a run of several
 const char* const kFailed = "Source '%s' failed with exit code %d:";
 
-// In the child: a source that is not run says why; any other is drawn.
-int run_source(const SourceList& sources, size_t i, int (*draw)()) {
+// In the child: a source that is not run says why, and ends as one that
+// cannot be opened (an empty directory: as a source without a structure);
+// any other is drawn.
+int run_source(const SourceList& sources, size_t i, const DrawSource& draw) {
   Source s = sources[i];
   if (s.dir_call != nullptr) {
     errno = s.dir_error;
     print_sys_error(s.dir_call);
     print_fmt(kDirUnread, s.path.c_str());
-    return kExitNotRun;
+    return kExitNoFile;
   }
   if (s.empty_dir) {
     print_fmt(kNoSourceBelow, s.path.c_str());
-    return kExitNoSource;
+    return kExitNoStructure;
   }
   if (s.same_base_as != kNoSource) {
     std::string drawing = s.base + settings.name_table[kExtNas];
     print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
-    return kExitNotRun;
+    return kExitNoFile;
   }
   if (s.not_regular) {
     print_fmt(kNotRegular, s.path.c_str());
-    return kExitNotRun;
+    return kExitNoFile;
   }
   run_ctx.src_name = s.path;
   set_whole_stem(s.whole_name ? output_whole(s.path) : std::string());
@@ -70,7 +70,8 @@ void print_result(const Source& s, const JobResult& r, bool several, Progress& p
 
 }  // namespace
 
-int run_sources(const SourceList& sources, int jobs, int (*draw)(), const SourceDone& done) {
+int run_sources(const SourceList& sources, int jobs, const DrawSource& draw,
+                const SourceDone& done) {
   Progress progress(sources.size());
   int worst = 0;
   JobHooks hooks;
@@ -91,11 +92,11 @@ int run_sources(const SourceList& sources, int jobs, int (*draw)(), const Source
   return worst;
 }
 
-int run_tree(const std::vector<std::string>& paths, int jobs, int (*draw)()) {
+int run_tree(const std::vector<std::string>& paths, int jobs, const DrawSource& draw) {
   SourceList sources(paths);
   if (!sources.ok()) {
     print_sys_error(sources.failed_call());
-    return kExitJobFailed;
+    return kExitFatal;
   }
   return run_sources(sources, jobs, draw);
 }

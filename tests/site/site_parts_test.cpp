@@ -1,8 +1,11 @@
 // The parts of a site on their own: escaping, the records that carry a
 // source's result, and the search index in pieces.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fstream>
 #include <iterator>
@@ -12,9 +15,12 @@
 #include "e2e/harness.h"
 #include "site/html.h"
 #include "site/manifest.h"
+#include "site/page_file.h"
 #include "site/search_index.h"
 #include "site/site_check.h"
+#include "site/site_dir.h"
 #include "site/site_paths.h"
+#include "site/site_state.h"
 #include "site/source_record.h"
 
 namespace kelt::test {
@@ -69,7 +75,7 @@ TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
   EXPECT_EQ(state_text(r), "left open at line 2");
   Sandbox box;
   Manifest m{"-m -p80", {r, sample("x.c", {})}};
-  ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
+  ASSERT_TRUE(write_manifest(SiteState{}, box.path("manifest.txt"), m));
   EXPECT_EQ(box.read("manifest.txt"),
             "kelt-site 2\nO -m -p80\n"
             "P 0123456789abcdef dir/a b.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n"
@@ -113,7 +119,7 @@ TEST(SiteParts, NamesOfAnyBytesCannotForgeRecords) {
   all.pending = true;
   Manifest m{"-p80" + forged, {r, all}};
   Sandbox box;
-  ASSERT_TRUE(write_manifest(box.path("manifest.txt"), m));
+  ASSERT_TRUE(write_manifest(SiteState{}, box.path("manifest.txt"), m));
   std::string text = box.read("manifest.txt");
   // first line, options; P S C C F of one; P N S C of the other
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
@@ -170,7 +176,7 @@ TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
     records.push_back(sample("src/file" + std::to_string(s) + ".c", names));
   }
   Sandbox box;
-  ASSERT_TRUE(write_search_index(box.dir(), records));
+  ASSERT_TRUE(write_search_index(SiteState{}, box.dir(), records));
   std::string table = box.read("search.js");
   size_t pieces = 0;
   size_t names = 0;
@@ -194,9 +200,44 @@ TEST(SiteParts, TheSearchIndexComesInPiecesOfBoundedSize) {
   EXPECT_EQ(std::count(table.begin(), table.end(), '['), static_cast<long>(pieces) + 1);
   // a smaller index removes the pieces it no longer has
   records.resize(1);
-  ASSERT_TRUE(write_search_index(box.dir(), records));
+  ASSERT_TRUE(write_search_index(SiteState{}, box.dir(), records));
   EXPECT_TRUE(box.exists("search-0.js"));
   EXPECT_FALSE(box.exists("search-1.js"));
+}
+
+// The site's name: the title given, else the directory that holds every
+// PATH, else the site's own directory.
+TEST(SiteParts, TheTitleGivenNamesTheSiteElseItsPaths) {
+  SiteState st;
+  EXPECT_EQ(site_name_of(st, {"src/lib/a.c", "src/lib/b.c"}, "out"), "lib");
+  EXPECT_EQ(site_name_of(st, {"src/lib/a.c", "src/b.c"}, "out"), "src");
+  EXPECT_EQ(site_name_of(st, {"a.c"}, "web/out"), "out");
+  set_site_title(st, "Kernel");
+  EXPECT_EQ(site_name_of(st, {"src/lib/a.c"}, "out"), "Kernel");
+  EXPECT_EQ(site_name_of(SiteState{}, {"src/lib/a.c"}, "out"), "lib");
+}
+
+// A file of the site is never written over a source that the state notes,
+// by its name or through a link to it; a state that notes none refuses none.
+TEST(SiteParts, NoPageIsWrittenOverASourceOfTheRun) {
+  Sandbox box;
+  box.write("a.c", "int a;\n");
+  ASSERT_EQ(::symlink("a.c", box.path("a.html").c_str()), 0);
+  struct stat file;
+  ASSERT_EQ(::stat(box.path("a.c").c_str(), &file), 0);
+  SiteState st;
+  st.source_files.emplace(file.st_dev, file.st_ino);
+  for (const char* name : {"a.c", "a.html"}) {
+    errno = 0;
+    EXPECT_FALSE(write_page_file(st, box.path(name), "page\n")) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+  }
+  EXPECT_EQ(box.read("a.c"), "int a;\n");
+  EXPECT_TRUE(write_page_file(st, box.path("b.html"), "page\n"));
+  EXPECT_EQ(box.read("b.html"), "page\n");
+  EXPECT_TRUE(write_page_file(SiteState{}, box.path("a.html"), "page\n"));
+  EXPECT_EQ(box.read("a.c"), "int a;\n");  // the link is replaced, not written through
+  EXPECT_EQ(box.read("a.html"), "page\n");
 }
 
 }  // namespace

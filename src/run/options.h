@@ -1,0 +1,45 @@
+// The command line, read once into Options and read-only afterwards.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelt {
+
+// What the options ask for, as the last of each kind given says. The names
+// of -f are the one thing the reading hands on at once: the functions'
+// module checks them as it takes them (fn_choose).
+struct Options {
+  // -b, -e, -p: a number out of range leaves the settings' own
+  std::optional<int16_t> block_size;
+  std::optional<int16_t> empty_size;
+  std::optional<int16_t> page_width;
+  bool empty_absolute = false;       // -e, -ea; -er is relative
+  bool keep_end_comments = false;    // -c
+  bool keep_comment_blanks = false;  // -k, -kc
+  bool keep_literal_blanks = false;  // -k, -ks
+  bool picture = false;              // -g, and -s
+  bool list_only = false;            // -l
+  bool modern = false;               // -m
+  uint8_t trace = 0;                 // -t all bits, -tf and -ts the first
+  bool quiet = false;                // -v
+  bool keep_workfile = false;        // -w
+  bool no_controls = false;          // -x
+  bool site = false;                 // -s
+  int jobs = 1;                      // -j
+  std::string output_dir;            // -o
+  std::string title;                 // --title
+  std::vector<std::string> paths;
+  std::vector<std::string> given;  // every option as given, for the site's manifest
+};
+
+// Reads the command line into opts; the exit code when the reading ends the
+// run (no argument, a bad option, --help, --version), after its lines.
+std::optional<int> read_options(int argc, char** argv, Options& opts);
+// Hands the options to the places that still read them from the run's
+// context, the settings and the modules' own state.
+void apply_options(const Options& opts);
+
+}  // namespace kelt

@@ -1,0 +1,53 @@
+// The site's state: what a run with -s knows of its site, from the command
+// line to the last page.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "site/source_record.h"
+#include "tree/tree_run.h"
+
+namespace kelt {
+
+// A source's place among the sources of the run (its record's file) and
+// the names of its page and its drawing in the site.
+struct SiteSource {
+  size_t number = 0;
+  std::string page;
+  std::string stem;
+};
+
+// What the child of a source knows from its parent: the site, the draw of
+// a source and where its record goes.
+struct SiteRun {
+  std::string dir;
+  std::string name;
+  DrawSource draw;
+  std::string records;  // a private temporary directory
+  std::map<std::string, SiteSource> sources;  // by path
+};
+
+struct SiteState {
+  bool on = false;     // -s
+  std::string title;   // --title; empty for none
+  SiteRun run;
+  // the sources unchanged since the last run, by their place in the site,
+  // with their records
+  std::map<std::string, SourceRecord*> kept_records;
+  // the files of the run's sources, which no file of the site is written over
+  std::set<std::pair<dev_t, ino_t>> source_files;
+  // the console lines of the source being drawn, while it is
+  std::vector<std::string>* captured = nullptr;
+};
+
+// transitional: until the driver passes the state
+SiteState& legacy_site();
+
+}  // namespace kelt
