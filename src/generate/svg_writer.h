@@ -7,12 +7,6 @@
 
 namespace kelt {
 
-// Source text as XML character data, appended to out: markup characters
-// escaped, UTF-8 sequences kept, any other byte above 127 taken as Latin-1,
-// tabs as blanks, and control characters, which XML does not allow, shown
-// as U+FFFD.
-void put_escaped(std::string& out, const char* text, int64_t n);
-
 // Creates the picture file and starts the picture when -g asked for one;
 // a file that cannot be created is reported and the run goes on without it.
 void picture_begin();
