@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exit_codes.h"
 #include "generate/box_entry.h"
 #include "generate/cells.h"
 #include "generate/column_stack.h"
@@ -31,7 +32,6 @@ WriteBehind lines(line_cache, kLineCache);
 
 // A little text drawn very wide and long must not fill the disk.
 constexpr const char* kTooLarge = "Structogramm file passes its bound of %lld bytes";
-constexpr int kExitTooLarge = 255;  // as a write beyond a file-size limit
 int64_t bound = 0;
 
 WriteBehind& output() {
@@ -114,7 +114,7 @@ void put_line() {
   WriteBehind& out = output();
   if (fresh && offset + to > bound) {
     out.drain();
-    fatal_past_bound(kTooLarge, bound, kExitTooLarge);
+    fatal_past_bound(kTooLarge, bound, kExitFatal);  // as a write beyond a file-size limit
   }
   if (fresh)
     out.append(offset, ctx.work_line, to);

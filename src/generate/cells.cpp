@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/exit_codes.h"
 #include "run/messages.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
 
-constexpr int kFatal = 255;
 constexpr int64_t kBlock = 64 * 1024;
 
 // Per column of the drawing, a slot tells where the bytes of the character
@@ -28,7 +28,7 @@ struct Slot {
 
 std::FILE* temp_file() {
   std::FILE* f = std::tmpfile();
-  if (f == nullptr) fatal_sys_error("tmpfile", kFatal);
+  if (f == nullptr) fatal_sys_error("tmpfile", kExitFatal);
   return f;
 }
 
@@ -51,7 +51,7 @@ struct Appender {
     }
   }
   void flush() {
-    if (!write_all(fileno(file), buf, len)) fatal_sys_error("write", kFatal);
+    if (!write_all(fileno(file), buf, len)) fatal_sys_error("write", kExitFatal);
     len = 0;
   }
 };
@@ -75,7 +75,7 @@ struct Window {
       len = 0;
       while (len < kBlock) {
         ssize_t r = ::pread(handle, buf + len, static_cast<size_t>(kBlock - len), start + len);
-        if (r < 0) fatal_sys_error("read", kFatal);
+        if (r < 0) fatal_sys_error("read", kExitFatal);
         if (r == 0) break;
         len += r;
       }
@@ -113,7 +113,7 @@ struct SlotRun {
   void write_slots(int64_t offset, const Slot* from, int64_t n) const {
     auto bytes = static_cast<size_t>(n) * sizeof(Slot);
     if (::pwrite(fileno(file), from, bytes, offset * int64_t{sizeof(Slot)}) != static_cast<ssize_t>(bytes))
-      fatal_sys_error("write", kFatal);
+      fatal_sys_error("write", kExitFatal);
   }
 };
 
@@ -170,7 +170,7 @@ void write_again(int in) {
   static char block[kBlock];
   int64_t offset = 0;
   for (ssize_t n; (n = ::read(in, block, kBlock)) != 0; offset += n) {
-    if (n < 0) fatal_sys_error("read", kFatal);
+    if (n < 0) fatal_sys_error("read", kExitFatal);
     const char* p = block;
     const char* end = block + n;
     while (p < end) {
@@ -189,13 +189,13 @@ void write_again(int in) {
 void copy_back(int handle) {
   int from = fileno(out.file);
   if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(handle, 0, SEEK_SET) != 0)
-    fatal_sys_error("lseek", kFatal);
+    fatal_sys_error("lseek", kExitFatal);
   static char block[kBlock];
   for (ssize_t n; (n = ::read(from, block, kBlock)) != 0;) {
-    if (n < 0) fatal_sys_error("read", kFatal);
-    if (!write_all(handle, block, n)) fatal_sys_error("write", kFatal);
+    if (n < 0) fatal_sys_error("read", kExitFatal);
+    if (!write_all(handle, block, n)) fatal_sys_error("write", kExitFatal);
   }
-  if (::ftruncate(handle, out.end) != 0) fatal_sys_error("write", kFatal);
+  if (::ftruncate(handle, out.end) != 0) fatal_sys_error("write", kExitFatal);
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ void cells_finish(int handle, const char* name) {
   cells_piece_end();
   aside.log.flush();
   int in = ::open(name, O_RDONLY);
-  if (in < 0) fatal_sys_error("open", kFatal);
+  if (in < 0) fatal_sys_error("open", kExitFatal);
   out.file = temp_file();
   out.len = out.end = 0;
   write_again(in);

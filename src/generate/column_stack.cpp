@@ -1,11 +1,12 @@
 #include "generate/column_stack.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "generate/drawing.h"
 #include "generate/placement.h"
 #include "generate/generate.h"
@@ -31,7 +32,7 @@ BoxEntry* open_pool() {
   if (pool == nullptr) {
     ctx.run_status = kStatusNoMemory;
     print_fmt(err_text(kErrAlloc), "malloc", 0);
-    std::exit(kExitFatal);
+    fail_run(kExitFatal);
   }
   ctx.box_limit = pool + kBoxPoolSize - 1;
   return pool;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "analysis/syntax_graph.h"
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "generate/canvas.h"
 #include "generate/cells.h"
 #include "generate/placement.h"
@@ -74,7 +76,7 @@ constexpr RecordAction kRecordActions[] = {
 
 [[noreturn]] void internal_error(const char* text) {
   std::fputs(text, stdout);
-  std::exit(kExitFatal);
+  fail_run(kExitFatal);
 }
 
 char* alloc_line() {
@@ -82,7 +84,7 @@ char* alloc_line() {
   if (line == nullptr) {
     ctx.run_status = kStatusNoMemory;
     print_fmt(err_text(kErrAlloc), "malloc", 0);
-    std::exit(kExitFatal);
+    fail_run(kExitFatal);
   }
   return line;
 }

@@ -5,9 +5,6 @@
 
 namespace kelt {
 
-// Exit code of the failures that end the process inside the generation.
-inline constexpr int kExitFatal = 255;
-
 // Draws every record of the workfile; returns 1 when the drawing has no
 // structure, else 0.
 int16_t gen_run();

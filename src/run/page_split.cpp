@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "generate/cells.h"
 #include "generate/display_width.h"
 #include "run/context.h"
@@ -28,9 +29,6 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-constexpr int kExitReopen = 254;
-constexpr int kExitSlice = 3;
-
 // How a failure on one of the files is reported: the error text after the
 // system error line, and the exit code.
 struct FileRole {
@@ -43,7 +41,7 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
 [[noreturn]] void fail(const char* call, FileRole role) {
   print_sys_error(call);
   print_err(role.err);
-  std::exit(role.exit_code);
+  fail_run(role.exit_code);
 }
 
 // The drawing passes through the split in blocks: the output is read in
@@ -346,7 +344,7 @@ void page_split() {
     print_sys_error("unlink");
     removed = false;
   }
-  if (!removed) std::exit(kExitSlice);
+  if (!removed) fail_run(kExitSlice);
 }
 
 }  // namespace kelt

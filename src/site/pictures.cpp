@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/exit_codes.h"
 #include "generate/functions.h"
 #include "generate/generate.h"
 #include "generate/svg_writer.h"

@@ -47,6 +47,10 @@ struct GenOptions {
 RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
                          const GenOptions& options);
 
+// Runs step in a child; a failure that ends the run ends the child with its
+// exit code, as the caller of a run does.
+void exit_on_failure(const std::function<void()>& step);
+
 // The closing line run_generation's child prints.
 std::string summary(int result, long long pages, int status);
 
