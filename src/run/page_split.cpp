@@ -291,7 +291,7 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_
   }
 }
 
-void write_slices(const std::vector<std::string>& names) {
+void write_slices(const Generation& g, const std::vector<std::string>& names) {
   File in = open_file(output_file_name(), "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
@@ -301,7 +301,7 @@ void write_slices(const std::vector<std::string>& names) {
   LineReader reader(in.get());
   std::string_view line;
   // without characters of more bytes, every byte of a line is one column
-  bool by_columns = cells_kept();
+  bool by_columns = cells_kept(g);
   while (reader.next(line)) slice_line(line, slices, by_columns);
   for (TextWriter& slice : slices) slice.close();
 }
@@ -330,12 +330,12 @@ void join_slices(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void page_split() {
+void page_split(const Generation& g) {
   // the slices go beside the output, named from its base
   std::string base = ctx.nas_name.substr(0, base_length(ctx.nas_name));
   std::vector<std::string> names;
   for (int64_t i = 0; i < ctx.page_count; ++i) names.push_back(slice_name(base, i));
-  write_slices(names);
+  write_slices(g, names);
   join_slices(names);
   // a slice that cannot be removed is left behind: the run says so
   bool removed = true;
@@ -346,5 +346,7 @@ void page_split() {
   }
   if (!removed) fail_run(kExitSlice);
 }
+
+void page_split() { page_split(legacy_generation()); }
 
 }  // namespace kelt
