@@ -114,8 +114,6 @@ void put_line(Generation& g) {
     out.rewrite(offset, c.work_line + from, to - from);
 }
 
-void put_line() { put_line(legacy_generation()); }
-
 // The lines that wait go out first, so that the end string lands behind the
 // last line and every failure is reported in the order of the file.
 void put_control(Generation& g) {

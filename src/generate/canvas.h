@@ -15,8 +15,6 @@ const Drawing& text_drawing();
 // Writes work_line, or the segment of it that may change, as output line
 // out_line + 1.
 void put_line(Generation& g);
-// transitional: until the driver passes the state
-void put_line();
 // Writes ctl_put at ctl_pos; a negative ctl_pos appends at the end of the file.
 void put_control(Generation& g);
 

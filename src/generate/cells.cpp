@@ -260,7 +260,6 @@ void cells_piece_end(Generation& g) {
 }
 
 bool cells_kept(const Generation& g) { return g.cells && g.cells->kept; }
-bool cells_kept() { return cells_kept(legacy_generation()); }
 
 void cell_add(Generation& g, const char* bytes, int64_t n) {
   if (g.canvas.written) store_of(g).log.put(bytes, n);

@@ -32,8 +32,6 @@ void cells_piece_end(Generation& g);
 // them, every byte of a line is one column. A drawing that is not written
 // keeps none, but tells whether it would have.
 bool cells_kept(const Generation& g);
-// transitional: until the driver passes the state
-bool cells_kept();
 // Puts the characters kept aside into the drawing in the file handle (open
 // for writing only), which is read by its name.
 void cells_finish(Generation& g, int handle, const char* name);

@@ -101,9 +101,11 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
       ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));
       run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
       if (options.before) options.before();
-      int result = gen_run();
+      // the child's own: it ends at the child's exit
+      static Generation generation;
+      int result = gen_run(generation);
       ::close(run_ctx.nas_handle);
-      if (options.split) page_split();
+      if (options.split) page_split(generation);
       std::printf("%s\n", summary(result, static_cast<long long>(run_ctx.page_count),
                                   run_ctx.run_status)
                               .c_str());

@@ -40,7 +40,8 @@ RunResult run_split(const Sandbox& sandbox, const Split& split) {
       run_ctx.nas_name = split.nas_name;
       run_ctx.src_name = split.src_name;
       if (split.before) split.before();
-      page_split();
+      static Generation generation;  // a drawing without characters kept aside
+      page_split(generation);
       std::printf("split\n");
     });
   });
