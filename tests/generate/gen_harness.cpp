@@ -103,6 +103,7 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
       if (options.before) options.before();
       // the child's own: it ends at the child's exit
       static Generation generation;
+      generation.canvas.written = options.text_written;
       int result = gen_run(generation);
       ::close(run_ctx.nas_handle);
       if (options.split) page_split(generation);

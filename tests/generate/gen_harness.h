@@ -37,6 +37,8 @@ struct GenOptions {
   uint8_t out_flags = 0;
   // runs page_split on the closed output after the generation
   bool split = false;
+  // false: the text drawing is laid out, as for a site's picture, but not written
+  bool text_written = true;
   // called in the child right before gen_run (resource limits and the like)
   std::function<void()> before;
 };
