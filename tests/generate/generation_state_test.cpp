@@ -1,13 +1,21 @@
 // The state of a generation: a drawing laid out but not written, as the
 // site's pictures draw each function, and a picture left unfinished.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "e2e/harness.h"
 #include "generate/gen_harness.h"
+#include "generate/generate.h"
+#include "generate/generation_state.h"
 #include "run/context.h"
+#include "run/reset.h"
+#include "run/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt::test {
@@ -58,6 +66,35 @@ TEST(GenerationState, FailedRunLeavesNoUnfinishedPicture) {
   RunResult r = run_generation(sandbox, w.bytes(), options);
   EXPECT_EQ(r.out, "qxcrenas : Fehler Nummer 55\n");
   EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(tree(sandbox), (std::vector<std::string>{"prog.nas", "prog.wrk"}));
+}
+
+// The run's reset ends the state of a run that failed: its unfinished
+// picture goes, as the run's own files do.
+TEST(GenerationState, ResetRemovesTheUnfinishedPicture) {
+  WorkfileBuilder w;
+  w.root(0, 1, 0).text("x;").record(9, "??").text("y;").end();
+  Sandbox sandbox;
+  sandbox.write("prog.wrk", w.bytes());
+  sandbox.write("prog.nas", "");
+  RunResult r = sandbox.run_child([] {
+    settings.ctl_table[kCtlStart] = "";
+    settings.ctl_table[kCtlEnd] = "";
+    run_ctx.out_flags = kPicture;
+    run_ctx.src_name = "prog.c";
+    run_ctx.nas_name = "prog.nas";
+    if (ctx_init() != 0) std::_Exit(124);
+    run_ctx.wrk_handle = ::open("prog.wrk", O_RDWR);
+    run_ctx.nas_handle = ::open("prog.nas", O_WRONLY);
+    try {
+      gen_run(legacy_generation());
+    } catch (const RunFailure&) {
+      std::printf("unfinished=%d ", ::access("prog.svg.kelt-new", F_OK) == 0);
+      run_reset();
+      std::printf("after_reset=%d\n", ::access("prog.svg.kelt-new", F_OK) == 0);
+    }
+  });
+  EXPECT_EQ(r.out, "qxcrenas : Fehler Nummer 55\nunfinished=1 after_reset=0\n");
   EXPECT_EQ(tree(sandbox), (std::vector<std::string>{"prog.nas", "prog.wrk"}));
 }
 
