@@ -153,8 +153,8 @@ void CellStoreFree::operator()(CellStore* store) const { delete store; }
 
 namespace {
 
-// Made by the first drawing that keeps characters aside; the rest of the
-// buffers untouched until used.
+// Made by the first drawing; its buffers are not cleared, so that a run
+// touches only the pages it uses.
 CellStore& store_of(Generation& g) {
   if (!g.cells) g.cells.reset(new CellStore);
   return *g.cells;
