@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/exit_codes.h"
 #include "run/messages.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
 
-constexpr int kFatal = 255;
 constexpr int64_t kBlock = 64 * 1024;
 
 // Per column of the drawing, a slot tells where the bytes of the character
@@ -28,7 +28,7 @@ struct Slot {
 
 std::FILE* temp_file() {
   std::FILE* f = std::tmpfile();
-  if (f == nullptr) fatal_sys_error("tmpfile", kFatal);
+  if (f == nullptr) fatal_sys_error("tmpfile", kExitFatal);
   return f;
 }
 
@@ -51,7 +51,7 @@ struct Appender {
     }
   }
   void flush() {
-    if (!write_all(fileno(file), buf, len)) fatal_sys_error("write", kFatal);
+    if (!write_all(fileno(file), buf, len)) fatal_sys_error("write", kExitFatal);
     len = 0;
   }
 };
@@ -75,7 +75,7 @@ struct Window {
       len = 0;
       while (len < kBlock) {
         ssize_t r = ::pread(handle, buf + len, static_cast<size_t>(kBlock - len), start + len);
-        if (r < 0) fatal_sys_error("read", kFatal);
+        if (r < 0) fatal_sys_error("read", kExitFatal);
         if (r == 0) break;
         len += r;
       }
@@ -113,11 +113,25 @@ struct SlotRun {
   void write_slots(int64_t offset, const Slot* from, int64_t n) const {
     auto bytes = static_cast<size_t>(n) * sizeof(Slot);
     if (::pwrite(fileno(file), from, bytes, offset * int64_t{sizeof(Slot)}) != static_cast<ssize_t>(bytes))
-      fatal_sys_error("write", kFatal);
+      fatal_sys_error("write", kExitFatal);
   }
 };
 
-struct Aside {
+}  // namespace
+
+// The characters kept aside, and what writes the drawing again with them.
+struct CellStore {
+  CellStore() = default;
+  CellStore(const CellStore&) = delete;
+  CellStore& operator=(const CellStore&) = delete;
+  ~CellStore() { close_files(); }
+
+  void close_files() {
+    for (std::FILE* f : {slots.file, log.file, out.file})
+      if (f != nullptr) std::fclose(f);
+    slots.file = log.file = out.file = nullptr;
+  }
+
   bool kept = false;
   SlotRun slots;
   Appender log;
@@ -127,15 +141,26 @@ struct Aside {
   // with this length
   bool open_written = false;
   int64_t open_len = 0;
+  // while the drawing is written again: windows over the slots and the log,
+  // the drawing as it is written, and the block read or copied
+  Window slot_window;
+  Window log_window;
+  Appender out;
+  char block[kBlock];
 };
-Aside aside;
-// while the drawing is written again: windows over the slots and the log,
-// and the drawing as it is written
-Window slot_window;
-Window log_window;
-Appender out;
 
-void close_character() {
+void CellStoreFree::operator()(CellStore* store) const { delete store; }
+
+namespace {
+
+// Made by the first drawing; its buffers are not cleared, so that a run
+// touches only the pages it uses.
+CellStore& store_of(Generation& g) {
+  if (!g.cells) g.cells.reset(new CellStore);
+  return *g.cells;
+}
+
+void close_character(CellStore& aside) {
   if (aside.open_at < 0) return;
   Slot s{aside.open_from, aside.log.end - aside.open_from};
   if (!aside.open_written)
@@ -146,62 +171,57 @@ void close_character() {
   aside.open_written = false;
 }
 
-void close_files() {
-  for (std::FILE* f : {aside.slots.file, aside.log.file, out.file})
-    if (f != nullptr) std::fclose(f);
-  aside.slots.file = aside.log.file = out.file = nullptr;
-}
-
 // The bytes of the character kept for the column at offset.
-void put_character(int64_t offset) {
+void put_character(CellStore& c, int64_t offset) {
   Slot s;
-  std::memcpy(&s, slot_window.at(offset * int64_t{sizeof s}, sizeof s), sizeof s);
+  std::memcpy(&s, c.slot_window.at(offset * int64_t{sizeof s}, sizeof s), sizeof s);
   for (int64_t done = 0; done < s.len;) {
     int64_t k = std::min(s.len - done, kBlock);
-    out.put(log_window.at(s.from + done, k), k);
+    c.out.put(c.log_window.at(s.from + done, k), k);
     done += k;
   }
 }
 
 // Copies the drawing into out, each marker replaced.
-void write_again(int in) {
-  slot_window.use(fileno(aside.slots.file));
-  log_window.use(fileno(aside.log.file));
-  static char block[kBlock];
+void write_again(CellStore& c, int in) {
+  c.slot_window.use(fileno(c.slots.file));
+  c.log_window.use(fileno(c.log.file));
+  char* block = c.block;
   int64_t offset = 0;
   for (ssize_t n; (n = ::read(in, block, kBlock)) != 0; offset += n) {
-    if (n < 0) fatal_sys_error("read", kFatal);
+    if (n < 0) fatal_sys_error("read", kExitFatal);
     const char* p = block;
     const char* end = block + n;
     while (p < end) {
       const char* q = p;
       while (q < end && *q != kCellChar && *q != kCellMore) ++q;
-      out.put(p, q - p);
+      c.out.put(p, q - p);
       if (q == end) break;
-      if (*q == kCellChar) put_character(offset + (q - block));
+      if (*q == kCellChar) put_character(c, offset + (q - block));
       p = q + 1;
     }
   }
-  out.flush();
+  c.out.flush();
 }
 
 // The drawing written again goes over the old one.
-void copy_back(int handle) {
-  int from = fileno(out.file);
+void copy_back(CellStore& c, int handle) {
+  int from = fileno(c.out.file);
   if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(handle, 0, SEEK_SET) != 0)
-    fatal_sys_error("lseek", kFatal);
-  static char block[kBlock];
+    fatal_sys_error("lseek", kExitFatal);
+  char* block = c.block;
   for (ssize_t n; (n = ::read(from, block, kBlock)) != 0;) {
-    if (n < 0) fatal_sys_error("read", kFatal);
-    if (!write_all(handle, block, n)) fatal_sys_error("write", kFatal);
+    if (n < 0) fatal_sys_error("read", kExitFatal);
+    if (!write_all(handle, block, n)) fatal_sys_error("write", kExitFatal);
   }
-  if (::ftruncate(handle, out.end) != 0) fatal_sys_error("write", kFatal);
+  if (::ftruncate(handle, c.out.end) != 0) fatal_sys_error("write", kExitFatal);
 }
 
 }  // namespace
 
-void cells_start() {
-  close_files();
+void cells_start(Generation& g) {
+  CellStore& aside = store_of(g);
+  aside.close_files();
   aside.kept = false;
   aside.log.len = aside.log.end = 0;
   aside.open_at = -1;
@@ -210,21 +230,27 @@ void cells_start() {
   aside.slots.count = 0;
 }
 
-void cell_begin(int64_t offset, const char* bytes, int64_t n) {
+void cell_begin(Generation& g, int64_t offset, const char* bytes, int64_t n) {
+  CellStore& aside = store_of(g);
+  if (!g.canvas.written) {
+    aside.kept = true;
+    return;
+  }
   if (aside.slots.file == nullptr) {
     aside.slots.file = temp_file();
     aside.log.file = temp_file();
     aside.kept = true;
   }
-  close_character();
+  close_character(aside);
   aside.open_at = offset;
   aside.open_from = aside.log.end;
   aside.log.put(bytes, n);
 }
 
-int64_t cell_open() { return aside.open_at; }
+int64_t cell_open(const Generation& g) { return g.cells ? g.cells->open_at : -1; }
 
-void cells_piece_end() {
+void cells_piece_end(Generation& g) {
+  CellStore& aside = store_of(g);
   if (aside.open_at >= 0 && !aside.open_written) {
     aside.open_len = aside.log.end - aside.open_from;
     aside.slots.put(aside.open_at, Slot{aside.open_from, aside.open_len});
@@ -233,23 +259,26 @@ void cells_piece_end() {
   aside.slots.flush();
 }
 
-bool cells_kept() { return aside.kept; }
+bool cells_kept(const Generation& g) { return g.cells && g.cells->kept; }
 
-void cell_add(const char* bytes, int64_t n) { aside.log.put(bytes, n); }
+void cell_add(Generation& g, const char* bytes, int64_t n) {
+  if (g.canvas.written) store_of(g).log.put(bytes, n);
+}
 
-void cells_finish(int handle, const char* name) {
+void cells_finish(Generation& g, int handle, const char* name) {
+  CellStore& aside = store_of(g);
   if (aside.slots.file == nullptr) return;
-  close_character();
-  cells_piece_end();
+  close_character(aside);
+  cells_piece_end(g);
   aside.log.flush();
   int in = ::open(name, O_RDONLY);
-  if (in < 0) fatal_sys_error("open", kFatal);
-  out.file = temp_file();
-  out.len = out.end = 0;
-  write_again(in);
+  if (in < 0) fatal_sys_error("open", kExitFatal);
+  aside.out.file = temp_file();
+  aside.out.len = aside.out.end = 0;
+  write_again(aside, in);
   ::close(in);
-  copy_back(handle);
-  close_files();
+  copy_back(aside, handle);
+  aside.close_files();
 }
 
 }  // namespace kelt

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "generate/generation_state.h"
+
 namespace kelt {
 
 // the first column of a character kept aside, and a further column of it
@@ -16,21 +18,22 @@ inline constexpr char kCellChar = '\x01';
 inline constexpr char kCellMore = '\x02';
 
 // A new drawing: nothing is kept aside.
-void cells_start();
+void cells_start(Generation& g);
 // A character of n bytes whose first column is at offset of the drawing;
 // zero-width characters added later go with it.
-void cell_begin(int64_t offset, const char* bytes, int64_t n);
+void cell_begin(Generation& g, int64_t offset, const char* bytes, int64_t n);
 // The offset of the character that zero-width characters go with now, or -1.
-int64_t cell_open();
-void cell_add(const char* bytes, int64_t n);
+int64_t cell_open(const Generation& g);
+void cell_add(Generation& g, const char* bytes, int64_t n);
 // The piece of text that the characters since the last call belong to is
 // drawn: the next ones belong to another.
-void cells_piece_end();
+void cells_piece_end(Generation& g);
 // Whether the last drawing holds characters that were kept aside: without
-// them, every byte of a line is one column.
-bool cells_kept();
+// them, every byte of a line is one column. A drawing that is not written
+// keeps none, but tells whether it would have.
+bool cells_kept(const Generation& g);
 // Puts the characters kept aside into the drawing in the file handle (open
 // for writing only), which is read by its name.
-void cells_finish(int handle, const char* name);
+void cells_finish(Generation& g, int handle, const char* name);
 
 }  // namespace kelt

@@ -30,20 +30,6 @@ constexpr const char* kNotFound = "function '%s' not found";
 constexpr const char* kNotClosed = "function '%s' not drawn: its structure is not complete";
 constexpr const char* kNoFunction = "No function found";
 
-struct Chosen {
-  std::string name;
-  bool found = false;
-  bool unclosed = false;  // only functions whose structure did not close have it
-};
-
-std::vector<Chosen> chosen;
-bool listing = false;
-bool one = false;  // one function, given by its entry, not by its name
-int64_t widest = 0;  // of the chosen functions
-// the chosen function that the generation is at or before
-bool at_valid = false;
-FunctionEntry at_entry;
-
 // The names a listed name answers to: itself, and for a header made by a
 // macro ('NAME(a,b)') also the macro and each argument.
 bool answers_to(const std::string& given, std::string_view listed) {
@@ -58,12 +44,12 @@ bool answers_to(const std::string& given, std::string_view listed) {
 }
 
 // Marks the names the entry has; true when it is to be drawn or listed.
-bool choose(const FunctionEntry& e) {
+bool choose(FunctionChoice& fc, const FunctionEntry& e) {
   if (e.unread) return false;
-  bool taken = chosen.empty();
+  bool taken = fc.chosen.empty();
   // -l lists a function whose structure did not close; -f cannot draw it
-  bool drawable = e.closed || listing;
-  for (Chosen& c : chosen) {
+  bool drawable = e.closed || fc.listing;
+  for (ChosenName& c : fc.chosen) {
     if (!answers_to(c.name, e.name)) continue;
     if (drawable) c.found = taken = true;
     else c.unclosed = true;
@@ -71,32 +57,30 @@ bool choose(const FunctionEntry& e) {
   return taken && drawable;
 }
 
-bool next_chosen(FunctionEntry& e) {
-  if (one) return false;
+bool next_chosen(FunctionChoice& fc, FunctionEntry& e) {
+  if (fc.one) return false;
   while (fidx_next(e)) {
-    if (choose(e)) return true;
+    if (choose(fc, e)) return true;
   }
   return false;
 }
 
 // The header's text, from the records it stands in, is placed as one text,
 // as the text of a file that begins with the header would be.
-bool header_open = false;
-
-void header_flush() {
-  if (!header_open) return;
-  text_flow_end();
-  draw(&Drawing::text_end);
-  header_open = false;
+void header_flush(Generation& g) {
+  if (!g.fn.header_open) return;
+  text_flow_end(g);
+  draw(g, &Drawing::text_end);
+  g.fn.header_open = false;
 }
 
-void header_put(const char* text, int64_t n) {
-  if (!header_open) {
-    draw(&Drawing::text_begin);
-    text_flow_begin();
+void header_put(Generation& g, const char* text, int64_t n) {
+  if (!g.fn.header_open) {
+    draw(g, &Drawing::text_begin);
+    text_flow_begin(g);
   }
-  header_open = true;
-  text_flow_put(text, n);
+  g.fn.header_open = true;
+  text_flow_put(g, text, n);
 }
 
 // An identifier at p appended to name, counted by its first kFunctionNameMax
@@ -122,9 +106,9 @@ void print_entry(const FunctionEntry& e) {
 
 }  // namespace
 
-bool fn_choose(const char* list) {
+bool fn_choose(FunctionChoice& fc, const char* list) {
   if (*list == '=') ++list;
-  std::vector<Chosen> names;
+  std::vector<ChosenName> names;
   for (const char* p = list;; ++p) {
     std::string name;
     if (!take_identifier(p, name)) return false;
@@ -141,62 +125,64 @@ bool fn_choose(const char* list) {
     if (*p == '\0') break;
     if (*p != ',') return false;
   }
-  chosen.insert(chosen.end(), names.begin(), names.end());
+  fc.chosen.insert(fc.chosen.end(), names.begin(), names.end());
   return true;
 }
 
-void fn_list_only() { listing = true; }
-std::string fn_names() {
-  if (one) return at_entry.name;
+void fn_list_only(FunctionChoice& fc) { fc.listing = true; }
+std::string fn_names(const FunctionChoice& fc) {
+  if (fc.one) return fc.at_entry.name;
   std::string names;
-  for (const Chosen& c : chosen) names += (names.empty() ? "" : ", ") + c.name;
+  for (const ChosenName& c : fc.chosen) names += (names.empty() ? "" : ", ") + c.name;
   return names;
 }
 
-bool fn_wanted() { return listing || !chosen.empty(); }
-bool fn_listing() { return listing; }
+bool fn_wanted(const FunctionChoice& fc) { return fc.listing || !fc.chosen.empty(); }
+bool fn_listing(const FunctionChoice& fc) { return fc.listing; }
 
-int64_t fn_prepare() {
+int64_t fn_prepare(FunctionChoice& fc) {
   fidx_rewind();
   int64_t count = 0;
   FunctionEntry e;
-  while (next_chosen(e)) {
+  while (next_chosen(fc, e)) {
     ++count;
-    if (listing) print_entry(e);
-    widest = std::max(widest, width_of(e.n_indent, e.n_block, e.n_empty));
+    if (fc.listing) print_entry(e);
+    fc.widest = std::max(fc.widest, width_of(e.n_indent, e.n_block, e.n_empty));
   }
-  for (const Chosen& c : chosen) {
+  for (const ChosenName& c : fc.chosen) {
     if (!c.found) print_fmt(c.unclosed ? kNotClosed : kNotFound, c.name.c_str());
   }
-  if (count == 0 && chosen.empty()) print_line(kNoFunction);
+  if (count == 0 && fc.chosen.empty()) print_line(kNoFunction);
   fidx_rewind();
-  at_valid = next_chosen(at_entry);
+  fc.at_valid = next_chosen(fc, fc.at_entry);
   return count;
 }
 
-void fn_draw_one(const FunctionEntry& e) {
-  one = true;
-  at_entry = e;
+void fn_draw_one(FunctionChoice& fc, const FunctionEntry& e) {
+  fc.one = true;
+  fc.at_entry = e;
   // the page shows the doc comment above the picture and in the source
-  at_entry.doc_pos = -1;
-  at_valid = true;
-  widest = width_of(e.n_indent, e.n_block, e.n_empty);
-  header_open = false;
+  fc.at_entry.doc_pos = -1;
+  fc.at_valid = true;
+  fc.widest = width_of(e.n_indent, e.n_block, e.n_empty);
+  fc.header_open = false;
 }
 
-bool fn_one_done() { return one && !at_valid; }
+bool fn_one_done(const FunctionChoice& fc) { return fc.one && !fc.at_valid; }
 
-void fn_drawing_width(int64_t& width) {
-  if (!chosen.empty() || one) width = widest;
+void fn_drawing_width(const FunctionChoice& fc, int64_t& width) {
+  if (!fc.chosen.empty() || fc.one) width = fc.widest;
 }
 
-bool fn_take_record(int64_t at) {
-  if (chosen.empty() && !one) return true;
+bool fn_take_record(Generation& g, int64_t at) {
+  FunctionChoice& fc = g.fn;
+  FunctionEntry& at_entry = fc.at_entry;
+  if (fc.chosen.empty() && !fc.one) return true;
   int64_t record = at - kHeaderSize;
-  while (at_valid && record >= at_entry.end_pos) at_valid = next_chosen(at_entry);
-  if (!at_valid) return false;
+  while (fc.at_valid && record >= at_entry.end_pos) fc.at_valid = next_chosen(fc, at_entry);
+  if (!fc.at_valid) return false;
   if (record >= at_entry.begin_pos) {
-    header_flush();
+    header_flush(g);
     return true;
   }
   // the header is drawn with its doc comment
@@ -205,19 +191,19 @@ bool fn_take_record(int64_t at) {
   if (text && at + ctx.rec_len > from) {
     int64_t cut = std::max<int64_t>(0, from - at);
     // a line feed dropped at the start of this record belongs to the header
-    if (at == at_entry.dropped_pos) header_put("\n", 1);
-    header_put(ctx.line_buf + cut, ctx.rec_len - cut);
+    if (at == at_entry.dropped_pos) header_put(g, "\n", 1);
+    header_put(g, ctx.line_buf + cut, ctx.rec_len - cut);
   }
   return false;
 }
 
-void fn_reset() {
-  chosen.clear();
-  listing = false;
-  one = false;
-  widest = 0;
-  at_valid = false;
-  header_open = false;
-}
+void fn_reset(FunctionChoice& fc) { fc = FunctionChoice{}; }
+
+bool fn_choose(const char* list) { return fn_choose(legacy_generation().fn, list); }
+void fn_list_only() { fn_list_only(legacy_generation().fn); }
+bool fn_wanted() { return fn_wanted(legacy_generation().fn); }
+bool fn_listing() { return fn_listing(legacy_generation().fn); }
+int64_t fn_prepare() { return fn_prepare(legacy_generation().fn); }
+void fn_reset() { fn_reset(legacy_generation().fn); }
 
 }  // namespace kelt

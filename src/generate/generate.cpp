@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "analysis/syntax_graph.h"
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "generate/canvas.h"
 #include "generate/cells.h"
 #include "generate/placement.h"
@@ -23,7 +25,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-using Action = void (*)();
+using Action = void (*)(Generation&);
 
 // The layout of a structure-begin record, by the id of its node.
 struct StructLayout {
@@ -53,10 +55,10 @@ constexpr ElementAction kElementActions[] = {
     {kElemDoWhile, close_loop_frame},
 };
 
-void place_text() {
-  draw(&Drawing::text_begin);
-  put_text_records(0);
-  draw(&Drawing::text_end);
+void place_text(Generation& g) {
+  draw(g, &Drawing::text_begin);
+  put_text_records(g, 0);
+  draw(g, &Drawing::text_end);
 }
 
 // The handler of each record type.
@@ -74,34 +76,35 @@ constexpr RecordAction kRecordActions[] = {
 
 [[noreturn]] void internal_error(const char* text) {
   std::fputs(text, stdout);
-  std::exit(kExitFatal);
+  fail_run(kExitFatal);
 }
 
-char* alloc_line() {
-  char* line = static_cast<char*>(std::malloc(static_cast<size_t>(ctx.line_len) + 1));
+char* alloc_line(const Canvas& c) {
+  char* line = static_cast<char*>(std::malloc(static_cast<size_t>(c.line_len) + 1));
   if (line == nullptr) {
     ctx.run_status = kStatusNoMemory;
     print_fmt(err_text(kErrAlloc), "malloc", 0);
-    std::exit(kExitFatal);
+    fail_run(kExitFatal);
   }
   return line;
 }
 
 // The frame line of the empty drawing: margin, left border, blanks, then the
 // line end with the right border.
-void build_frame_line() {
+void build_frame_line(Generation& g) {
   const Settings& s = settings;
-  ctx.frame_line = alloc_line();
-  std::memset(ctx.frame_line, ' ', static_cast<size_t>(ctx.line_len));
-  ctx.frame_line[s.margin_left] = s.ch_vert;
-  std::memcpy(ctx.frame_line + s.margin_left + box_root.width, line_end(), std::strlen(line_end()));
-  ctx.frame_line[ctx.line_len] = '\0';
+  Canvas& c = g.canvas;
+  c.frame_line = alloc_line(c);
+  std::memset(c.frame_line, ' ', static_cast<size_t>(c.line_len));
+  c.frame_line[s.margin_left] = s.ch_vert;
+  std::memcpy(c.frame_line + s.margin_left + g.stack.root.width, line_end(), std::strlen(line_end()));
+  c.frame_line[c.line_len] = '\0';
 }
 
-void dispatch_record() {
+void dispatch_record(Generation& g) {
   for (const RecordAction& r : kRecordActions) {
     if (r.type == ctx.rec_type) {
-      r.act();
+      r.act(g);
       return;
     }
   }
@@ -115,32 +118,34 @@ int64_t pages_for(int64_t width) {
   return (width + s.margin_right + s.margin_left + ctx.page_width - 1) / ctx.page_width;
 }
 
-void gen_setup() {
+void gen_setup(Generation& g) {
   const Settings& s = settings;
+  Canvas& c = g.canvas;
+  BoxEntry& root = g.stack.root;
   StructPayload r = decode_struct(ctx.line_buf);
   // computed wide: a drawing of 8192 blocks is not taken for an empty one
   int64_t width = width_of(r.n_indent, r.n_block, r.n_empty);
-  fn_drawing_width(width);
+  fn_drawing_width(g.fn, width);
   if (width == 0) {
     print_err(kErrNoStructure);
     ctx.run_status = kStatusEnded;
     return;
   }
   ctx.page_count = pages_for(width);
-  ctx.line_len = int64_t{ctx.page_width} * ctx.page_count;
-  box_root.width = ctx.line_len - s.margin_left - s.margin_right;
-  box_root.left = s.margin_left;
-  set_text_area(box_root);
-  build_frame_line();
-  ctx.work_line = alloc_line();
+  c.line_len = int64_t{ctx.page_width} * ctx.page_count;
+  root.width = c.line_len - s.margin_left - s.margin_right;
+  root.left = s.margin_left;
+  set_text_area(root);
+  build_frame_line(g);
+  c.work_line = alloc_line(c);
 }
 
-void gen_struct() {
+void gen_struct(Generation& g) {
   const SynNode* n = node_at(decode_struct(ctx.line_buf).node);
   if (n != nullptr) {
     for (const StructLayout& l : kStructLayouts) {
       if (l.id == n->id) {
-        l.layout();
+        l.layout(g);
         return;
       }
     }
@@ -148,35 +153,37 @@ void gen_struct() {
   internal_error("qxcrenas : Fehler Nummer 101\n");
 }
 
-void gen_element() {
+void gen_element(Generation& g) {
   uint8_t kind = decode_element(ctx.line_buf).kind;
   for (const ElementAction& a : kElementActions) {
     if (a.kind == kind) {
-      a.act();
+      a.act(g);
       return;
     }
   }
   internal_error("qxcrenas : Fehler Nummer 201\n");
 }
 
-int16_t gen_run() { return gen_run_from(0); }
+int16_t gen_run(Generation& g) { return gen_run_from(g, 0); }
+int16_t gen_run() { return gen_run(legacy_generation()); }
 
 // A drawing after the first starts from a new canvas: no lines, no boxes.
-int16_t gen_run_from(int64_t from) {
-  std::free(ctx.frame_line);
-  std::free(ctx.work_line);
-  ctx.frame_line = ctx.work_line = nullptr;
-  ctx.out_line = ctx.file_lines = ctx.out_base = 0;
-  box_root = BoxEntry{};
-  box_root.flags = BoxEntry::RULE_DUE;
+int16_t gen_run_from(Generation& g, int64_t from) {
+  Canvas& c = g.canvas;
+  std::free(c.frame_line);
+  std::free(c.work_line);
+  c.frame_line = c.work_line = nullptr;
+  c.out_line = c.file_lines = c.out_base = 0;
+  g.stack.root = BoxEntry{};
+  g.stack.root.flags = BoxEntry::RULE_DUE;
   ctx.wrk_pos = 0;
   wrk_seek();
-  ctx.box_top = &box_root;
-  ctx.box_limit = &box_root;
+  g.stack.top = &g.stack.root;
+  g.stack.limit = &g.stack.root;
   ctx.next_len = 0;
   wrk_read_next();
   wrk_read_next();
-  gen_setup();
+  gen_setup(g);
   if (ctx.run_status != 0) return 1;
   if (from > 0) {
     ctx.wrk_pos = from;
@@ -184,24 +191,24 @@ int16_t gen_run_from(int64_t from) {
     ctx.next_len = 0;
     wrk_read_next();
   }
-  picture_begin();
-  cells_start();
-  ctx.ctl_put = ctx.ctl_start;
-  ctx.ctl_pos = 0;
-  put_control();
-  while (ctx.next_type != kRecEnd && !fn_one_done()) {
+  picture_begin(g);
+  cells_start(g);
+  c.ctl_put = ctx.ctl_start;
+  c.ctl_pos = 0;
+  put_control(g);
+  while (ctx.next_type != kRecEnd && !fn_one_done(g.fn)) {
     int64_t at = ctx.wrk_pos;  // where the payload of the record read next starts
     wrk_read_next();
-    if (fn_take_record(at)) dispatch_record();
+    if (fn_take_record(g, at)) dispatch_record(g);
   }
   if (ctx.run_status == 0) {
-    if (!(ctx.box_top->flags & BoxEntry::RULED)) put_rule();
-    ctx.ctl_put = ctx.ctl_end;
-    ctx.ctl_pos = -1;
-    put_control();
-    cells_finish(ctx.nas_handle, output_file_name().c_str());
+    if (!(g.stack.top->flags & BoxEntry::RULED)) put_rule(g);
+    c.ctl_put = ctx.ctl_end;
+    c.ctl_pos = -1;
+    put_control(g);
+    cells_finish(g, ctx.nas_handle, output_file_name().c_str());
   }
-  picture_end();
+  picture_end(g);
   return 0;
 }
 

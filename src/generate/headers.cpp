@@ -49,18 +49,18 @@ bool next_case(int64_t link, int64_t& at) {
 
 // The case header: one label per case record of the switch, each column's
 // border at the share of the running sums, so that rounding does not add up.
-void draw_case_header(BoxEntry& k) {
+void draw_case_header(Generation& g, BoxEntry& k) {
   int64_t saved = ctx.wrk_pos;
   int64_t at = saved - kStructRecordSize - kHeaderSize;  // the current record
-  int64_t line = ctx.out_line + 1;
-  draw(&Drawing::case_header_begin, line, k);
+  int64_t line = g.canvas.out_line + 1;
+  draw(g, &Drawing::case_header_begin, line, k);
   int64_t sum_i = 0, sum_b = 0, sum_e = 0;
   for (int64_t number = 1;; ++number) {
     StructPayload r = decode_struct(ctx.line_buf);
     sum_i += r.n_indent;
     sum_b += r.n_block;
     sum_e += r.n_empty;
-    int64_t end = share_of(sum_i, sum_b, sum_e);
+    int64_t end = share_of(g, sum_i, sum_b, sum_e);
     if (!(k.flags & BoxEntry::COLS_SET)) {
       k.width = end;
       k.text_width = end - settings.text_indent - settings.text_gap;
@@ -73,73 +73,75 @@ void draw_case_header(BoxEntry& k) {
     const char* label = is_default ? label_default() : number_text;
     char value[kCaseValueMax];
     int64_t value_len = is_default ? 0 : case_value(at, value);
-    draw(&Drawing::case_cell, k, end, label, value, value_len);
-    draw(&Drawing::bar_begin, line, k.left + end);
+    draw(g, &Drawing::case_cell, k, end, label, value, value_len);
+    draw(g, &Drawing::bar_begin, line, k.left + end);
     if (!next_case(r.link_pos, at)) break;
   }
-  draw(&Drawing::case_header_end);
+  draw(g, &Drawing::case_header_end);
   ctx.wrk_pos = saved;
   wrk_seek();
-  k.start_line = ctx.out_line;
+  k.start_line = g.canvas.out_line;
 }
 
 }  // namespace
 
-int64_t share_of(int64_t n_indent, int64_t n_block, int64_t n_empty) {
+int64_t share_of(const Generation& g, int64_t n_indent, int64_t n_block, int64_t n_empty) {
   const Settings& s = settings;
+  const Placement& p = g.place;
   int64_t t = n_block * s.block_size + (empty_absolute() ? 0 : n_empty * s.empty_size);
   // a structure without weight gives every part its fixed columns only
-  int64_t quotient = ctx.split_weight != 0 ? t * ctx.split_room / ctx.split_weight : 0;
+  int64_t quotient = p.split_weight != 0 ? t * p.split_room / p.split_weight : 0;
   return n_indent * s.indent_step + quotient + (empty_absolute() ? n_empty * s.empty_size : 0);
 }
 
-void open_branch_box() {
+void open_branch_box(Generation& g) {
   const Settings& s = settings;
-  const BoxEntry& e = *ctx.box_top;
+  Placement& p = g.place;
+  const BoxEntry& e = *g.stack.top;
   StructPayload r = decode_struct(ctx.line_buf);
-  ctx.split_weight = int64_t{r.n_block} * s.block_size;
-  ctx.split_room = e.width - int64_t{r.n_indent} * s.indent_step;
+  p.split_weight = int64_t{r.n_block} * s.block_size;
+  p.split_room = e.width - int64_t{r.n_indent} * s.indent_step;
   int64_t empty = int64_t{r.n_empty} * s.empty_size;
   if (empty_absolute())
-    ctx.split_room -= empty;
+    p.split_room -= empty;
   else
-    ctx.split_weight += empty;
-  box_push();
-  const SynNode* n = ctx.box_top->node;
-  draw(&Drawing::box_begin, n != nullptr && n->id == kIdSwitch ? BoxKind::kSwitch : BoxKind::kIf,
-       *ctx.box_top);
-  ctx.label_node = ctx.box_top->node;
-  put_label();
+    p.split_weight += empty;
+  box_push(g);
+  const SynNode* n = g.stack.top->node;
+  draw(g, &Drawing::box_begin, n != nullptr && n->id == kIdSwitch ? BoxKind::kSwitch : BoxKind::kIf,
+       *g.stack.top);
+  p.label_node = g.stack.top->node;
+  put_label(g);
 }
 
-void open_then_column() {
+void open_then_column(Generation& g) {
   StructPayload r = decode_struct(ctx.line_buf);
-  int64_t share = share_of(r.n_indent, r.n_block, r.n_empty);
-  const BoxEntry& i = *ctx.box_top;
-  box_push();
-  BoxEntry& t = *ctx.box_top;
+  int64_t share = share_of(g, r.n_indent, r.n_block, r.n_empty);
+  const BoxEntry& i = *g.stack.top;
+  box_push(g);
+  BoxEntry& t = *g.stack.top;
   t.max_line = t.start_line;
   t.flags |= BoxEntry::RULED | BoxEntry::CHAINED;
   t.width = share;
-  draw(&Drawing::branch_header, ctx.out_line + 1, t, i);
+  draw(g, &Drawing::branch_header, g.canvas.out_line + 1, t, i);
   set_text_area(t);
-  t.start_line = ctx.out_line;
-  draw(&Drawing::bar_begin, ctx.out_line, t.left + t.width);
-  draw(&Drawing::box_begin, BoxKind::kColumn, t);
+  t.start_line = g.canvas.out_line;
+  draw(g, &Drawing::bar_begin, g.canvas.out_line, t.left + t.width);
+  draw(g, &Drawing::box_begin, BoxKind::kColumn, t);
 }
 
-void open_case_column() {
-  if (ctx.box_top->flags & BoxEntry::COLS_SET) {
-    box_push_beside();
-    draw(&Drawing::box_begin, BoxKind::kNextColumn, *ctx.box_top);
+void open_case_column(Generation& g) {
+  if (g.stack.top->flags & BoxEntry::COLS_SET) {
+    box_push_beside(g);
+    draw(g, &Drawing::box_begin, BoxKind::kNextColumn, *g.stack.top);
     return;
   }
-  box_push();
-  BoxEntry& k = *ctx.box_top;
-  draw_case_header(k);
+  box_push(g);
+  BoxEntry& k = *g.stack.top;
+  draw_case_header(g, k);
   k.max_line = k.start_line;
   k.flags |= BoxEntry::RULED | BoxEntry::CHAINED;
-  draw(&Drawing::box_begin, BoxKind::kColumn, k);
+  draw(g, &Drawing::box_begin, BoxKind::kColumn, k);
 }
 
 }  // namespace kelt

@@ -16,39 +16,24 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-// A text being placed into a box. Only the state of the current line is
-// kept between two pieces, so a text of any length takes the same memory.
-struct Flow {
-  BoxEntry* box = nullptr;
-  int64_t used = 0;       // columns of the current line taken, its leading blank included
-  bool lead = false;      // the current line begins with a blank
-  bool pad = false;       // and one more, so that a page split does not cut a wide character
-  bool drawn = false;     // part of the current line is drawn; more goes on behind it
-  bool skipping = false;  // behind a cut the blanks are passed over
-  bool first_only = false;  // beside a label: the text ends with its first line
-  bool label_line = false;  // that first line goes onto the label's line
-  bool done = false;        // first_only, and the first line has ended
-};
-Flow flow;
-
 void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
   b.text_col = col;
   b.text_width = width;
 }
 
-void begin_flow(bool first_only) {
-  BoxEntry& b = *ctx.box_top;
+void begin_flow(Generation& g, bool first_only) {
+  BoxEntry& b = *g.stack.top;
   if (b.flags & BoxEntry::RULE_DUE) {
     if (b.flags & BoxEntry::RULED)
       b.flags &= static_cast<uint8_t>(~BoxEntry::RULE_DUE);
     else
-      put_rule();
+      put_rule(g);
   }
-  flow = Flow{&b};
-  flow.first_only = first_only;
+  g.place.flow = Flow{&b};
+  g.place.flow.first_only = first_only;
 }
 
-void new_line(bool lead) {
+void new_line(Flow& flow, bool lead) {
   flow.used = lead ? 1 : 0;
   flow.lead = lead;
   flow.pad = false;
@@ -57,15 +42,16 @@ void new_line(bool lead) {
 
 // Draws n bytes at the end of the current line: the first piece of a line
 // goes onto the next output line, a later one onto the line drawn last.
-void draw_piece(const char* p, int64_t n, int64_t width) {
+void draw_piece(Generation& g, const char* p, int64_t n, int64_t width) {
+  Flow& flow = g.place.flow;
   BoxEntry& b = *flow.box;
   if (flow.drawn) {
-    draw(&Drawing::text, ctx.out_line, b.text_col + flow.used - width, p, n, false);
+    draw(g, &Drawing::text, g.canvas.out_line, b.text_col + flow.used - width, p, n, false);
   } else {
-    if (flow.label_line) --ctx.out_line;
+    if (flow.label_line) --g.canvas.out_line;
     flow.label_line = false;
     int64_t col = b.text_col + (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0);
-    draw(&Drawing::text, ctx.out_line + 1, col, p, n, flow.lead);
+    draw(g, &Drawing::text, g.canvas.out_line + 1, col, p, n, flow.lead);
   }
   flow.drawn = true;
   b.flags &= static_cast<uint8_t>(~BoxEntry::RULED);
@@ -82,11 +68,12 @@ bool fits(int64_t col, int width, int64_t room) { return width <= room && !split
 
 // Takes the characters at p that fit on the current line, up to a line feed,
 // and draws them; returns behind the last one taken.
-const char* take_run(const char* p, const char* end) {
+const char* take_run(Generation& g, const char* p, const char* end) {
+  Flow& flow = g.place.flow;
   int64_t room = flow.box->text_width - flow.used;
   // a zero-width character that would begin a line stands on a blank
   if (flow.used == 0 && static_cast<unsigned char>(*p) >= 0x80 && text_char(p, end - p).width == 0) {
-    new_line(true);
+    new_line(flow, true);
     --room;
   }
   int64_t width = 0;
@@ -107,14 +94,15 @@ const char* take_run(const char* p, const char* end) {
     q += c.len;
   }
   flow.used += width;
-  if (q > p) draw_piece(p, q - p, width);
+  if (q > p) draw_piece(g, p, q - p, width);
   return q;
 }
 
 // The line ends: a line cut just before holds at least its blank.
-void end_line() {
-  if (flow.lead && !flow.drawn) draw_piece("", 0, 0);
-  new_line(false);
+void end_line(Generation& g) {
+  Flow& flow = g.place.flow;
+  if (flow.lead && !flow.drawn) draw_piece(g, "", 0, 0);
+  new_line(flow, false);
 }
 
 // The character at p does not fit on the current line. On a line that
@@ -122,36 +110,37 @@ void end_line() {
 // column on, behind a blank (one more behind the leading blank), where the
 // box has room; else it goes without the leading blank, or, wider than the
 // box, is left out. Otherwise the line is cut before it.
-const char* cut_before(const char* p, const char* end) {
+const char* cut_before(Flow& flow, const char* p, const char* end) {
   if (flow.used == (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0) && !flow.drawn) {
     TextChar c = text_char(p, end - p);
     bool room = flow.box->text_width > flow.used + c.width;
     if (!flow.pad && room && splits_wide(flow.box->text_col + flow.used, c.width)) {
       bool pad = flow.lead;
-      new_line(true);
+      new_line(flow, true);
       flow.pad = pad;
       flow.used += pad ? 1 : 0;
       return p;
     }
     if (flow.lead) {
-      new_line(false);
+      new_line(flow, false);
       return p;
     }
     return p + c.len;
   }
-  new_line(false);
+  new_line(flow, false);
   if (*p == ' ') {
     flow.skipping = true;
     return p;
   }
   // in a text width of 1 the blank would fill every line: none is put back
-  new_line(flow.box->text_width > 1);
+  new_line(flow, flow.box->text_width > 1);
   return p;
 }
 
 // Places n bytes; returns how many were taken, all of them unless the text
 // ended with its first line.
-int64_t put_piece(const char* text, int64_t n) {
+int64_t put_piece(Generation& g, const char* text, int64_t n) {
+  Flow& flow = g.place.flow;
   if (flow.box->text_width <= 0) return flow.first_only ? 0 : n;
   const char* p = text;
   const char* end = text + n;
@@ -160,17 +149,17 @@ int64_t put_piece(const char* text, int64_t n) {
       while (p < end && *p == ' ') ++p;
       if (p == end) break;
       flow.skipping = false;
-      new_line(flow.box->text_width > 1);
+      new_line(flow, flow.box->text_width > 1);
     }
-    if (*p != '\n') p = take_run(p, end);
+    if (*p != '\n') p = take_run(g, p, end);
     if (p == end) break;
     flow.done = flow.first_only;
     if (flow.done) break;
     if (*p == '\n') {
-      end_line();
+      end_line(g);
       ++p;
     } else {
-      p = cut_before(p, end);
+      p = cut_before(flow, p, end);
     }
   }
   return p - text;
@@ -178,88 +167,88 @@ int64_t put_piece(const char* text, int64_t n) {
 
 // A text that ends behind a cut, in its blanks, ends with a line of the one
 // blank that a cut line begins with.
-void end_flow() {
-  if (flow.skipping) new_line(flow.box->text_width > 1);
-  end_line();
+void end_flow(Generation& g) {
+  Flow& flow = g.place.flow;
+  if (flow.skipping) new_line(flow, flow.box->text_width > 1);
+  end_line(g);
   flow.skipping = false;
 }
 
 // Feeds the current record from byte from on, then the records that
 // continue it, until the text ends or, beside a label, its first line has.
 // Returns the bytes of the current record taken.
-int64_t feed_records(int64_t from) {
-  int64_t taken = from + put_piece(ctx.line_buf + from, ctx.rec_len - from);
-  while (!flow.done && ctx.next_type == kRecTextMore) {
+int64_t feed_records(Generation& g, int64_t from) {
+  int64_t taken = from + put_piece(g, ctx.line_buf + from, ctx.rec_len - from);
+  while (!g.place.flow.done && ctx.next_type == kRecTextMore) {
     wrk_read_next();
-    taken = put_piece(ctx.line_buf, ctx.rec_len);
+    taken = put_piece(g, ctx.line_buf, ctx.rec_len);
   }
   return taken;
 }
 
 // Places the condition (or expression) text that follows a label: its first
 // line on the label's line, the rest below it in the continuation area.
-void place_label_text(BoxEntry& b, int64_t label_len) {
+void place_label_text(Generation& g, BoxEntry& b, int64_t label_len) {
   const Settings& s = settings;
-  if (b.max_line < ctx.out_line) b.max_line = ctx.out_line;
+  if (b.max_line < g.canvas.out_line) b.max_line = g.canvas.out_line;
   wrk_read_next();
   int64_t col = b.text_col;
   int64_t width = b.text_width;
   set_text_area_to(b, col + s.text_indent + label_len, width - s.text_indent - label_len);
-  begin_flow(true);
+  begin_flow(g, true);
   // With no room beside the label nothing goes back onto its line, so the
   // text below cannot overwrite the label.
-  flow.label_line = true;
-  int64_t taken = feed_records(0);
+  g.place.flow.label_line = true;
+  int64_t taken = feed_records(g, 0);
   set_text_area_to(b, b.left + s.text_indent + s.cont_indent,
                    b.width - s.text_indent - s.cont_indent - s.text_gap);
-  begin_flow(false);
-  feed_records(taken);
-  end_flow();
+  begin_flow(g, false);
+  feed_records(g, taken);
+  end_flow(g);
 }
 
 }  // namespace
 
-void put_rule() {
-  BoxEntry& b = *ctx.box_top;
-  draw(&Drawing::rule, ctx.out_line + 1, b);
+void put_rule(Generation& g) {
+  BoxEntry& b = *g.stack.top;
+  draw(g, &Drawing::rule, g.canvas.out_line + 1, b);
   b.flags = static_cast<uint8_t>((b.flags | BoxEntry::RULED) & ~BoxEntry::RULE_DUE);
 }
 
-void put_text_box() {
-  text_flow_begin();
-  text_flow_put(ctx.put_text, ctx.text_len);
-  text_flow_end();
+void put_text_box(Generation& g, const char* text, int64_t n) {
+  text_flow_begin(g);
+  text_flow_put(g, text, n);
+  text_flow_end(g);
 }
 
-void put_text_records(int64_t from) {
-  begin_flow(false);
-  feed_records(from);
-  end_flow();
+void put_text_records(Generation& g, int64_t from) {
+  begin_flow(g, false);
+  feed_records(g, from);
+  end_flow(g);
 }
 
-void text_flow_begin() { begin_flow(false); }
-void text_flow_put(const char* text, int64_t n) { put_piece(text, n); }
-void text_flow_end() { end_flow(); }
+void text_flow_begin(Generation& g) { begin_flow(g, false); }
+void text_flow_put(Generation& g, const char* text, int64_t n) { put_piece(g, text, n); }
+void text_flow_end(Generation& g) { end_flow(g); }
 
-void put_label() {
-  const char* label = ctx.label_node != nullptr ? ctx.label_node->text : "";
-  put_label_text(label, static_cast<int64_t>(std::strlen(label)));
+void put_label(Generation& g) {
+  const SynNode* node = g.place.label_node;
+  const char* label = node != nullptr ? node->text : "";
+  put_label_text(g, label, static_cast<int64_t>(std::strlen(label)));
 }
 
-void put_label_text(const char* label, int64_t len) {
-  BoxEntry& b = *ctx.box_top;
+void put_label_text(Generation& g, const char* label, int64_t len) {
+  BoxEntry& b = *g.stack.top;
   std::memmove(ctx.line_buf, label, static_cast<size_t>(len));
-  ctx.put_text = ctx.line_buf;
-  ctx.text_len = len;
-  draw(&Drawing::label_begin);
-  put_text_box();
+  draw(g, &Drawing::label_begin);
+  put_text_box(g, ctx.line_buf, len);
   if (ctx.next_type == kRecText) {
-    place_label_text(b, len);
+    place_label_text(g, b, len);
   } else {
     const Settings& s = settings;
     set_text_area_to(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
   }
-  draw(&Drawing::label_end);
+  draw(g, &Drawing::label_end);
 }
 
 }  // namespace kelt

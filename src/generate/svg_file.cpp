@@ -81,10 +81,6 @@ bool SvgFile::finish(int64_t height) {
   return true;
 }
 
-void SvgFile::remove() {
-  drop();
-}
-
 void SvgFile::drop() {
   if (!named_.empty() && handle_ >= 0) {
     ::close(handle_);

@@ -12,6 +12,12 @@ namespace kelt {
 
 class SvgFile {
  public:
+  SvgFile() = default;
+  SvgFile(const SvgFile&) = delete;
+  SvgFile& operator=(const SvgFile&) = delete;
+  // A picture that is not finished is removed; the file of its name stays.
+  ~SvgFile() { drop(); }
+
   // Creates <base>.svg; a name that leads to the source, the workfile or the
   // drawing is refused. A failure is reported; false then.
   bool create();
@@ -32,8 +38,6 @@ class SvgFile {
   // Writes the rest and the height into its places, and closes the file;
   // false when the picture failed.
   bool finish(int64_t height);
-  // Removes a picture that is not finished; the file of its name stays.
-  void remove();
 
  private:
   bool flush();

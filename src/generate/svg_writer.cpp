@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,13 +9,13 @@
 
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
-#include "generate/column_stack.h"
 #include "generate/display_width.h"
 #include "generate/drawing.h"
 #include "generate/functions.h"
 #include "generate/source_lines.h"
 #include "generate/svg_file.h"
 #include "generate/svg_geometry.h"
+#include "generate/xml_escape.h"
 #include "run/context.h"
 #include "run/settings.h"
 #include "workfile/comment_map.h"
@@ -60,7 +59,6 @@ constexpr const char* kBoxClass[] = {"nsd-block", "nsd-if", "nsd-switch", "nsd-l
 constexpr const char* kLabelClass = "nsd-label";
 
 int64_t x_mid(int64_t col) { return col * kCell + kCell / 2; }
-int64_t right_border() { return box_root.left + box_root.width; }
 
 // The width in units of n characters of text: what the text elements'
 // textLength says and the headers are fitted to.
@@ -95,47 +93,6 @@ class Tag {
   char* end_ = bytes_;
 };
 
-// The length of the UTF-8 sequence at p (at most n bytes) that XML takes as
-// one character, or 0 when the bytes there are no such sequence.
-int xml_utf8_length(const unsigned char* p, int64_t n) {
-  int len = utf8_length(p, n);
-  if (len == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;  // U+FFFE, U+FFFF
-  return len;
-}
-
-}  // namespace
-
-void put_escaped(std::string& out, const char* text, int64_t n) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  for (int64_t i = 0; i < n;) {
-    unsigned char c = p[i];
-    if (c >= 0x80) {
-      if (int len = xml_utf8_length(p + i, n - i); len > 0) {
-        out.append(text + i, static_cast<size_t>(len));
-        i += len;
-        continue;
-      }
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '\t') {
-      out += ' ';
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out += static_cast<char>(c);
-    }
-    ++i;
-  }
-}
-
-namespace {
-
 // Whether a byte is printable ASCII that XML character data holds as it is.
 bool is_verbatim(char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&'; }
 
@@ -154,10 +111,6 @@ void put_drawn(std::string& out, const char* text, int64_t n) {
     i = run + c.len;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The place of the text drawing's lines in the picture, for the lines of one
 // box: line `line` begins at y, and every further line kLine below. A header
@@ -247,22 +200,27 @@ std::string header_label_text(const char* label) {
   return label;
 }
 
-// The SVG picture. Lines and text are written as their steps come, every
-// box a group of its kind's class; a vertical line is written when it ends,
-// since only then its length is known. The label and condition of an if or
-// switch wait until its header is drawn, which places them.
+}  // namespace
+
+// The SVG picture of generation g. Lines and text are written as their steps
+// come, every box a group of its kind's class; a vertical line is written
+// when it ends, since only then its length is known. The label and
+// condition of an if or switch wait until its header is drawn, which places
+// them. An unfinished picture is removed with its writer.
 class SvgWriter {
  public:
+  explicit SvgWriter(Generation& g) : g_(g) {}
+
   bool start() {
     if (!file_.create()) return false;
     bars_.clear();
-    levels_.assign(1, Level{&box_root});
+    levels_.assign(1, Level{&root()});
     holding_ = false;
     held_.clear();
     max_y_ = 0;
     label_piece_ = -1;
     pending_group_ = nullptr;
-    int64_t width = (ctx.line_len - 2) * kCell;
+    int64_t width = (g_.canvas.line_len - 2) * kCell;
     buf_ += kHead;
     Tag().lit(" width=\"").num(width).lit("\" height=\"").to(buf_);
     file_.keep_height_place();
@@ -272,13 +230,11 @@ class SvgWriter {
     put_title();
     buf_ += kStyle;
     int64_t first = levels_[0].mid_of(1);
-    bars_[box_root.left] = first;
+    bars_[root().left] = first;
     bars_[right_border()] = first;
     return true;
   }
 
-  // A run that ends from inside a phase leaves no unfinished picture.
-  void remove_unfinished() { file_.remove(); }
   void name(const std::string& name) { file_.name(name); }
 
   // Ends every line still open on the last line, and writes the height.
@@ -311,7 +267,7 @@ class SvgWriter {
   void text(int64_t line, int64_t col, const char* text, int64_t n, bool) {
     // the text drawing cuts text at the box; here it also stays inside the
     // drawing: from and to are byte positions, col the column of from
-    int64_t from = bytes_within(text, n, std::max<int64_t>(box_root.left + 1 - col, 0));
+    int64_t from = bytes_within(text, n, std::max<int64_t>(root().left + 1 - col, 0));
     col += display_width(text, from);
     int64_t to = from + bytes_within(text + from, n - from, right_border() - col);
     int64_t shown = to;
@@ -336,7 +292,7 @@ class SvgWriter {
   }
 
   void bar_begin(int64_t line, int64_t col) {
-    if (col < box_root.left || col > right_border()) return;
+    if (col < root().left || col > right_border()) return;
     bars_.emplace(col, case_header_due_ && line == header_line_ ? kPendingBar : mid_of(line));
   }
 
@@ -476,13 +432,15 @@ class SvgWriter {
   }
 
  private:
-  static int64_t clip(int64_t col) { return std::clamp(col, box_root.left, right_border()); }
+  const BoxEntry& root() const { return g_.stack.root; }
+  int64_t right_border() const { return root().left + root().width; }
+  int64_t clip(int64_t col) const { return std::clamp(col, root().left, right_border()); }
   int64_t mid_of(int64_t line) const { return levels_.back().mid_of(line); }
 
   // The title names the source file, and the functions drawn with -f.
   void put_title() {
     std::string title = ctx.src_name.substr(ctx.src_name.rfind('/') + 1);
-    std::string names = fn_names();
+    std::string names = fn_names(g_.fn);
     if (!names.empty()) title += ": " + names;
     buf_ += "<title>";
     put_escaped(buf_, title.data(), static_cast<int64_t>(title.size()));
@@ -530,7 +488,7 @@ class SvgWriter {
     }
     if (box.end_at >= 0) {
       std::string last = std::to_string(box.last_line > 0 ? box.last_line : record_source_line());
-      if (!file_.rewrite(box.end_at, last)) writers()[1] = nullptr;
+      if (!file_.rewrite(box.end_at, last)) g_.writers[1] = nullptr;
     }
     buf_ += "</g>\n";
   }
@@ -751,9 +709,10 @@ class SvgWriter {
   // Writes the buffer out when it is full; a failed write ends the picture
   // (the drawing goes on).
   void spill() {
-    if (!file_.spill()) writers()[1] = nullptr;
+    if (!file_.spill()) g_.writers[1] = nullptr;
   }
 
+  Generation& g_;
   SvgFile file_;
   std::string& buf_ = file_.buffer();
   int64_t max_y_ = 0;  // the lowest point drawn
@@ -776,49 +735,54 @@ class SvgWriter {
   std::vector<std::string> cell_texts_;
 };
 
-SvgWriter picture;
+void SvgWriterFree::operator()(SvgWriter* writer) const { delete writer; }
 
-void remove_unfinished_picture() { picture.remove_unfinished(); }
+namespace {
 
 const Drawing kSvgDrawing = {
-    .rule = [](int64_t line, const BoxEntry& b) { picture.rule(line, b); },
-    .text = [](int64_t line, int64_t col, const char* text, int64_t n, bool lead_blank) {
-      picture.text(line, col, text, n, lead_blank);
+    .rule = [](Generation& g, int64_t line, const BoxEntry& b) { g.picture->rule(line, b); },
+    .text = [](Generation& g, int64_t line, int64_t col, const char* text, int64_t n, bool lead_blank) {
+      g.picture->text(line, col, text, n, lead_blank);
     },
-    .bar_begin = [](int64_t line, int64_t col) { picture.bar_begin(line, col); },
-    .bar_end = [](int64_t line, int64_t col) { picture.bar_end(line, col); },
-    .fill = [](const BoxEntry&, int64_t, int64_t) {},  // the columns beside have their own lines
-    .box_begin = [](BoxKind kind, const BoxEntry& b) { picture.box_begin(kind, b); },
-    .box_end = [](const BoxEntry& b) { picture.box_end(b); },
-    .text_begin = [] { picture.text_begin(); },
-    .text_end = [] { picture.text_end(); },
-    .label_begin = [] { picture.label_begin(); },
-    .label_end = [] { picture.label_end(); },
-    .branch_header = [](int64_t line, const BoxEntry& t, const BoxEntry& i) {
-      picture.branch_header(line, t, i);
+    .bar_begin = [](Generation& g, int64_t line, int64_t col) { g.picture->bar_begin(line, col); },
+    .bar_end = [](Generation& g, int64_t line, int64_t col) { g.picture->bar_end(line, col); },
+    // the columns beside have their own lines
+    .fill = [](Generation&, const BoxEntry&, int64_t, int64_t) {},
+    .box_begin = [](Generation& g, BoxKind kind, const BoxEntry& b) { g.picture->box_begin(kind, b); },
+    .box_end = [](Generation& g, const BoxEntry& b) { g.picture->box_end(b); },
+    .text_begin = [](Generation& g) { g.picture->text_begin(); },
+    .text_end = [](Generation& g) { g.picture->text_end(); },
+    .label_begin = [](Generation& g) { g.picture->label_begin(); },
+    .label_end = [](Generation& g) { g.picture->label_end(); },
+    .branch_header = [](Generation& g, int64_t line, const BoxEntry& t, const BoxEntry& i) {
+      g.picture->branch_header(line, t, i);
     },
-    .case_header_begin = [](int64_t line, const BoxEntry& k) { picture.case_header_begin(line, k); },
-    .case_cell = [](const BoxEntry& k, int64_t end, const char* label, const char* value, int64_t n) {
-      picture.case_cell(k, end, label, value, n);
+    .case_header_begin = [](Generation& g, int64_t line, const BoxEntry& k) {
+      g.picture->case_header_begin(line, k);
     },
-    .case_header_end = [] { picture.case_header_end(); },
+    .case_cell = [](Generation& g, const BoxEntry& k, int64_t end, const char* label, const char* value,
+                    int64_t n) { g.picture->case_cell(k, end, label, value, n); },
+    .case_header_end = [](Generation& g) { g.picture->case_header_end(); },
 };
+
+SvgWriter& writer_of(Generation& g) {
+  if (!g.picture) g.picture.reset(new SvgWriter(g));
+  return *g.picture;
+}
 
 }  // namespace
 
-void picture_begin() {
+void picture_begin(Generation& g) {
   if (!(ctx.out_flags & kPicture)) return;
-  static const bool at_exit = std::atexit(remove_unfinished_picture) == 0;
-  (void)at_exit;
-  if (picture.start()) writers()[1] = &kSvgDrawing;
+  if (writer_of(g).start()) g.writers[1] = &kSvgDrawing;
 }
 
-void picture_to(const std::string& name) { picture.name(name); }
+void picture_to(Generation& g, const std::string& name) { writer_of(g).name(name); }
 
-void picture_end() {
-  if (writers()[1] != &kSvgDrawing) return;
-  picture.finish(ctx.file_lines);
-  writers()[1] = nullptr;
+void picture_end(Generation& g) {
+  if (g.writers[1] != &kSvgDrawing) return;
+  g.picture->finish(g.canvas.file_lines);
+  g.writers[1] = nullptr;
 }
 
 }  // namespace kelt

@@ -10,7 +10,6 @@
 namespace kelt {
 
 struct NestEntry;
-struct BoxEntry;
 
 inline constexpr int kLineBufSize = 2000;
 inline constexpr int kWbufSize = 2000;
@@ -68,30 +67,16 @@ struct RunCtx {
   SynNode* end_node = nullptr;
   NestEntry* nest_top = nullptr;
   NestEntry* nest_limit = nullptr;
-  BoxEntry* box_top = nullptr;
-  BoxEntry* box_limit = nullptr;
-  const char* put_text = nullptr;
-  char* work_line = nullptr;
-  char* frame_line = nullptr;
-  char* seg_start = nullptr;
-  char* seg_end = nullptr;
-  const char* ctl_put = nullptr;
   const char* ctl_start = nullptr;
   const char* ctl_end = nullptr;
   const char* ctl_page = nullptr;
   uint16_t (*hook_fn)() = nullptr;
-  SynNode* label_node = nullptr;
   char* msg_buf = nullptr;
   char end_pointer[13] = "Ende Pointer";
 
   // integers that count lines, offsets and columns; wide enough for any drawing
   int64_t line_no = 0;
   int64_t wrk_pos = 0;
-  int64_t out_line = 0;
-  int64_t file_lines = 0;
-  int64_t split_room = 0;
-  int64_t split_weight = 0;
-  int64_t ctl_pos = 0;
   // #if groups with -m: open ones read in their first branch; the depth of
   // the skipped branch being read (0: none)
   int64_t cond_read = 0;
@@ -109,12 +94,9 @@ struct RunCtx {
   int nas_mode = 0;
   int16_t init_step = 0;
   int64_t text_len = 0;
-  int64_t line_len = 0;
   int64_t next_len = 0;
   int64_t rec_len = 0;
-  int64_t seg_col = 0;
   int64_t page_count = 0;
-  int64_t out_base = 0;
   int16_t page_width = 0;
   int16_t text_state = 0;
   int64_t init_braces = 0;

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/exit_codes.h"
+#include "base/failure.h"
 #include "generate/cells.h"
 #include "generate/display_width.h"
 #include "run/context.h"
@@ -28,9 +29,6 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-constexpr int kExitReopen = 254;
-constexpr int kExitSlice = 3;
-
 // How a failure on one of the files is reported: the error text after the
 // system error line, and the exit code.
 struct FileRole {
@@ -43,7 +41,7 @@ constexpr FileRole kSlice = {kErrSlice, kExitSlice};
 [[noreturn]] void fail(const char* call, FileRole role) {
   print_sys_error(call);
   print_err(role.err);
-  std::exit(role.exit_code);
+  fail_run(role.exit_code);
 }
 
 // The drawing passes through the split in blocks: the output is read in
@@ -293,7 +291,7 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_
   }
 }
 
-void write_slices(const std::vector<std::string>& names) {
+void write_slices(const Generation& g, const std::vector<std::string>& names) {
   File in = open_file(output_file_name(), "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
@@ -303,7 +301,7 @@ void write_slices(const std::vector<std::string>& names) {
   LineReader reader(in.get());
   std::string_view line;
   // without characters of more bytes, every byte of a line is one column
-  bool by_columns = cells_kept();
+  bool by_columns = cells_kept(g);
   while (reader.next(line)) slice_line(line, slices, by_columns);
   for (TextWriter& slice : slices) slice.close();
 }
@@ -332,12 +330,12 @@ void join_slices(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void page_split() {
+void page_split(const Generation& g) {
   // the slices go beside the output, named from its base
   std::string base = ctx.nas_name.substr(0, base_length(ctx.nas_name));
   std::vector<std::string> names;
   for (int64_t i = 0; i < ctx.page_count; ++i) names.push_back(slice_name(base, i));
-  write_slices(names);
+  write_slices(g, names);
   join_slices(names);
   // a slice that cannot be removed is left behind: the run says so
   bool removed = true;
@@ -346,7 +344,9 @@ void page_split() {
     print_sys_error("unlink");
     removed = false;
   }
-  if (!removed) std::exit(kExitSlice);
+  if (!removed) fail_run(kExitSlice);
 }
+
+void page_split() { page_split(legacy_generation()); }
 
 }  // namespace kelt

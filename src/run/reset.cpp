@@ -11,8 +11,8 @@
 #include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
-#include "generate/column_stack.h"
 #include "generate/functions.h"
+#include "generate/generation_state.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/names.h"
@@ -42,14 +42,6 @@ void release_nest_pools() {
   }
 }
 
-void release_box_pools() {
-  for (BoxEntry* e = ctx.box_top; e != nullptr && e != &box_root;) {
-    BoxEntry* parent = e->parent;
-    if (e->flags & BoxEntry::POOL_HEAD) delete[] e;
-    e = parent;
-  }
-}
-
 void close_files() {
   if (ctx.src_file != nullptr) std::fclose(ctx.src_file);
   if (ctx.wrk_handle >= 0) ::close(ctx.wrk_handle);
@@ -57,16 +49,15 @@ void close_files() {
 }
 
 void release_buffers() {
-  for (char* buffer : {ctx.line_buf, ctx.wbuf.base, ctx.text_buf, ctx.msg_buf, ctx.work_line,
-                       ctx.frame_line})
-    std::free(buffer);
+  for (char* buffer : {ctx.line_buf, ctx.wbuf.base, ctx.text_buf, ctx.msg_buf}) std::free(buffer);
 }
 
 }  // namespace
 
 void run_reset() {
   release_nest_pools();
-  release_box_pools();
+  // before the output closes: the lines that wait still go to it
+  reset_legacy_generation();
   close_files();
   wrk_forget();
   release_buffers();
@@ -76,7 +67,6 @@ void run_reset() {
   lmap_close();
   cmap_close();
   macro_reset();
-  box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
   set_output_dir("");

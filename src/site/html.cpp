@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "generate/svg_writer.h"
+#include "generate/xml_escape.h"
 
 namespace kelt {
 

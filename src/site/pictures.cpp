@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "base/exit_codes.h"
 #include "generate/functions.h"
 #include "generate/generate.h"
 #include "generate/svg_writer.h"
@@ -24,60 +22,57 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-std::vector<DrawnFunction> functions;
-std::string picture_dir;
-
-// The text drawing of a function alone is not kept: it goes to an unnamed
-// scratch file, emptied after each function.
-struct Scratch {
-  std::FILE* file = std::tmpfile();
-  ~Scratch() {
-    if (file != nullptr) std::fclose(file);
+// The drawing of the whole file keeps its own sizes for the page split. The
+// text drawing of a function alone is laid out for its picture's geometry,
+// but not written.
+class WholeDrawing {
+ public:
+  explicit WholeDrawing(Generation& g)
+      : g_(g),
+        page_count_(ctx.page_count),
+        line_len_(g.canvas.line_len),
+        file_lines_(g.canvas.file_lines),
+        run_status_(ctx.run_status) {
+    g.canvas.written = false;
   }
-};
-
-// The drawing of the whole file keeps its own sizes for the page split.
-struct WholeDrawing {
-  int64_t page_count = ctx.page_count;
-  int64_t line_len = ctx.line_len;
-  int64_t file_lines = ctx.file_lines;
-  int nas_handle = ctx.nas_handle;
-  uint8_t run_status = ctx.run_status;
+  WholeDrawing(const WholeDrawing&) = delete;
+  WholeDrawing& operator=(const WholeDrawing&) = delete;
   ~WholeDrawing() {
-    ctx.page_count = page_count;
-    ctx.line_len = line_len;
-    ctx.file_lines = file_lines;
-    ctx.nas_handle = nas_handle;
-    ctx.run_status = run_status;
-    picture_to("");
+    ctx.page_count = page_count_;
+    g_.canvas.line_len = line_len_;
+    g_.canvas.file_lines = file_lines_;
+    g_.canvas.written = true;
+    ctx.run_status = run_status_;
+    picture_to(g_, "");
   }
+
+ private:
+  Generation& g_;
+  int64_t page_count_;
+  int64_t line_len_;
+  int64_t file_lines_;
+  uint8_t run_status_;
 };
 
-void draw_alone(const FunctionEntry& e, int64_t from, const std::string& name, int scratch) {
-  fn_draw_one(e);
-  picture_to(name);
-  ctx.nas_handle = scratch;
+void draw_alone(Generation& g, const FunctionEntry& e, int64_t from, const std::string& name) {
+  fn_draw_one(g.fn, e);
+  picture_to(g, name);
   ctx.run_status = 0;
-  gen_run_from(from);
-  if (::ftruncate(scratch, 0) != 0) fatal_sys_error("write", kExitFatal);
+  gen_run_from(g, from);
 }
 
 }  // namespace
 
-std::vector<DrawnFunction>& drawn_functions() { return functions; }
-
-void site_pictures() {
-  functions.clear();
+void site_pictures(Generation& g, SitePictures& p) {
+  p.functions.clear();
   // a file left open draws the functions that closed
   bool drawable = ctx.run_status == 0 || ctx.run_status == kStatusOpen;
   if (!site_on() || !drawable || !fidx_is_open()) return;
-  Scratch scratch;
-  if (scratch.file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
   // inside the run's private directory, which goes with the run
-  picture_dir = site_run_state.records + "/p" + std::to_string(::getpid());
-  if (::mkdir(picture_dir.c_str(), 0700) != 0) fatal_sys_error("mkdir", kExitFatal);
-  remove_on_stop(picture_dir.c_str());
-  WholeDrawing whole;
+  p.dir = site_run_state.records + "/p" + std::to_string(::getpid());
+  if (::mkdir(p.dir.c_str(), 0700) != 0) fatal_sys_error("mkdir", kExitFatal);
+  remove_on_stop(p.dir.c_str());
+  WholeDrawing whole(g);
   fidx_rewind();
   FunctionEntry e;
   int64_t from = 0;  // the first record that the next function's drawing reads
@@ -92,25 +87,34 @@ void site_pictures() {
     d.f.pages = e.closed ? pages_for(d.f.width) : 0;
     d.end_line = e.closed ? lmap_line(e.end_pos - 1) : e.end_line;
     if (d.f.width > 0) {
-      d.picture = picture_dir + "/f" + std::to_string(functions.size()) + ".svg";
-      draw_alone(e, from, d.picture, ::fileno(scratch.file));
+      d.picture = p.dir + "/f" + std::to_string(p.functions.size()) + ".svg";
+      draw_alone(g, e, from, d.picture);
     }
     if (e.closed) from = e.end_pos;
-    functions.push_back(std::move(d));
+    p.functions.push_back(std::move(d));
   }
-  fn_reset();
+  fn_reset(g.fn);
 }
 
-void remove_pictures() {
-  for (const DrawnFunction& d : functions) {
+void remove_pictures(SitePictures& p) {
+  for (const DrawnFunction& d : p.functions) {
     if (!d.picture.empty()) ::unlink(d.picture.c_str());
   }
-  if (!picture_dir.empty()) {
-    keep_on_stop(picture_dir.c_str());
-    ::rmdir(picture_dir.c_str());
+  if (!p.dir.empty()) {
+    keep_on_stop(p.dir.c_str());
+    ::rmdir(p.dir.c_str());
   }
-  picture_dir.clear();
-  functions.clear();
+  p.dir.clear();
+  p.functions.clear();
 }
+
+SitePictures& legacy_site_pictures() {
+  static SitePictures pictures;
+  return pictures;
+}
+
+void site_pictures() { site_pictures(legacy_generation(), legacy_site_pictures()); }
+std::vector<DrawnFunction>& drawn_functions() { return legacy_site_pictures().functions; }
+void remove_pictures() { remove_pictures(legacy_site_pictures()); }
 
 }  // namespace kelt

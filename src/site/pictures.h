@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/generation_state.h"
 #include "site/source_page.h"
 
 namespace kelt {
@@ -17,12 +18,24 @@ struct DrawnFunction {
   std::string picture;  // empty for a function without structure to draw
 };
 
-// Called by the run driver right after the generation, while the workfile
+// The pictures of one source's page, and their directory.
+struct SitePictures {
+  std::vector<DrawnFunction> functions;  // in source order
+  std::string dir;
+};
+
+// Called by the run driver right after the generation g, while the workfile
 // is open; draws nothing unless the site is being made.
+void site_pictures(Generation& g, SitePictures& p);
+// Removes the pictures and their directory.
+void remove_pictures(SitePictures& p);
+
+// transitional: until the driver passes the state
+SitePictures& legacy_site_pictures();
+// transitional: until the driver passes the state
 void site_pictures();
 // The functions drawn by site_pictures, in source order.
 std::vector<DrawnFunction>& drawn_functions();
-// Removes the pictures and their directory.
 void remove_pictures();
 
 }  // namespace kelt

@@ -21,31 +21,35 @@
 namespace kelt::test {
 namespace {
 
-// In the child: a drawing of one page of 40 columns (-x) with the outermost
-// box innermost and prog.nas open as the output.
-void setup_canvas() {
+// In the child: a generation of one page of 40 columns (-x) with the
+// outermost box innermost and prog.nas open as the output.
+Generation& setup_canvas() {
   settings.page_width = 40;
   settings.ctl_table[kCtlStart] = "";
   settings.ctl_table[kCtlEnd] = "";
   if (ctx_init() != 0) std::_Exit(124);
   const unsigned char root[12] = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0};
   std::memcpy(run_ctx.line_buf, root, sizeof root);
-  gen_setup();
-  run_ctx.box_top = &box_root;
-  run_ctx.box_limit = &box_root;
+  // the child's own: it ends at the child's exit, when the lines that wait
+  // go out
+  static Generation g;
+  gen_setup(g);
+  g.stack.top = &g.stack.root;
+  g.stack.limit = &g.stack.root;
   run_ctx.nas_handle = ::open("prog.nas", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  return g;
 }
 
 TEST(Canvas, SegmentThatEndsBeforeItBeginsWritesNothing) {
   Sandbox sandbox;
   RunResult r = sandbox.run_child([] {
-    setup_canvas();
-    box_root.max_line = 5;  // line 1 exists across the box: only the segment goes out
-    copy_frame();
-    set_segment(10);
-    end_segment(5);
-    put_line();
-    std::printf("out_line=%lld\n", static_cast<long long>(run_ctx.out_line));
+    Generation& g = setup_canvas();
+    g.stack.root.max_line = 5;  // line 1 exists across the box: only the segment goes out
+    copy_frame(g.canvas);
+    set_segment(g.canvas, 10);
+    end_segment(g.canvas, 5);
+    put_line(g);
+    std::printf("out_line=%lld\n", static_cast<long long>(g.canvas.out_line));
   });
   EXPECT_EQ(r.out, "out_line=1\n");
   EXPECT_EQ(sandbox.read("prog.nas"), "");
@@ -56,14 +60,14 @@ TEST(Canvas, SegmentThatEndsBeforeItBeginsWritesNothing) {
 TEST(Canvas, LinesBeyondFourGibibytesGoToTheirOffset) {
   Sandbox sandbox;
   RunResult r = sandbox.run_child([] {
-    setup_canvas();
-    box_root.max_line = 200000000;
-    run_ctx.out_line = 120000000;
-    copy_frame();
-    std::memcpy(run_ctx.work_line + 10, "HELLO", 5);
-    set_segment(10);
-    end_segment(15);
-    put_line();
+    Generation& g = setup_canvas();
+    g.stack.root.max_line = 200000000;
+    g.canvas.out_line = 120000000;
+    copy_frame(g.canvas);
+    std::memcpy(g.canvas.work_line + 10, "HELLO", 5);
+    set_segment(g.canvas, 10);
+    end_segment(g.canvas, 15);
+    put_line(g);
   });
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const long long offset = 120000000LL * 40 + 10;
@@ -82,15 +86,13 @@ TEST(Canvas, LinesBeyondFourGibibytesGoToTheirOffset) {
 TEST(Canvas, DueRuleIsDrawnBeforeTextIsDropped) {
   Sandbox sandbox;
   RunResult r = sandbox.run_child([] {
-    setup_canvas();
-    box_root.width = 3;
-    set_text_area(box_root);
-    box_root.flags = BoxEntry::RULE_DUE;
-    run_ctx.put_text = "abc";
-    run_ctx.text_len = 3;
-    put_text_box();
-    std::printf("out_line=%lld ruled=%d\n", static_cast<long long>(run_ctx.out_line),
-                box_root.flags & BoxEntry::RULED);
+    Generation& g = setup_canvas();
+    g.stack.root.width = 3;
+    set_text_area(g.stack.root);
+    g.stack.root.flags = BoxEntry::RULE_DUE;
+    put_text_box(g, "abc", 3);
+    std::printf("out_line=%lld ruled=%d\n", static_cast<long long>(g.canvas.out_line),
+                g.stack.root.flags & BoxEntry::RULED);
   });
   EXPECT_EQ(r.out, "out_line=1 ruled=1\n");
   EXPECT_EQ(sandbox.read("prog.nas"), drawing({"  +--+                              |"}, false));
@@ -101,17 +103,17 @@ TEST(Canvas, DueRuleIsDrawnBeforeTextIsDropped) {
 TEST(ColumnStack, EveryHundredthEntryOpensAPool) {
   Sandbox sandbox;
   RunResult r = sandbox.run_child([] {
-    setup_canvas();
+    Generation& g = setup_canvas();
     std::memset(run_ctx.line_buf, 0, 12);  // records of no node
     std::string heads;
     for (int depth = 1; depth <= 101; ++depth) {
-      box_push();
-      if (run_ctx.box_top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(depth) + " ";
+      box_push(g);
+      if (g.stack.top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(depth) + " ";
     }
-    box_pop();
-    std::printf("heads=%slimit_is_top=%d ", heads.c_str(), run_ctx.box_limit == run_ctx.box_top);
-    box_push();
-    std::printf("again=%d\n", (run_ctx.box_top->flags & BoxEntry::POOL_HEAD) != 0);
+    box_pop(g);
+    std::printf("heads=%slimit_is_top=%d ", heads.c_str(), g.stack.limit == g.stack.top);
+    box_push(g);
+    std::printf("again=%d\n", (g.stack.top->flags & BoxEntry::POOL_HEAD) != 0);
   });
   EXPECT_EQ(r.out, "heads=1 101 limit_is_top=1 again=1\n");
 }
@@ -121,18 +123,18 @@ TEST(ColumnStack, EveryHundredthEntryOpensAPool) {
 TEST(ColumnStack, ChainOfColumnsAcrossPools) {
   Sandbox sandbox;
   RunResult r = sandbox.run_child([] {
-    setup_canvas();
+    Generation& g = setup_canvas();
     std::memset(run_ctx.line_buf, 0, 12);
-    box_push();
-    run_ctx.box_top->flags |= BoxEntry::CHAINED;
-    std::string heads = (run_ctx.box_top->flags & BoxEntry::POOL_HEAD) ? "1 " : "";
+    box_push(g);
+    g.stack.top->flags |= BoxEntry::CHAINED;
+    std::string heads = (g.stack.top->flags & BoxEntry::POOL_HEAD) ? "1 " : "";
     for (int column = 2; column <= 150; ++column) {
-      box_push_beside();
-      if (run_ctx.box_top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(column) + " ";
+      box_push_beside(g);
+      if (g.stack.top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(column) + " ";
     }
-    box_pop();
+    box_pop(g);
     std::printf("heads=%sat_root=%d\n", heads.c_str(),
-                run_ctx.box_top == &box_root && run_ctx.box_limit == &box_root);
+                g.stack.top == &g.stack.root && g.stack.limit == &g.stack.root);
   });
   EXPECT_EQ(r.out, "heads=1 101 at_root=1\n");
 }

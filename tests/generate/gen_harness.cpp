@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "base/failure.h"
 #include "generate/generate.h"
 #include "run/context.h"
 #include "run/page_split.h"
@@ -85,26 +87,39 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
                          const GenOptions& options) {
   sandbox.write("prog.wrk", workfile);
   return sandbox.run_child([&] {
-    settings.page_width = static_cast<int16_t>(options.page_width);
-    if (!options.controls) {
-      settings.ctl_table[kCtlStart] = "";
-      settings.ctl_table[kCtlEnd] = "";
-    }
-    run_ctx.out_flags = options.out_flags;
-    run_ctx.src_name = "prog.c";
-    run_ctx.nas_name = "prog.nas";
-    if (ctx_init() != 0) std::_Exit(124);
-    run_ctx.wrk_handle = open_or_die("prog.wrk", O_RDWR);
-    ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));
-    run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
-    if (options.before) options.before();
-    int result = gen_run();
-    ::close(run_ctx.nas_handle);
-    if (options.split) page_split();
-    std::printf("%s\n", summary(result, static_cast<long long>(run_ctx.page_count),
-                                run_ctx.run_status)
-                            .c_str());
+    exit_on_failure([&] {
+      settings.page_width = static_cast<int16_t>(options.page_width);
+      if (!options.controls) {
+        settings.ctl_table[kCtlStart] = "";
+        settings.ctl_table[kCtlEnd] = "";
+      }
+      run_ctx.out_flags = options.out_flags;
+      run_ctx.src_name = "prog.c";
+      run_ctx.nas_name = "prog.nas";
+      if (ctx_init() != 0) std::_Exit(124);
+      run_ctx.wrk_handle = open_or_die("prog.wrk", O_RDWR);
+      ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));
+      run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
+      if (options.before) options.before();
+      // the child's own: it ends at the child's exit
+      static Generation generation;
+      generation.canvas.written = options.text_written;
+      int result = gen_run(generation);
+      ::close(run_ctx.nas_handle);
+      if (options.split) page_split(generation);
+      std::printf("%s\n", summary(result, static_cast<long long>(run_ctx.page_count),
+                                  run_ctx.run_status)
+                              .c_str());
+    });
   });
+}
+
+void exit_on_failure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunFailure& failure) {
+    std::exit(failure.exit_code);
+  }
 }
 
 std::string summary(int result, long long pages, int status) {

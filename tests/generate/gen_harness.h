@@ -37,6 +37,8 @@ struct GenOptions {
   uint8_t out_flags = 0;
   // runs page_split on the closed output after the generation
   bool split = false;
+  // false: the text drawing is laid out, as for a site's picture, but not written
+  bool text_written = true;
   // called in the child right before gen_run (resource limits and the like)
   std::function<void()> before;
 };
@@ -46,6 +48,10 @@ struct GenOptions {
 // the line "gen_run=R pages=P status=S".
 RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
                          const GenOptions& options);
+
+// Runs step in a child; a failure that ends the run ends the child with its
+// exit code, as the caller of a run does.
+void exit_on_failure(const std::function<void()>& step);
 
 // The closing line run_generation's child prints.
 std::string summary(int result, long long pages, int status);

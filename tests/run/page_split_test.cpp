@@ -29,18 +29,21 @@ struct Split {
 // Runs page_split in a child on the output file as the sandbox holds it.
 RunResult run_split(const Sandbox& sandbox, const Split& split) {
   return sandbox.run_child([&] {
-    settings.page_width = static_cast<int16_t>(split.page_width);
-    if (!split.controls) {
-      settings.ctl_table[kCtlStart] = "";
-      settings.ctl_table[kCtlEnd] = "";
-    }
-    if (ctx_init() != 0) std::_Exit(124);
-    run_ctx.page_count = split.pages;
-    run_ctx.nas_name = split.nas_name;
-    run_ctx.src_name = split.src_name;
-    if (split.before) split.before();
-    page_split();
-    std::printf("split\n");
+    exit_on_failure([&] {
+      settings.page_width = static_cast<int16_t>(split.page_width);
+      if (!split.controls) {
+        settings.ctl_table[kCtlStart] = "";
+        settings.ctl_table[kCtlEnd] = "";
+      }
+      if (ctx_init() != 0) std::_Exit(124);
+      run_ctx.page_count = split.pages;
+      run_ctx.nas_name = split.nas_name;
+      run_ctx.src_name = split.src_name;
+      if (split.before) split.before();
+      static Generation generation;  // a drawing without characters kept aside
+      page_split(generation);
+      std::printf("split\n");
+    });
   });
 }
 
