@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "analysis/analysis_state.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 
@@ -24,28 +25,30 @@ int agreed(const SynNode& n, const char* at) {
 
 // The escape test of a token: the character before it is the escape
 // character.
-bool after_escape(const char* at) { return at != ctx.line_buf && at[-1] == ctx.esc_char; }
+bool after_escape(const char* at) { return at != ctx.line_buf && at[-1] == kEscape; }
 
 // The escape test of a closing quote: an odd number of escape characters
 // stand directly before it on the line, so that "a\\" ends at its quote.
 bool escaped(const char* at) {
   bool odd = false;
-  for (const char* p = at; p != ctx.line_buf && p[-1] == ctx.esc_char; --p) odd = !odd;
+  for (const char* p = at; p != ctx.line_buf && p[-1] == kEscape; --p) odd = !odd;
   return odd;
 }
 
 // Whether the pattern of n stands at at and passes the boundary test and
-// the escape test given; end is set behind the matched text.
-bool pattern_fits(const SynNode& n, char* at, char*& end, bool (*is_escaped)(const char*)) {
+// the escape test given, with the match flags flags; end is set behind the
+// matched text.
+bool pattern_fits(const SynNode& n, uint8_t flags, char* at, char*& end,
+                  bool (*is_escaped)(const char*)) {
   int len = agreed(n, at);
   if (n.text[len] != '\0') return false;
   end = at + len;
   bool line_start = at == ctx.line_buf;
-  if (n.match_flags & kBounded) {
+  if (flags & kBounded) {
     if (!is_delimiter(*end)) return false;
     if (!line_start && !is_delimiter(at[-1])) return false;
   }
-  if ((n.match_flags & kNotAfterEscape) && is_escaped(at)) return false;
+  if ((flags & kNotAfterEscape) && is_escaped(at)) return false;
   return true;
 }
 
@@ -121,43 +124,45 @@ const ListIndex* index_of(SynNode* const* list) {
 
 // Whether n is the match at at: its pattern fits, and its predicate, which
 // runs only once the pattern and its tests have passed, accepts it.
-bool accepts(SynNode& n, char* at, char*& end) {
-  if (!pattern_fits(n, at, end, after_escape)) return false;
-  return !((n.match_flags & kPredicate) && n.handler && n.handler(n) != 0);
+bool accepts(Analysis& a, SynNode& n, char* at, char*& end) {
+  if (!pattern_fits(n, n.match_flags, at, end, after_escape)) return false;
+  if (!(n.match_flags & kPredicate)) return true;
+  Handler h = handler_of(a, n);
+  return !(h && h(a, n) != 0);
 }
 
 // The first entry of the list that matches at at, or else its last entry
 // with end unset.
-SynNode* first_match(SynNode* const* list, char* at, char*& end, bool& matched) {
+SynNode* first_match(Analysis& a, SynNode* const* list, char* at, char*& end, bool& matched) {
   matched = true;
   if (const ListIndex* x = index_of(list)) {
     for (uint32_t m = x->by_char[static_cast<unsigned char>(*at)]; m != 0; m &= m - 1) {
       SynNode* n = list[std::countr_zero(m)];
-      if (accepts(*n, at, end)) return n;
+      if (accepts(a, *n, at, end)) return n;
     }
     matched = false;
     return x->last;
   }
   SynNode* const* p = list;
   for (; p[1] != nullptr; ++p)
-    if (accepts(**p, at, end)) return *p;
-  matched = accepts(**p, at, end);
+    if (accepts(a, **p, at, end)) return *p;
+  matched = accepts(a, **p, at, end);
   return *p;
 }
 
 }  // namespace
 
-void syn_match() {
+void syn_match(Analysis& a) {
   char* at = ctx.src_pos;
   char* end = at;
   // a predicate may switch lists: this match ends on the list it began with
   bool matched = false;
-  SynNode* found = first_match(ctx.succ_list, at, end, matched);
+  SynNode* found = first_match(a, ctx.succ_list, at, end, matched);
   // no entry matches: the last one, the blank, stands for the character
   if (!matched) end = at + agreed(*found, at);
-  ctx.match_node = found;
+  a.match_node = found;
   ctx.cur_node = resolved(found);
-  ctx.match_end = end;
+  a.match_end = end;
 }
 
 SynNode* const* syn_sure_nodes() {
@@ -176,8 +181,10 @@ SynNode* syn_sure_match(char* at) {
   auto b = static_cast<unsigned char>(*at);
   if (x->sure[b] != nullptr) return x->sure[b];
   char* end = at;
-  for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1)
-    if (pattern_fits(*x->list[std::countr_zero(m)], at, end, after_escape)) return nullptr;
+  for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1) {
+    const SynNode& n = *x->list[std::countr_zero(m)];
+    if (pattern_fits(n, n.match_flags, at, end, after_escape)) return nullptr;
+  }
   return resolved(x->last);
 }
 
@@ -194,12 +201,13 @@ bool syn_sure_possible(char c) {
   return true;
 }
 
-void syn_match_close() {
-  ctx.close_found = 0;
+void syn_match_close(Analysis& a) {
+  a.close_found = 0;
   char* end = nullptr;
-  if (!pattern_fits(*ctx.end_node, ctx.src_pos, end, escaped)) return;
+  const SynNode& n = *a.end_node;
+  if (!pattern_fits(n, match_flags_of(a, n), ctx.src_pos, end, escaped)) return;
   ctx.src_pos = end;
-  ctx.close_found = 1;
+  a.close_found = 1;
 }
 
 }  // namespace kelt

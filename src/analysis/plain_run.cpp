@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "analysis/analysis_state.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
@@ -83,11 +84,11 @@ char* token_end(const StepTable& t, char* p, SynNode*& last) {
 
 }  // namespace
 
-char* plain_run_end(char* from, SynNode*& last) {
+char* plain_run_end(const Analysis& a, char* from, SynNode*& last) {
   const StepTable* t = step_table();
   if (t == nullptr) return from;
   // a blank goes out as one blank once something of the line has gone out
-  bool blank_kept = ctx.text_state != kStateLineStart;
+  bool blank_kept = a.text_state != kStateLineStart;
   char* end = from;
   for (char* p = from;; p = end) {
     if (blank_kept && (t->step[static_cast<unsigned char>(*p)] & kBlank1)) ++p;

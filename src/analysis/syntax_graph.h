@@ -7,8 +7,9 @@
 
 namespace kelt {
 
+struct Analysis;
 struct SynNode;
-using Handler = uint16_t (*)(SynNode& node);
+using Handler = uint16_t (*)(Analysis& a, SynNode& node);
 
 // groups: how the main loop treats a node
 enum Group : uint8_t {
@@ -45,6 +46,9 @@ inline constexpr uint8_t kClassWord = 0x40;
 inline constexpr uint8_t kClassControl = 0x04;
 
 inline constexpr int kNodeTextSize = 20;
+
+// The escape character of literals and of a directive's line end.
+inline constexpr char kEscape = '\\';
 
 struct SynNode {
   uint8_t group;
@@ -152,7 +156,13 @@ inline SynNode* node_at(uint16_t ref) {
 // Modern C (-m): code is matched against modern_list, a '}' that closes no
 // initializer brace ends the initializer, a '=' inside one keeps its brace
 // count, and "*/" closes a block comment wherever it stands.
+void syn_use_modern(Analysis& a);
+// transitional: until the driver passes the state
 void syn_use_modern();
+
+// The handler a node has with -m in place of its own, by node position;
+// null where it keeps its own.
+extern const std::array<Handler, kNodeCount> modern_handlers;
 
 inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
 // The two characters that stand between tokens without being text.

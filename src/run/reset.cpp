@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
@@ -32,7 +33,8 @@ const auto kStartNodes = std::to_array(syn_nodes);
 
 // Entries left on a stack (a run that ended early) release their pools.
 void release_nest_pools() {
-  for (NestEntry* e = ctx.nest_top; e != nullptr && e != &nest_root;) {
+  const NestEntry* root = &legacy_analysis().nest_root;
+  for (NestEntry* e = ctx.nest_top; e != nullptr && e != root;) {
     NestEntry* parent = e->parent;
     if (e->marks & NestEntry::POOL_HEAD) std::free(e);
     e = parent;
@@ -68,11 +70,11 @@ void run_reset() {
   wrk_forget();
   release_buffers();
   ctx = RunCtx{};
-  nest_root = NestEntry{};
   fscan_reset();
   lmap_close();
   cmap_close();
   macro_reset();
+  legacy_analysis() = Analysis{};
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/matcher.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -38,14 +39,15 @@ class MatcherTest : public testing::Test {
     SCOPED_TRACE(c.text);
     use_line(c.text);
     run_ctx.succ_list = list;
-    syn_match();
+    syn_match(analysis_);
     EXPECT_EQ(run_ctx.cur_node, &node(c.node));
-    EXPECT_EQ(run_ctx.match_end - line_, c.length);
+    EXPECT_EQ(analysis_.match_end - line_, c.length);
     EXPECT_EQ(run_ctx.src_pos, line_);
   }
 
  private:
   RunCtx saved_;
+  Analysis analysis_;
   char line_[64] = {};
 };
 
