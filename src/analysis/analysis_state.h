@@ -2,6 +2,7 @@
 // besides the run's buffers and files, passed to them as their first argument.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -214,6 +215,14 @@ struct Analysis {
   uint8_t close_found = 0;
   // the node copy_text was called with
   SynNode* copy_node = nullptr;
+  // by node position, the node that each redirecting node (kRedirect) stands
+  // for, as its predicate chose it last
+  std::array<SynNode*, kNodeCount> redirect{};
+  // the form that the ')' which closed a condition (cond_end) goes on with
+  SynNode* cond_next = nullptr;
+  // the token the else watch held back while the ends it brought about run
+  // outward (fi_end_semi_2 stands for them), null while none waits
+  SynNode* held_token = nullptr;
   uint8_t stmt_flags = 0;
   int64_t init_braces = 0;
   // the hook that watches each token while hook_flags say so
@@ -229,6 +238,19 @@ struct Analysis {
   FunctionScan scan;
   UnreadScan unread;
 };
+
+// The place of the node a redirecting node n stands for.
+inline SynNode*& redirect_of(Analysis& a, const SynNode& n) {
+  return a.redirect[static_cast<size_t>(&n - syn_nodes)];
+}
+
+// The node a match on n stands for: the one its predicate chose when it
+// redirects.
+inline SynNode* resolved(const Analysis& a, SynNode* n) {
+  if (!(n->match_flags & kRedirect)) return n;
+  SynNode* to = a.redirect[static_cast<size_t>(n - syn_nodes)];
+  return to != nullptr ? to : n;
+}
 
 // The handler of n in force: with -m its modern one where it has one.
 inline Handler handler_of(const Analysis& a, const SynNode& n) {

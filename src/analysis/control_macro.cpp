@@ -207,7 +207,7 @@ bool watching(Analysis& a) { return a.hook_fn == watch_body && (a.hook_flags & k
 bool close_do_foot(Analysis& a, SynNode& n) {
   if (!take_head(a)) return false;
   a.macro.saved_flags = 0;
-  n.target = &node(kDoloopMacro);
+  redirect_of(a, n) = &node(kDoloopMacro);
   return true;
 }
 
@@ -227,8 +227,7 @@ uint16_t cont_macro_body(Analysis& a, SynNode&) {
   SynNode* held = a.macro.held;
   Handler h = handler_of(a, *held);
   if ((held->match_flags & kPredicate) && h) h(a, *held);
-  if ((held->match_flags & kRedirect) && held->target) held = held->target;
-  ctx.cur_node = held;
+  ctx.cur_node = resolved(a, held);
   return 1;
 }
 

@@ -142,31 +142,32 @@ const Reaction& react(Analysis& a, Reaction RowReactions::*column) {
   return r;
 }
 
-// A predicate that redirects its node by the innermost row: accepts with the
-// target set when the row names a node, rejects otherwise.
+// A predicate that redirects its node by the innermost row: accepts, with
+// the node it stands for set, when the row names a node; rejects otherwise.
 uint16_t redirect_by_row(Analysis& a, SynNode& n, Reaction RowReactions::*column) {
   const Reaction& r = react(a, column);
   if (r.next == kNone) return 1;
-  n.target = &node(r.next);
-  a.after_node = r.after ? n.target : nullptr;
+  SynNode* next = &node(r.next);
+  redirect_of(a, n) = next;
+  a.after_node = r.after ? next : nullptr;
   a.after_fn = r.after;
   return 0;
 }
 
-// The token the else watch held back waits in the target of fi_end_semi_2
-// while the ends it brought about run outward; the cursor stays before it.
-bool token_held() { return node(kFiEndSemi2).target != nullptr; }
+// The token the else watch held back waits while the ends it brought about
+// run outward; the cursor stays before it.
+bool token_held(const Analysis& a) { return a.held_token != nullptr; }
 
 // Replays the held-back token: to the else watch just installed, which
 // judges it as it stands, or else with its predicate and redirect run in
 // the context it falls into now.
 uint16_t replay_held(Analysis& a, bool to_watch) {
-  SynNode* held = node(kFiEndSemi2).target;
-  node(kFiEndSemi2).target = nullptr;
+  SynNode* held = a.held_token;
+  a.held_token = nullptr;
   if (!to_watch) {
     Handler h = handler_of(a, *held);
     if ((held->match_flags & kPredicate) && h) h(a, *held);
-    if ((held->match_flags & kRedirect) && held->target) held = held->target;
+    held = resolved(a, held);
   }
   ctx.cur_node = held;
   return 1;
@@ -177,7 +178,7 @@ uint16_t replay_held(Analysis& a, bool to_watch) {
 uint16_t continue_by_row(Analysis& a, const char* name, Reaction RowReactions::*column) {
   trace_handler(name);
   const Reaction& r = react(a, column);
-  if (r.next == kNone) return token_held() ? replay_held(a, r.watch != nullptr) : 0;
+  if (r.next == kNone) return token_held(a) ? replay_held(a, r.watch != nullptr) : 0;
   ctx.cur_node = &node(r.next);
   a.after_node = r.after ? ctx.cur_node : nullptr;
   a.after_fn = r.after;
@@ -188,8 +189,8 @@ bool in_initializer(const Analysis& a) { return a.stmt_flags & kInitializer; }
 
 // Ends the if of the watch at the current token, which is held back as the
 // successor-list node it matched, before its redirect.
-void end_watched_if(const Analysis& a) {
-  node(kFiEndSemi2).target = a.match_node;
+void end_watched_if(Analysis& a) {
+  a.held_token = a.match_node;
   ctx.cur_node = &node(kFiEndSemi2);
 }
 
@@ -233,9 +234,9 @@ uint16_t test_brace_beg(Analysis& a, SynNode& n) {
   if (top_id() == kIdSwitch && !(e.marks & OPENED)) {
     // the first brace after a switch header opens its body and is passed over
     e.marks |= OPENED;
-    n.target = &node(kSkipBrace);
+    redirect_of(a, n) = &node(kSkipBrace);
   } else {
-    n.target = &node(kBlockBeg);
+    redirect_of(a, n) = &node(kBlockBeg);
   }
   return 0;
 }
@@ -248,17 +249,17 @@ uint16_t test_brace_end(Analysis& a, SynNode& n) {
   return redirect_by_row(a, n, &RowReactions::brace_end);
 }
 
-uint16_t test_paren_end(Analysis&, SynNode& n) {
+uint16_t test_paren_end(Analysis& a, SynNode& n) {
   NestEntry& e = *ctx.nest_top;
   switch (top_id()) {
     case kIdIf:
       if (--e.paren_depth != 0) return 1;
-      node(kCondEnd).target = &node(kThenForm);
+      a.cond_next = &node(kThenForm);
       break;
     case kIdFor:
     case kIdWhile:
       if (--e.paren_depth != 0 || e.phase != NestEntry::PHASE_HEADER) return 1;
-      node(kCondEnd).target = &node(kLoopBody);
+      a.cond_next = &node(kLoopBody);
       break;
     case kIdDo:
       // a do loop counts its ')' only from its while on
@@ -270,7 +271,7 @@ uint16_t test_paren_end(Analysis&, SynNode& n) {
     default:
       return 1;
   }
-  n.target = &node(kCondEnd);
+  redirect_of(a, n) = &node(kCondEnd);
   return 0;
 }
 
@@ -280,14 +281,14 @@ uint16_t test_stme_end(Analysis& a, SynNode& n) {
   return result;
 }
 
-uint16_t test_while_beg(Analysis&, SynNode& n) {
-  n.target = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
+uint16_t test_while_beg(Analysis& a, SynNode& n) {
+  redirect_of(a, n) = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
   return 0;
 }
 
-uint16_t test_do_beg(Analysis&, SynNode& n) {
+uint16_t test_do_beg(Analysis& a, SynNode& n) {
   uint8_t id = top_id();
-  n.target = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
+  redirect_of(a, n) = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
   return 0;
 }
 
@@ -352,7 +353,7 @@ uint16_t cont_cond(Analysis& a, SynNode&) {
   trace_handler("cont_cond");
   // a '=' inside the condition does not make the following brace text
   a.stmt_flags = 0;
-  ctx.cur_node = node(kCondEnd).target;
+  ctx.cur_node = a.cond_next;
   return 1;
 }
 
@@ -370,7 +371,7 @@ uint16_t test_contx_end(Analysis& a, SynNode&) {
 
 uint16_t test_contx_stme(Analysis& a, SynNode&) {
   return continue_by_row(a, "test_contx_stme",
-                         token_held() ? &RowReactions::held_end : &RowReactions::contx_stme);
+                         token_held(a) ? &RowReactions::held_end : &RowReactions::contx_stme);
 }
 
 uint16_t test_nest_end(Analysis& a, SynNode&) {

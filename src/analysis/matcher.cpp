@@ -66,33 +66,36 @@ struct ListIndex {
   std::array<SynNode*, 256> sure{};
 };
 
+// A mask holds a bit for every entry of a list.
 constexpr int kIndexedMax = 32;
-// Room for every successor list of the program. The lists are constant data
-// that live as long as the program, so an index, built once on a list's
-// first use, stays right.
-std::array<ListIndex, kSureLists> indexes;
+static_assert(kSuccCount <= kIndexedMax && kModernCount <= kIndexedMax &&
+              kDirCount <= kIndexedMax && kSkipCount <= kIndexedMax);
 
-// The node a match on n stands for.
-SynNode* resolved(SynNode* n) { return (n->match_flags & kRedirect) && n->target ? n->target : n; }
+// The successor lists of the program, by slot: the ones with an index.
+constexpr SynNode* const* kIndexedLists[kSureLists] = {succ_list, modern_list, dir_list,
+                                                       skip_list};
+
+// The node a match on n is sure to stand for: none for a node that redirects,
+// which its predicate decides.
+SynNode* sure_node(SynNode* n) { return n->match_flags & kRedirect ? nullptr : n; }
 
 // What a text that begins with byte b is sure to match: the last entry when
 // no entry can match there, the one entry that can when its pattern is b
 // alone and has no test to pass; else null.
 SynNode* sure_match(const ListIndex& x, int b) {
   uint32_t m = x.by_char[b];
-  if (m == 0) return resolved(x.last);
+  if (m == 0) return sure_node(x.last);
   if (!std::has_single_bit(m)) return nullptr;
   SynNode* n = x.list[std::countr_zero(m)];
   bool alone = n->text[0] == static_cast<char>(b) && n->text[1] == '\0';
   bool tested = n->match_flags & (kBounded | kNotAfterEscape | kPredicate);
-  return alone && !tested ? resolved(n) : nullptr;
+  return alone && !tested ? sure_node(n) : nullptr;
 }
 
-// Fills the free slot x for list; null when the list is too long for a mask.
-const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
+ListIndex build_index(SynNode* const* list) {
+  ListIndex x;
   int count = 0;
   while (list[count] != nullptr) ++count;
-  if (count > kIndexedMax) return nullptr;
   x.list = list;
   x.last = list[count - 1];
   for (int i = 0; i < count; ++i) {
@@ -101,25 +104,25 @@ const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
       if (first == '\0' || first == b) x.by_char[b] |= uint32_t{1} << i;
   }
   for (int b = 0; b < 256; ++b) x.sure[b] = sure_match(x, b);
-  return &x;
+  return x;
 }
 
-// The index of list, found or built; null for a list that is matched entry
-// by entry.
-[[gnu::noinline]] const ListIndex* find_index(SynNode* const* list) {
-  for (ListIndex& x : indexes) {
-    if (x.list == list) return &x;
-    if (x.list == nullptr) return build_index(x, list);
-  }
-  return nullptr;
+// The indexes of the program's lists, by slot, built on first use from the
+// constant graph and never changed.
+const std::array<ListIndex, kSureLists>& indexes() {
+  static const std::array<ListIndex, kSureLists> built = [] {
+    std::array<ListIndex, kSureLists> x;
+    for (int slot = 0; slot < kSureLists; ++slot) x[slot] = build_index(kIndexedLists[slot]);
+    return x;
+  }();
+  return built;
 }
 
-// The index of list. Matching asks for the same list again and again, so the
-// last one found is at hand without a search.
+// The index of list; null for a list that is matched entry by entry.
 const ListIndex* index_of(SynNode* const* list) {
-  static const ListIndex* last_found = nullptr;
-  if (last_found == nullptr || last_found->list != list) last_found = find_index(list);
-  return last_found;
+  for (const ListIndex& x : indexes())
+    if (x.list == list) return &x;
+  return nullptr;
 }
 
 // Whether n is the match at at: its pattern fits, and its predicate, which
@@ -161,22 +164,24 @@ void syn_match(Analysis& a) {
   // no entry matches: the last one, the blank, stands for the character
   if (!matched) end = at + agreed(*found, at);
   a.match_node = found;
-  ctx.cur_node = resolved(found);
+  ctx.cur_node = resolved(a, found);
   a.match_end = end;
 }
 
-SynNode* const* syn_sure_nodes() {
-  const ListIndex* x = index_of(ctx.succ_list);
+SynNode* const* syn_sure_nodes(SynNode* const* list) {
+  const ListIndex* x = index_of(list);
   return x != nullptr ? x->sure.data() : nullptr;
 }
 
-int syn_sure_slot() {
-  const ListIndex* x = index_of(ctx.succ_list);
-  return x != nullptr ? static_cast<int>(x - indexes.data()) : -1;
+int syn_sure_slot(SynNode* const* list) {
+  const ListIndex* x = index_of(list);
+  return x != nullptr ? static_cast<int>(x - indexes().data()) : -1;
 }
 
-SynNode* syn_sure_match(char* at) {
-  const ListIndex* x = index_of(ctx.succ_list);
+SynNode* const* syn_sure_list(int slot) { return kIndexedLists[slot]; }
+
+SynNode* syn_sure_match(SynNode* const* list, char* at) {
+  const ListIndex* x = index_of(list);
   if (x == nullptr) return nullptr;
   auto b = static_cast<unsigned char>(*at);
   if (x->sure[b] != nullptr) return x->sure[b];
@@ -185,11 +190,11 @@ SynNode* syn_sure_match(char* at) {
     const SynNode& n = *x->list[std::countr_zero(m)];
     if (pattern_fits(n, n.match_flags, at, end, after_escape)) return nullptr;
   }
-  return resolved(x->last);
+  return sure_node(x->last);
 }
 
-bool syn_sure_possible(char c) {
-  const ListIndex* x = index_of(ctx.succ_list);
+bool syn_sure_possible(SynNode* const* list, char c) {
+  const ListIndex* x = index_of(list);
   if (x == nullptr) return false;
   auto b = static_cast<unsigned char>(c);
   if (x->sure[b] != nullptr) return true;

@@ -29,35 +29,40 @@ enum Step : uint8_t { kChar = 0x01, kWord = 0x02, kAsk = 0x04, kBlank1 = 0x08 };
 
 // The steps of one successor list, by byte, made from its sure nodes.
 struct StepTable {
+  SynNode* const* list = nullptr;
   SynNode* const* sure = nullptr;
   std::array<uint8_t, 256> step{};
 };
 
-// A table per successor list that the matcher has sure nodes for, in the
-// matcher's slot of the list.
-std::array<StepTable, kSureLists> tables;
-
 // A blank is part of a run only as one blank before a token, which is copied
 // as it stands; a line end or the terminator ends the run.
-uint8_t step_of(SynNode* sure, char c) {
+uint8_t step_of(SynNode* const* list, SynNode* sure, char c) {
   if (c == '\n' || c == '\0') return 0;
   if (is_blank(c)) return copied_as_is(sure) ? kBlank1 : 0;
   uint8_t extent = is_word(c) ? kWord : kChar;
-  if (sure == nullptr) return syn_sure_possible(c) ? extent | kAsk : 0;
+  if (sure == nullptr) return syn_sure_possible(list, c) ? extent | kAsk : 0;
   return copied_as_is(sure) ? extent : 0;
 }
 
-// The step table of the current successor list, built on its first use;
-// null when the matcher has no sure nodes for the list.
+StepTable build_table(SynNode* const* list) {
+  StepTable t;
+  t.list = list;
+  t.sure = syn_sure_nodes(list);
+  for (int b = 0; b < 256; ++b) t.step[b] = step_of(list, t.sure[b], static_cast<char>(b));
+  return t;
+}
+
+// The step table of the current successor list, in the matcher's slot of
+// the list; null when the matcher has no sure nodes for it. The tables are
+// built on first use from the constant graph and never changed.
 const StepTable* step_table() {
-  int slot = syn_sure_slot();
-  if (slot < 0) return nullptr;
-  StepTable& t = tables[static_cast<size_t>(slot)];
-  if (t.sure == nullptr) {
-    t.sure = syn_sure_nodes();
-    for (int b = 0; b < 256; ++b) t.step[b] = step_of(t.sure[b], static_cast<char>(b));
-  }
-  return &t;
+  static const std::array<StepTable, kSureLists> tables = [] {
+    std::array<StepTable, kSureLists> built;
+    for (int slot = 0; slot < kSureLists; ++slot) built[slot] = build_table(syn_sure_list(slot));
+    return built;
+  }();
+  int slot = syn_sure_slot(ctx.succ_list);
+  return slot < 0 ? nullptr : &tables[static_cast<size_t>(slot)];
 }
 
 char* word_end(char* p) {
@@ -71,7 +76,7 @@ char* token_end(const StepTable& t, char* p, SynNode*& last) {
   auto b = static_cast<unsigned char>(*p);
   uint8_t step = t.step[b];
   if (step & kAsk) {
-    SynNode* n = syn_sure_match(p);
+    SynNode* n = syn_sure_match(t.list, p);
     if (!copied_as_is(n)) return p;
     last = n;
   } else if (step & (kChar | kWord)) {

@@ -15,13 +15,13 @@ constexpr uint8_t E = kNotAfterEscape;
 constexpr uint8_t PR = kPredicate | kRedirect;
 constexpr uint8_t P = kPostAction;
 
-constexpr SynNode* to(NodeName name) { return &syn_nodes[name]; }
+constexpr SynNode* to(NodeName name) { return const_cast<SynNode*>(&syn_nodes[name]); }
 
 }  // namespace
 
 // ORDER NODES. Fields: group, kind, id, match flags, act flags, pattern or
 // label, target, handler.
-SynNode syn_nodes[kNodeCount] = {
+constinit const SynNode syn_nodes[kNodeCount] = {
     // the successor list
     {kGroupBegin, kKindBlock, 11, PR, 0, "{", nullptr, test_brace_beg},
     {kGroupBegin, kKindIf, 12, B, 0, "if", nullptr, nullptr},

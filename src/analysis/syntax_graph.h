@@ -128,7 +128,8 @@ inline constexpr int kModernCount = 23;
 inline constexpr int kDirCount = 9;
 inline constexpr int kSkipCount = 10;
 
-extern SynNode syn_nodes[kNodeCount];
+// The graph is constant: what changes during a run is the analysis' state.
+extern const SynNode syn_nodes[kNodeCount];
 // The successor list, ended by a null reference.
 extern SynNode* const succ_list[kSuccCount + 1];
 // The successor list of modern C (-m): line comments and directives too.
@@ -142,7 +143,9 @@ extern SynNode* const dir_list[kDirCount + 1];
 extern SynNode* const skip_list[kSkipCount + 1];
 extern const std::array<uint8_t, 256> char_class;
 
-inline SynNode& node(NodeName name) { return syn_nodes[name]; }
+// The phases keep their node pointers without const, so the accessors give
+// the nodes so; no routine writes a node.
+inline SynNode& node(NodeName name) { return const_cast<SynNode&>(syn_nodes[name]); }
 
 // 16-bit node reference as the workfile carries it.
 inline uint16_t node_ref(const SynNode* n) {
@@ -150,7 +153,7 @@ inline uint16_t node_ref(const SynNode* n) {
 }
 // The node of a reference; null for 0 and for a reference outside the table.
 inline SynNode* node_at(uint16_t ref) {
-  return ref >= 1 && ref <= kNodeCount ? &syn_nodes[ref - 1] : nullptr;
+  return ref >= 1 && ref <= kNodeCount ? &node(static_cast<NodeName>(ref - 1)) : nullptr;
 }
 
 // Modern C (-m): code is matched against modern_list, a '}' that closes no

@@ -269,7 +269,7 @@ void copy_plain_token(Analysis& a, uint8_t id) {
 void copy_plain(Analysis& a) {
   copy_plain_token(a, a.copy_node->id);
   if (a.hook_flags != 0 || (a.copy_node->act_flags & kPostAction)) return;
-  SynNode* const* sure = syn_sure_nodes();
+  SynNode* const* sure = syn_sure_nodes(ctx.succ_list);
   if (sure == nullptr) return;
   for (;;) {
     if (!a.fscan_on && text_goes_on(a)) copy_run(a);

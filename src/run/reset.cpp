@@ -2,16 +2,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #include "analysis/analyse.h"
 #include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
-#include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -26,10 +23,9 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-// Both tables are constant-initialised, so these copies, made during dynamic
-// initialisation, hold their start state.
+// The settings are constant-initialised, so this copy, made during dynamic
+// initialisation, holds its start state.
 const Settings kStartSettings = settings;
-const auto kStartNodes = std::to_array(syn_nodes);
 
 // Entries left on a stack (a run that ended early) release their pools.
 void release_nest_pools() {
@@ -77,7 +73,6 @@ void run_reset() {
   legacy_analysis() = Analysis{};
   box_root = BoxEntry{};
   settings = kStartSettings;
-  std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
   reset_options();
   set_console_sync(nullptr);
 }
