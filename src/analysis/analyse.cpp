@@ -170,6 +170,7 @@ int src_analyse(Analysis& a) {
   return 0;
 }
 
+// transitional: until the driver passes the state
 int src_analyse() { return src_analyse(legacy_analysis()); }
 
 }  // namespace kelt

@@ -193,28 +193,37 @@ struct UnreadScan {
   FunctionEntry entry;
 };
 
+// The fields the main loop reads at every token come first, the large
+// buffers last.
 struct Analysis {
   // modern C (-m): the nodes' modern handlers and flags are in force
   bool modern = false;
-  // The outermost entry of the nesting stack; it has no parent and no node.
-  NestEntry nest_root;
-  // the last slot of the pool that holds nest_top
-  NestEntry* nest_limit = nullptr;
-  SourceBlock block;
-  int64_t line_no = 0;
+  // the function scan (options -f and -l) runs while fscan_on
+  bool fscan_on = false;
   uint8_t src_eof = 0;
-  int16_t text_state = 0;
   uint8_t line_marks = 0;
+  int16_t text_state = 0;
+  int64_t line_no = 0;
   // the successor-list node the last match found, before its redirect, and
   // the end of the text it matched
   SynNode* match_node = nullptr;
   char* match_end = nullptr;
-  // the node whose pattern closes the comment or literal being copied, and
-  // whether syn_match_close found it
-  SynNode* end_node = nullptr;
+  // the hook that watches each token while hook_flags say so
+  Watch hook_fn = nullptr;
+  uint8_t hook_flags = 0;
+  uint8_t stmt_flags = 0;
+  // whether syn_match_close found the pattern of end_node, which closes the
+  // comment or literal being copied
   uint8_t close_found = 0;
+  SynNode* end_node = nullptr;
   // the node copy_text was called with
   SynNode* copy_node = nullptr;
+  int64_t init_braces = 0;
+  // the post-action that a node put into cur_node runs in place of its own
+  SynNode* after_node = nullptr;
+  Handler after_fn = nullptr;
+  // the last slot of the pool that holds nest_top
+  NestEntry* nest_limit = nullptr;
   // by node position, the node that each redirecting node (kRedirect) stands
   // for, as its predicate chose it last
   std::array<SynNode*, kNodeCount> redirect{};
@@ -223,20 +232,13 @@ struct Analysis {
   // the token the else watch held back while the ends it brought about run
   // outward (fi_end_semi_2 stands for them), null while none waits
   SynNode* held_token = nullptr;
-  uint8_t stmt_flags = 0;
-  int64_t init_braces = 0;
-  // the hook that watches each token while hook_flags say so
-  Watch hook_fn = nullptr;
-  uint8_t hook_flags = 0;
-  // the post-action that a node put into cur_node runs in place of its own
-  SynNode* after_node = nullptr;
-  Handler after_fn = nullptr;
   CondGroups cond;
+  // The outermost entry of the nesting stack; it has no parent and no node.
+  NestEntry nest_root;
   MacroScan macro;
-  // the function scan (options -f and -l) runs while fscan_on
-  bool fscan_on = false;
   FunctionScan scan;
   UnreadScan unread;
+  SourceBlock block;
 };
 
 // The place of the node a redirecting node n stands for.

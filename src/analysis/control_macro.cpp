@@ -296,6 +296,7 @@ void macro_reset(Analysis& a) {
   wrk_hold_text(-1);
 }
 
+// transitional: until the driver passes the state
 void macro_reset() { macro_reset(legacy_analysis()); }
 
 // A '(' right behind a statement's first name, inside a structure, opens

@@ -328,6 +328,7 @@ void fscan_start(Analysis& a) {
   a.fscan_on = true;
 }
 
+// transitional: until the driver passes the state
 void fscan_start() { fscan_start(legacy_analysis()); }
 
 void fscan_token(Analysis& a, const char* text, int64_t n) {
@@ -450,6 +451,7 @@ void fscan_reset(Analysis& a) {
   fidx_close();
 }
 
+// transitional: until the driver passes the state
 void fscan_reset() { fscan_reset(legacy_analysis()); }
 
 }  // namespace kelt

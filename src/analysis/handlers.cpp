@@ -210,7 +210,7 @@ void watch_else(Analysis& a, const char* name) {
       return;
     case kIdText: {
       char c = *ctx.src_pos;
-      if (c == ' ' || (ctx.char_class[static_cast<unsigned char>(c)] & kClassControl)) return;
+      if (c == ' ' || (class_of(c) & kClassControl)) return;
       end_watched_if(a);
       break;
     }

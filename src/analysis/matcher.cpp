@@ -13,7 +13,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-bool is_delimiter(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassDelimiter; }
+bool is_delimiter(char c) { return class_of(c) & kClassDelimiter; }
 
 // Number of leading pattern characters that agree with the text at at; the
 // terminator of the line text differs from every pattern character.
@@ -107,20 +107,20 @@ ListIndex build_index(SynNode* const* list) {
   return x;
 }
 
-// The indexes of the program's lists, by slot, built on first use from the
-// constant graph and never changed.
-const std::array<ListIndex, kSureLists>& indexes() {
-  static const std::array<ListIndex, kSureLists> built = [] {
-    std::array<ListIndex, kSureLists> x;
-    for (int slot = 0; slot < kSureLists; ++slot) x[slot] = build_index(kIndexedLists[slot]);
-    return x;
-  }();
-  return built;
+std::array<ListIndex, kSureLists> build_indexes() {
+  std::array<ListIndex, kSureLists> x;
+  for (int slot = 0; slot < kSureLists; ++slot) x[slot] = build_index(kIndexedLists[slot]);
+  return x;
 }
+
+// The indexes of the program's lists, by slot, built from the constant graph
+// before the program begins (the graph and the lists are constant-initialised)
+// and never changed.
+const std::array<ListIndex, kSureLists> kIndexes = build_indexes();
 
 // The index of list; null for a list that is matched entry by entry.
 const ListIndex* index_of(SynNode* const* list) {
-  for (const ListIndex& x : indexes())
+  for (const ListIndex& x : kIndexes)
     if (x.list == list) return &x;
   return nullptr;
 }
@@ -175,10 +175,8 @@ SynNode* const* syn_sure_nodes(SynNode* const* list) {
 
 int syn_sure_slot(SynNode* const* list) {
   const ListIndex* x = index_of(list);
-  return x != nullptr ? static_cast<int>(x - indexes().data()) : -1;
+  return x != nullptr ? static_cast<int>(x - kIndexes.data()) : -1;
 }
-
-SynNode* const* syn_sure_list(int slot) { return kIndexedLists[slot]; }
 
 SynNode* syn_sure_match(SynNode* const* list, char* at) {
   const ListIndex* x = index_of(list);
@@ -193,17 +191,32 @@ SynNode* syn_sure_match(SynNode* const* list, char* at) {
   return sure_node(x->last);
 }
 
-bool syn_sure_possible(SynNode* const* list, char c) {
-  const ListIndex* x = index_of(list);
-  if (x == nullptr) return false;
-  auto b = static_cast<unsigned char>(c);
-  if (x->sure[b] != nullptr) return true;
-  for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1) {
-    const SynNode& n = *x->list[std::countr_zero(m)];
+namespace {
+
+bool sure_possible(const ListIndex& x, unsigned char b) {
+  if (x.sure[b] != nullptr) return true;
+  for (uint32_t m = x.by_char[b]; m != 0; m &= m - 1) {
+    const SynNode& n = *x.list[std::countr_zero(m)];
     bool tested = n.match_flags & (kBounded | kNotAfterEscape);
     if (!tested && (n.text[0] == '\0' || n.text[1] == '\0')) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool syn_sure_possible(SynNode* const* list, char c) {
+  const ListIndex* x = index_of(list);
+  return x != nullptr && sure_possible(*x, static_cast<unsigned char>(c));
+}
+
+SureTable syn_sure_table(int slot) {
+  const ListIndex x = build_index(kIndexedLists[slot]);
+  SureTable t;
+  t.list = x.list;
+  t.sure = x.sure;
+  for (int b = 0; b < 256; ++b) t.possible[b] = sure_possible(x, static_cast<unsigned char>(b));
+  return t;
 }
 
 void syn_match_close(Analysis& a) {

@@ -1,6 +1,8 @@
 // The pattern matcher: finds the syntax-graph node at the cursor.
 #pragma once
 
+#include <array>
+
 namespace kelt {
 
 struct Analysis;
@@ -34,7 +36,16 @@ inline constexpr int kSureLists = 4;
 // The slot of list among those kSureLists, the same for as long as the
 // program runs; -1 when the list has no such tables.
 int syn_sure_slot(SynNode* const* list);
-// The list of a slot.
-SynNode* const* syn_sure_list(int slot);
+
+// What the matcher is sure of on the list of a slot, for every byte: the
+// node of syn_sure_nodes and whether syn_sure_possible holds. Built from the
+// constant graph alone, so that a table made before the program begins may
+// hold it.
+struct SureTable {
+  SynNode* const* list = nullptr;
+  std::array<SynNode*, 256> sure{};
+  std::array<bool, 256> possible{};
+};
+SureTable syn_sure_table(int slot);
 
 }  // namespace kelt

@@ -15,7 +15,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
+bool is_word(char c) { return class_of(c) & kClassWord; }
 
 // Whether a token of node n goes out just as it stands: copied by itself,
 // and not a tab, which is dropped.
@@ -30,39 +30,43 @@ enum Step : uint8_t { kChar = 0x01, kWord = 0x02, kAsk = 0x04, kBlank1 = 0x08 };
 // The steps of one successor list, by byte, made from its sure nodes.
 struct StepTable {
   SynNode* const* list = nullptr;
-  SynNode* const* sure = nullptr;
+  std::array<SynNode*, 256> sure{};
   std::array<uint8_t, 256> step{};
 };
 
 // A blank is part of a run only as one blank before a token, which is copied
 // as it stands; a line end or the terminator ends the run.
-uint8_t step_of(SynNode* const* list, SynNode* sure, char c) {
+uint8_t step_of(const SureTable& s, char c) {
   if (c == '\n' || c == '\0') return 0;
+  SynNode* sure = s.sure[static_cast<unsigned char>(c)];
   if (is_blank(c)) return copied_as_is(sure) ? kBlank1 : 0;
   uint8_t extent = is_word(c) ? kWord : kChar;
-  if (sure == nullptr) return syn_sure_possible(list, c) ? extent | kAsk : 0;
+  if (sure == nullptr) return s.possible[static_cast<unsigned char>(c)] ? extent | kAsk : 0;
   return copied_as_is(sure) ? extent : 0;
 }
 
-StepTable build_table(SynNode* const* list) {
-  StepTable t;
-  t.list = list;
-  t.sure = syn_sure_nodes(list);
-  for (int b = 0; b < 256; ++b) t.step[b] = step_of(list, t.sure[b], static_cast<char>(b));
-  return t;
+std::array<StepTable, kSureLists> build_tables() {
+  std::array<StepTable, kSureLists> tables;
+  for (int slot = 0; slot < kSureLists; ++slot) {
+    const SureTable s = syn_sure_table(slot);
+    StepTable& t = tables[static_cast<size_t>(slot)];
+    t.list = s.list;
+    t.sure = s.sure;
+    for (int b = 0; b < 256; ++b) t.step[b] = step_of(s, static_cast<char>(b));
+  }
+  return tables;
 }
 
-// The step table of the current successor list, in the matcher's slot of
-// the list; null when the matcher has no sure nodes for it. The tables are
-// built on first use from the constant graph and never changed.
+// A table per successor list that the matcher has sure nodes for, in the
+// matcher's slot of the list, built from the constant graph before the
+// program begins and never changed.
+const std::array<StepTable, kSureLists> kTables = build_tables();
+
+// The step table of the current successor list; null when the matcher has
+// no sure nodes for it.
 const StepTable* step_table() {
-  static const std::array<StepTable, kSureLists> tables = [] {
-    std::array<StepTable, kSureLists> built;
-    for (int slot = 0; slot < kSureLists; ++slot) built[slot] = build_table(syn_sure_list(slot));
-    return built;
-  }();
   int slot = syn_sure_slot(ctx.succ_list);
-  return slot < 0 ? nullptr : &tables[static_cast<size_t>(slot)];
+  return slot < 0 ? nullptr : &kTables[static_cast<size_t>(slot)];
 }
 
 char* word_end(char* p) {

@@ -142,6 +142,7 @@ void syn_use_modern(Analysis& a) {
   macro_start(a);
 }
 
+// transitional: until the driver passes the state
 void syn_use_modern() { syn_use_modern(legacy_analysis()); }
 
 namespace {

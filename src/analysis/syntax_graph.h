@@ -57,6 +57,8 @@ struct SynNode {
   uint8_t match_flags;
   uint8_t act_flags;
   char text[kNodeTextSize];
+  // a fixed successor (the close of a comment, the if an elsif opens); the
+  // node a redirect chooses during a run is in the analysis' state
   SynNode* target;
   Handler handler;
 };

@@ -17,7 +17,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
+bool is_word(char c) { return class_of(c) & kClassWord; }
 
 // src_pos moves over the blanks and tabs at it.
 void skip_blanks() {
