@@ -31,7 +31,6 @@ class MatcherTest : public testing::Test {
     std::strncpy(line_, text, sizeof line_ - 1);
     run_ctx.line_buf = line_;
     run_ctx.src_pos = line_;
-    run_ctx.char_class = char_class.data();
     return line_;
   }
 
