@@ -249,7 +249,8 @@ void macro_note_text(Analysis& a, const char* text, int64_t n) {
   const char* end = text + n;
   for (const char* p = text; p < end;) {
     if (a.macro.stmt == Stmt::kCase) {
-      const void* colon = a.macro.parens == 0 ? std::memchr(p, ':', static_cast<size_t>(end - p)) : nullptr;
+      auto rest = static_cast<size_t>(end - p);
+      const void* colon = a.macro.parens == 0 ? std::memchr(p, ':', rest) : nullptr;
       if (colon == nullptr) return;
       set_stmt(a, Stmt::kFresh);
       p = static_cast<const char*>(colon) + 1;

@@ -143,6 +143,14 @@ void other_token(Analysis& a, const char* t, int64_t n) {
   a.scan.prev = word ? Prev::kWord : Prev::kOther;
 }
 
+// A '=' at the outermost level: an initializer follows, and no old-style
+// parameter declarations.
+void begin_initializer(FunctionScan& s) {
+  s.in_init = true;
+  s.knr = false;
+  s.prev = Prev::kOther;
+}
+
 // A structure at the outermost level ends the statement before it.
 void reset_statement(Analysis& a) {
   a.scan.depth = 0;
@@ -176,8 +184,9 @@ int64_t doc_for(Analysis& a, int64_t line) {
 bool comment_begins_in_directive(Analysis& a) {
   if (a.modern) return in_modern_directive(a);
   int64_t line = a.line_no;
-  bool on_line = line == a.scan.directive_line || (a.scan.continued && line == a.scan.directive_line + 1);
-  return a.scan.in_directive && on_line;
+  const FunctionScan& s = a.scan;
+  bool on_line = line == s.directive_line || (s.continued && line == s.directive_line + 1);
+  return s.in_directive && on_line;
 }
 
 bool plain_argument(const MacroHeader& m) {
@@ -358,7 +367,7 @@ void fscan_token(Analysis& a, const char* text, int64_t n) {
   if (c == '(') open_group(a, annotation && outermost);
   else if (c == ')' && !outermost) close_group(a);
   else if (c == ';' && outermost) end_statement(a);
-  else if (c == '=' && outermost) a.scan.in_init = true, a.scan.knr = false, a.scan.prev = Prev::kOther;
+  else if (c == '=' && outermost) begin_initializer(a.scan);
   else other_token(a, text, n);
 }
 
