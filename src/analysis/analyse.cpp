@@ -1,5 +1,6 @@
 #include "analysis/analyse.h"
 
+#include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/handlers.h"
@@ -14,23 +15,27 @@
 
 namespace kelt {
 
-NestEntry nest_root;
+// transitional: until the driver passes the state
+Analysis& legacy_analysis() {
+  static Analysis instance;
+  return instance;
+}
 
 namespace {
 
 RunCtx& ctx = run_ctx;
 
-void end_structure() {
+void end_structure(Analysis& a) {
   wrk_flush();
-  struct_end();
+  struct_end(a);
 }
 
-void form_structure() {
+void form_structure(Analysis& a) {
   wrk_flush();
-  struct_form();
+  struct_form(a);
 }
 
-void skip_token() { ctx.src_pos = ctx.match_end; }
+void skip_token(Analysis& a) { ctx.src_pos = a.match_end; }
 
 // How the main loop hands on a node of each group: the allow bit that
 // nest_top must have (0: none needed), whether the node's kind must be that
@@ -40,7 +45,7 @@ struct GroupAction {
   uint8_t group;
   uint8_t allow;
   bool same_kind;
-  void (*act)();
+  void (*act)(Analysis& a);
   uint8_t marks;
   bool ends_statement;
 };
@@ -59,109 +64,113 @@ const GroupAction* action_of(uint8_t group) {
   return nullptr;
 }
 
-bool allowed(const GroupAction& a, const SynNode& n) {
-  if (a.allow && !(ctx.nest_top->allow & a.allow)) return false;
-  return !a.same_kind || n.kind == top_kind();
+bool allowed(const GroupAction& act, const SynNode& n) {
+  if (act.allow && !(ctx.nest_top->allow & act.allow)) return false;
+  return !act.same_kind || n.kind == top_kind();
 }
 
-void dispatch(const SynNode& n) {
-  const GroupAction* a = action_of(n.group);
-  if (a == nullptr) {
+void dispatch(Analysis& a, const SynNode& n) {
+  const GroupAction* act = action_of(n.group);
+  if (act == nullptr) {
     print_trace("qxsrcaly : Fehler Nummer 101, grp=%1x\n", n.group);
-    ctx.src_pos = ctx.match_end;
+    ctx.src_pos = a.match_end;
     return;
   }
-  if (!allowed(*a, n)) {
-    report_not_allowed();
+  if (!allowed(*act, n)) {
+    report_not_allowed(a);
     return;
   }
-  a->act();
-  ctx.line_marks |= a->marks;
-  if (a->ends_statement) macro_structure_done(n);
+  act->act(a);
+  a.line_marks |= act->marks;
+  if (act->ends_statement) macro_structure_done(a, n);
 }
 
-void trace_step(const SynNode& n) {
+void trace_step(const Analysis& a, const SynNode& n) {
   if ((ctx.trace_flags & 0x01) && n.group != kGroupText) {
     print_trace("qxsrcaly : line = %ld, src = %c, typ = %d, sid = %s\n",
-                static_cast<long>(ctx.line_no), *ctx.src_pos, n.id, n.text);
+                static_cast<long>(a.line_no), *ctx.src_pos, n.id, n.text);
   }
 }
 
 // The blanks and the line end behind a structure token are not text.
-void pass_token() {
-  ctx.src_pos = ctx.match_end;
+void pass_token(const Analysis& a) {
+  ctx.src_pos = a.match_end;
   while (*ctx.src_pos == ' ') ++ctx.src_pos;
   if (*ctx.src_pos == '\n') ++ctx.src_pos;
 }
 
 // A brace the analysis reads as a structure token, for the function scan.
-void scan_brace() {
+void scan_brace(Analysis& a) {
   char c = *ctx.src_pos;
-  bool brace = ctx.match_end == ctx.src_pos + 1 && (c == '{' || c == '}');
-  if (brace && ctx.cur_node->group != kGroupText) fscan_brace(c == '{', true);
+  bool brace = a.match_end == ctx.src_pos + 1 && (c == '{' || c == '}');
+  if (brace && ctx.cur_node->group != kGroupText) fscan_brace(a, c == '{', true);
 }
 
-void start() {
-  src_reader_start();
-  nest_root.pool_limit = &nest_root;
-  nest_root.link_pos = -1;
-  nest_root.allow = NestEntry::ALLOW_BEGIN;
-  ctx.nest_top = &nest_root;
-  ctx.nest_limit = &nest_root;
+void start(Analysis& a) {
+  src_reader_start(a);
+  NestEntry& root = a.nest_root;
+  root.pool_limit = &root;
+  root.link_pos = -1;
+  root.allow = NestEntry::ALLOW_BEGIN;
+  ctx.nest_top = &root;
+  a.nest_limit = &root;
   wrk_put_struct();
 }
 
 // One step; false when the source has ended. replay is the result of the
 // last post-action: cur_node is then processed without reading or matching.
-bool step(bool& replay) {
-  bool hook_on = ctx.hook_flags & 0x01;
+bool step(Analysis& a, bool& replay) {
+  bool hook_on = a.hook_flags & 0x01;
   if (!replay) {
-    while (*ctx.src_pos == '\0' && !ctx.src_eof) src_read_line();
-    if (ctx.src_eof) return false;
-    syn_match();
-    if (fscan_on) scan_brace();
+    while (*ctx.src_pos == '\0' && !a.src_eof) src_read_line(a);
+    if (a.src_eof) return false;
+    syn_match(a);
+    if (a.fscan_on) scan_brace(a);
   }
-  if (hook_on) ctx.hook_fn();
+  if (hook_on) a.hook_fn(a);
   SynNode& n = *ctx.cur_node;
-  trace_step(n);
-  dispatch(n);
-  replay = (n.act_flags & kPostAction) && post_action(n) != 0;
-  if (!replay && n.group != kGroupText) pass_token();
+  trace_step(a, n);
+  dispatch(a, n);
+  replay = (n.act_flags & kPostAction) && post_action(a, n) != 0;
+  if (!replay && n.group != kGroupText) pass_token(a);
   return true;
 }
 
-void finish() {
-  if (fscan_on) fscan_finish();
+void finish(Analysis& a) {
+  if (a.fscan_on) fscan_finish(a);
   wrk_put_end();
-  if (ctx.nest_top != &nest_root) nest_report_open();
+  if (ctx.nest_top != &a.nest_root) nest_report_open(a);
   wrk_put_struct();
 }
 
 }  // namespace
 
-void report_not_allowed() {
-  print_fmt(err_text(kErrNotAllowed), static_cast<long>(ctx.line_no), ctx.cur_node->text);
-  ctx.src_pos = ctx.match_end;
+void report_not_allowed(Analysis& a) {
+  print_fmt(err_text(kErrNotAllowed), static_cast<long>(a.line_no), ctx.cur_node->text);
+  ctx.src_pos = a.match_end;
 }
 
 // The open entries are neither closed nor rewritten; leaving the stack
 // releases their pools all the same.
-void nest_report_open() {
-  while (ctx.nest_top != &nest_root) {
+void nest_report_open(Analysis& a) {
+  while (ctx.nest_top != &a.nest_root) {
     const NestEntry& e = *ctx.nest_top;
     print_fmt(err_text(kErrNotCompleted), static_cast<long>(e.begin_line), e.node->text);
     ctx.run_status = kStatusOpen;
-    nest_drop();
+    nest_drop(a);
   }
 }
 
-int src_analyse() {
-  start();
+int src_analyse(Analysis& a) {
+  start(a);
   bool replay = false;
-  while (step(replay)) {
+  while (step(a, replay)) {
   }
-  finish();
+  finish(a);
   return 0;
 }
+
+// transitional: until the driver passes the state
+int src_analyse() { return src_analyse(legacy_analysis()); }
 
 }  // namespace kelt

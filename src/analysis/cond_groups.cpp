@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "analysis/analysis_state.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 // The blanks, tabs and block comments at p, a comment only when it closes
 // on the line.
@@ -32,60 +30,60 @@ bool literal_zero(const char* p) {
   return *p == '\n' || (p[0] == '/' && p[1] == '/');
 }
 
-// cond_read counts the open groups whose branch being read is code,
-// cond_skip the skipped group and the groups nested in its skipped lines. A
+// read counts the open groups whose branch being read is code, skip the
+// skipped group and the groups nested in its skipped lines. A
 // directive changes a count by one, and a line holds one directive at most,
 // so neither count can pass line_no.
-void open_group(const char*) {
-  if (ctx.cond_skip > 0) ++ctx.cond_skip;
-  else ++ctx.cond_read;
+void open_group(CondGroups& g, const char*) {
+  if (g.skip > 0) ++g.skip;
+  else ++g.read;
 }
 
 // An '#if 0' outside skipped lines skips its first branch.
-void open_if(const char* cond) {
-  if (ctx.cond_skip > 0 || !literal_zero(cond)) {
-    open_group(cond);
+void open_if(CondGroups& g, const char* cond) {
+  if (g.skip > 0 || !literal_zero(cond)) {
+    open_group(g, cond);
     return;
   }
-  ctx.cond_skip = 1;
-  ctx.cond_zero = 1;
+  g.skip = 1;
+  g.zero = true;
 }
 
 // The branch behind the skipped first one of an '#if 0' is read, unless it
 // is an '#elif 0' itself.
-void read_next_branch(const char* cond) {
+void read_next_branch(CondGroups& g, const char* cond) {
   if (cond != nullptr && literal_zero(cond)) return;
-  ctx.cond_skip = 0;
-  ctx.cond_zero = 0;
-  ++ctx.cond_read;
+  g.skip = 0;
+  g.zero = false;
+  ++g.read;
 }
 
 // The first #elif or #else of a read group begins its skipped lines; a
 // stray one, outside any group, changes nothing. cond is the condition of
 // an #elif, null for an #else.
-void switch_group(const char* cond) {
-  if (ctx.cond_skip == 1 && ctx.cond_zero) {
-    read_next_branch(cond);
+void switch_group(CondGroups& g, const char* cond) {
+  if (g.skip == 1 && g.zero) {
+    read_next_branch(g, cond);
     return;
   }
-  if (ctx.cond_skip > 0 || ctx.cond_read == 0) return;
-  --ctx.cond_read;
-  ctx.cond_skip = 1;
+  if (g.skip > 0 || g.read == 0) return;
+  --g.read;
+  g.skip = 1;
 }
 
-void switch_else(const char*) { switch_group(nullptr); }
+void switch_else(CondGroups& g, const char*) { switch_group(g, nullptr); }
 
-void close_group(const char*) {
-  if (ctx.cond_skip > 0) {
-    if (--ctx.cond_skip == 0) ctx.cond_zero = 0;
-  } else if (ctx.cond_read > 0) {
-    --ctx.cond_read;
+void close_group(CondGroups& g, const char*) {
+  if (g.skip > 0) {
+    if (--g.skip == 0) g.zero = false;
+  } else if (g.read > 0) {
+    --g.read;
   }
 }
 
 struct GroupWord {
   const char* name;
-  void (*step)(const char* cond);
+  void (*step)(CondGroups& g, const char* cond);
 };
 
 // The directives that open, switch or close a group, each step given the
@@ -111,12 +109,12 @@ const GroupWord* group_word(const char* text, const char*& end) {
 
 }  // namespace
 
-bool cond_directive(const char* text) {
+bool cond_directive(Analysis& a, const char* text) {
   const char* end = nullptr;
-  if (const GroupWord* w = group_word(text, end)) w->step(end);
-  return cond_skipping();
+  if (const GroupWord* w = group_word(text, end)) w->step(a.cond, end);
+  return cond_skipping(a);
 }
 
-bool cond_skipping() { return ctx.cond_skip > 0; }
+bool cond_skipping(const Analysis& a) { return a.cond.skip > 0; }
 
 }  // namespace kelt

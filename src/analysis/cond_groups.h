@@ -6,10 +6,12 @@
 
 namespace kelt {
 
+struct Analysis;
+
 // Applies the directive whose name follows at text (the characters behind
 // its '#') to the open groups; true when the lines after it are skipped.
-bool cond_directive(const char* text);
+bool cond_directive(Analysis& a, const char* text);
 // Whether the line being read lies in a skipped branch.
-bool cond_skipping();
+bool cond_skipping(const Analysis& a);
 
 }  // namespace kelt

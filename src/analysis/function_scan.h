@@ -9,30 +9,32 @@
 
 namespace kelt {
 
+struct Analysis;
 struct NestEntry;
 
-// True while the scan runs (options -f and -l).
-extern bool fscan_on;
-
 // Starts the scan with an empty index.
+void fscan_start(Analysis& a);
+// transitional: until the driver passes the state
 void fscan_start();
 // A statement token of n characters at text, or the opening quote of a
 // literal, about to be copied; only those at the outermost level count.
-void fscan_token(const char* text, int64_t n);
+void fscan_token(Analysis& a, const char* text, int64_t n);
 // A comment about to be copied from src_pos, and its end, when it was
 // copied (kept) or dropped.
-void fscan_comment_begin();
-void fscan_comment_end(bool kept);
+void fscan_comment_begin(Analysis& a);
+void fscan_comment_end(Analysis& a, bool kept);
 // A brace outside comments, literals and (with -m) directives: one that the
 // analysis reads as a structure's, when it is matched, or one it copies as
 // text. Only a structure's brace begins a function's body.
-void fscan_brace(bool open, bool structure);
+void fscan_brace(Analysis& a, bool open, bool structure);
 // A structure e opened or closed by the analysis.
-void fscan_struct_begin(const NestEntry& e);
-void fscan_struct_end(const NestEntry& e);
+void fscan_struct_begin(Analysis& a, const NestEntry& e);
+void fscan_struct_end(Analysis& a, const NestEntry& e);
 // The end of the source.
-void fscan_finish();
+void fscan_finish(Analysis& a);
 // Back to the start state, scan off.
+void fscan_reset(Analysis& a);
+// transitional: until the driver passes the state
 void fscan_reset();
 
 }  // namespace kelt

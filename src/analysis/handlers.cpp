@@ -16,8 +16,6 @@ constexpr uint8_t kHookOn = 0x01;
 constexpr uint8_t kHookHeld = 0x02;  // an enabled watch waits behind a directive
 constexpr NodeName kNone = kNodeCount;
 
-using Watch = uint16_t (*)();
-
 // The innermost entry as the handlers tell it apart. ORDER ROWS: kReactions
 // has one line per row in this order.
 enum Row : uint8_t {
@@ -101,10 +99,6 @@ const RowReactions kReactions[kRowCount] = {
     {{kSwitchEndBrace}, {}, {}, {}, {kSwitchEndBrace}, {}},
 };
 
-// The post-action that a node put into cur_node runs in place of its own.
-SynNode* after_node = nullptr;
-Handler after_fn = nullptr;
-
 Row innermost_row() {
   const NestEntry& e = *ctx.nest_top;
   bool body = e.phase == NestEntry::PHASE_BODY;
@@ -132,46 +126,48 @@ Row innermost_row() {
   }
 }
 
-void install_watch(Watch watch) {
-  ctx.hook_fn = watch;
-  ctx.hook_flags = kHookOn;
+void install_watch(Analysis& a, Watch watch) {
+  a.hook_fn = watch;
+  a.hook_flags = kHookOn;
   ctx.nest_top->marks |= STMT_DONE;
 }
 
-void stop_watch() { ctx.hook_flags &= static_cast<uint8_t>(~kHookOn); }
+void stop_watch(Analysis& a) { a.hook_flags &= static_cast<uint8_t>(~kHookOn); }
 
 // Applies the reaction of the innermost row and returns it.
-const Reaction& react(Reaction RowReactions::*column) {
+const Reaction& react(Analysis& a, Reaction RowReactions::*column) {
   const Reaction& r = kReactions[innermost_row()].*column;
   ctx.nest_top->marks &= static_cast<uint8_t>(~r.clear);
-  if (r.watch) install_watch(r.watch);
+  if (r.watch) install_watch(a, r.watch);
   return r;
 }
 
-// A predicate that redirects its node by the innermost row: accepts with the
-// target set when the row names a node, rejects otherwise.
-uint16_t redirect_by_row(SynNode& n, Reaction RowReactions::*column) {
-  const Reaction& r = react(column);
+// A predicate that redirects its node by the innermost row: accepts, with
+// the node it stands for set, when the row names a node; rejects otherwise.
+uint16_t redirect_by_row(Analysis& a, SynNode& n, Reaction RowReactions::*column) {
+  const Reaction& r = react(a, column);
   if (r.next == kNone) return 1;
-  n.target = &node(r.next);
-  after_node = r.after ? n.target : nullptr;
-  after_fn = r.after;
+  SynNode* next = &node(r.next);
+  redirect_of(a, n) = next;
+  a.after_node = r.after ? next : nullptr;
+  a.after_fn = r.after;
   return 0;
 }
 
-// The token the else watch held back waits in the target of fi_end_semi_2
-// while the ends it brought about run outward; the cursor stays before it.
-bool token_held() { return node(kFiEndSemi2).target != nullptr; }
+// The token the else watch held back waits while the ends it brought about
+// run outward; the cursor stays before it.
+bool token_held(const Analysis& a) { return a.held_token != nullptr; }
 
 // Replays the held-back token: to the else watch just installed, which
 // judges it as it stands, or else with its predicate and redirect run in
 // the context it falls into now.
-uint16_t replay_held(bool to_watch) {
-  SynNode* held = node(kFiEndSemi2).target;
-  node(kFiEndSemi2).target = nullptr;
+uint16_t replay_held(Analysis& a, bool to_watch) {
+  SynNode* held = a.held_token;
+  a.held_token = nullptr;
   if (!to_watch) {
-    if ((held->match_flags & kPredicate) && held->handler) held->handler(*held);
-    if ((held->match_flags & kRedirect) && held->target) held = held->target;
+    Handler h = handler_of(a, *held);
+    if ((held->match_flags & kPredicate) && h) h(a, *held);
+    held = resolved(a, held);
   }
   ctx.cur_node = held;
   return 1;
@@ -179,29 +175,29 @@ uint16_t replay_held(bool to_watch) {
 
 // A post-action that continues with the node of the innermost row; where
 // the row names none, a held-back token is replayed.
-uint16_t continue_by_row(const char* name, Reaction RowReactions::*column) {
+uint16_t continue_by_row(Analysis& a, const char* name, Reaction RowReactions::*column) {
   trace_handler(name);
-  const Reaction& r = react(column);
-  if (r.next == kNone) return token_held() ? replay_held(r.watch != nullptr) : 0;
+  const Reaction& r = react(a, column);
+  if (r.next == kNone) return token_held(a) ? replay_held(a, r.watch != nullptr) : 0;
   ctx.cur_node = &node(r.next);
-  after_node = r.after ? ctx.cur_node : nullptr;
-  after_fn = r.after;
+  a.after_node = r.after ? ctx.cur_node : nullptr;
+  a.after_fn = r.after;
   return 1;
 }
 
-bool in_initializer() { return ctx.stmt_flags & kInitializer; }
+bool in_initializer(const Analysis& a) { return a.stmt_flags & kInitializer; }
 
 // Ends the if of the watch at the current token, which is held back as the
 // successor-list node it matched, before its redirect.
-void end_watched_if() {
-  node(kFiEndSemi2).target = ctx.match_node;
+void end_watched_if(Analysis& a) {
+  a.held_token = a.match_node;
   ctx.cur_node = &node(kFiEndSemi2);
 }
 
 // The else watch: an else lets the if go on; comments, tabs, directives,
 // blanks and line ends keep it waiting; any other token ends the if and is
 // held back to be replayed.
-void watch_else(const char* name) {
+void watch_else(Analysis& a, const char* name) {
   trace_handler(name);
   SynNode& cur = *ctx.cur_node;
   switch (cur.id) {
@@ -214,56 +210,56 @@ void watch_else(const char* name) {
       return;
     case kIdText: {
       char c = *ctx.src_pos;
-      if (c == ' ' || (ctx.char_class[static_cast<unsigned char>(c)] & kClassControl)) return;
-      end_watched_if();
+      if (c == ' ' || (class_of(c) & kClassControl)) return;
+      end_watched_if(a);
       break;
     }
     default:
       if (ctx.nest_top->marks & STMT_DONE) {
-        end_watched_if();
+        end_watched_if(a);
         ctx.nest_top->marks &= static_cast<uint8_t>(~STMT_DONE);
       }
   }
-  stop_watch();
+  stop_watch(a);
 }
 
 }  // namespace
 
-uint16_t test_brace_beg(SynNode& n) {
-  if (in_initializer()) {
-    ++ctx.init_braces;
+uint16_t test_brace_beg(Analysis& a, SynNode& n) {
+  if (in_initializer(a)) {
+    ++a.init_braces;
     return 1;
   }
   NestEntry& e = *ctx.nest_top;
   if (top_id() == kIdSwitch && !(e.marks & OPENED)) {
     // the first brace after a switch header opens its body and is passed over
     e.marks |= OPENED;
-    n.target = &node(kSkipBrace);
+    redirect_of(a, n) = &node(kSkipBrace);
   } else {
-    n.target = &node(kBlockBeg);
+    redirect_of(a, n) = &node(kBlockBeg);
   }
   return 0;
 }
 
-uint16_t test_brace_end(SynNode& n) {
-  if (in_initializer()) {
-    if (ctx.init_braces > 0) --ctx.init_braces;
+uint16_t test_brace_end(Analysis& a, SynNode& n) {
+  if (in_initializer(a)) {
+    if (a.init_braces > 0) --a.init_braces;
     return 1;
   }
-  return redirect_by_row(n, &RowReactions::brace_end);
+  return redirect_by_row(a, n, &RowReactions::brace_end);
 }
 
-uint16_t test_paren_end(SynNode& n) {
+uint16_t test_paren_end(Analysis& a, SynNode& n) {
   NestEntry& e = *ctx.nest_top;
   switch (top_id()) {
     case kIdIf:
       if (--e.paren_depth != 0) return 1;
-      node(kCondEnd).target = &node(kThenForm);
+      a.cond_next = &node(kThenForm);
       break;
     case kIdFor:
     case kIdWhile:
       if (--e.paren_depth != 0 || e.phase != NestEntry::PHASE_HEADER) return 1;
-      node(kCondEnd).target = &node(kLoopBody);
+      a.cond_next = &node(kLoopBody);
       break;
     case kIdDo:
       // a do loop counts its ')' only from its while on
@@ -275,34 +271,34 @@ uint16_t test_paren_end(SynNode& n) {
     default:
       return 1;
   }
-  n.target = &node(kCondEnd);
+  redirect_of(a, n) = &node(kCondEnd);
   return 0;
 }
 
-uint16_t test_stme_end(SynNode& n) {
-  uint16_t result = redirect_by_row(n, &RowReactions::stme_end);
-  ctx.stmt_flags = 0;
+uint16_t test_stme_end(Analysis& a, SynNode& n) {
+  uint16_t result = redirect_by_row(a, n, &RowReactions::stme_end);
+  a.stmt_flags = 0;
   return result;
 }
 
-uint16_t test_while_beg(SynNode& n) {
-  n.target = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
+uint16_t test_while_beg(Analysis& a, SynNode& n) {
+  redirect_of(a, n) = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
   return 0;
 }
 
-uint16_t test_do_beg(SynNode& n) {
+uint16_t test_do_beg(Analysis& a, SynNode& n) {
   uint8_t id = top_id();
-  n.target = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
+  redirect_of(a, n) = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
   return 0;
 }
 
-uint16_t mark_assign(SynNode&) {
-  ctx.stmt_flags |= kInitializer;
-  ctx.init_braces = 0;
+uint16_t mark_assign(Analysis& a, SynNode&) {
+  a.stmt_flags |= kInitializer;
+  a.init_braces = 0;
   return 0;
 }
 
-uint16_t count_paren(SynNode&) {
+uint16_t count_paren(Analysis&, SynNode&) {
   NestEntry& e = *ctx.nest_top;
   // a do loop counts its '(' only from its while on, as its ')'
   if (top_id() != kIdDo || (e.marks & OPENED)) ++e.paren_depth;
@@ -311,28 +307,30 @@ uint16_t count_paren(SynNode&) {
 
 // Modern C: a '}' that closes no brace of the initializer ends it (the '='
 // of an enum) and is then matched as any '}' outside one.
-uint16_t test_brace_end_modern(SynNode& n) {
-  if (in_initializer() && ctx.init_braces == 0) {
-    ctx.stmt_flags &= static_cast<uint8_t>(~kInitializer);
+uint16_t test_brace_end_modern(Analysis& a, SynNode& n) {
+  if (in_initializer(a) && a.init_braces == 0) {
+    a.stmt_flags &= static_cast<uint8_t>(~kInitializer);
   }
-  return test_brace_end(n);
+  return test_brace_end(a, n);
 }
 
 // Modern C: a '=' inside an initializer keeps its brace count, so that the
 // braces of a designated initializer stay text.
-uint16_t mark_assign_modern(SynNode& n) { return in_initializer() ? 0 : mark_assign(n); }
+uint16_t mark_assign_modern(Analysis& a, SynNode& n) {
+  return in_initializer(a) ? 0 : mark_assign(a, n);
+}
 
 // Modern C: a '#' that is the first character of its line other than blanks
 // and tabs begins a directive, whose text is matched against dir_list, or
 // against skip_list when it leads into a skipped branch of an #if group. An
 // enabled else watch is held until the directive or the skipped lines end:
 // neither is a statement.
-uint16_t test_directive_beg(SynNode&) {
+uint16_t test_directive_beg(Analysis& a, SynNode&) {
   // backwards, so that a '#' behind other text costs only the blanks before it
   for (const char* p = ctx.src_pos; p != ctx.line_buf; --p)
     if (!is_blank(p[-1])) return 1;
-  ctx.succ_list = cond_directive(ctx.src_pos + 1) ? skip_list : dir_list;
-  if (ctx.hook_flags & kHookOn) ctx.hook_flags = kHookHeld;
+  ctx.succ_list = cond_directive(a, ctx.src_pos + 1) ? skip_list : dir_list;
+  if (a.hook_flags & kHookOn) a.hook_flags = kHookHeld;
   return 0;
 }
 
@@ -340,59 +338,63 @@ uint16_t test_directive_beg(SynNode&) {
 // blanks and tabs before it ends the directive, unless the line ends in a
 // backslash (the character right before the line end). In a skipped branch
 // every line is read so, up to the directive that ends it.
-uint16_t test_directive_end(SynNode&) {
+uint16_t test_directive_end(Analysis& a, SynNode&) {
   const char* p = ctx.src_pos;
   while (is_blank(*p)) ++p;
-  if (*p != '\n' || cond_skipping()) return 0;
-  bool continued = p != ctx.line_buf && p[-1] == ctx.esc_char;
+  if (*p != '\n' || cond_skipping(a)) return 0;
+  bool continued = p != ctx.line_buf && p[-1] == kEscape;
   if (continued) return 0;
   ctx.succ_list = ctx.code_list;
-  if (ctx.hook_flags & kHookHeld) ctx.hook_flags = kHookOn;
+  if (a.hook_flags & kHookHeld) a.hook_flags = kHookOn;
   return 0;
 }
 
-uint16_t cont_cond(SynNode&) {
+uint16_t cont_cond(Analysis& a, SynNode&) {
   trace_handler("cont_cond");
   // a '=' inside the condition does not make the following brace text
-  ctx.stmt_flags = 0;
-  ctx.cur_node = node(kCondEnd).target;
+  a.stmt_flags = 0;
+  ctx.cur_node = a.cond_next;
   return 1;
 }
 
 // The if that the else watch ended was the statement of the structure
 // around it: that structure goes on as after a ';' before the held-back
 // token is replayed.
-uint16_t cont_fi(SynNode& n) {
+uint16_t cont_fi(Analysis& a, SynNode& n) {
   trace_handler("cont_fi");
-  return test_contx_stme(n);
+  return test_contx_stme(a, n);
 }
 
-uint16_t test_contx_end(SynNode&) { return continue_by_row("test_contx_end", &RowReactions::contx_end); }
-
-uint16_t test_contx_stme(SynNode&) {
-  return continue_by_row("test_contx_stme",
-                         token_held() ? &RowReactions::held_end : &RowReactions::contx_stme);
+uint16_t test_contx_end(Analysis& a, SynNode&) {
+  return continue_by_row(a, "test_contx_end", &RowReactions::contx_end);
 }
 
-uint16_t test_nest_end(SynNode&) { return continue_by_row("test_nest_end", &RowReactions::nest_end); }
+uint16_t test_contx_stme(Analysis& a, SynNode&) {
+  return continue_by_row(a, "test_contx_stme",
+                         token_held(a) ? &RowReactions::held_end : &RowReactions::contx_stme);
+}
+
+uint16_t test_nest_end(Analysis& a, SynNode&) {
+  return continue_by_row(a, "test_nest_end", &RowReactions::nest_end);
+}
 
 void trace_handler(const char* name) {
   if (ctx.trace_flags & 0x01) print_trace("qxsidori : %s\n", name);
 }
 
-uint16_t post_action(SynNode& n) {
-  Handler h = &n == after_node ? after_fn : n.handler;
-  after_node = nullptr;
-  return h ? h(n) : 0;
+uint16_t post_action(Analysis& a, SynNode& n) {
+  Handler h = &n == a.after_node ? a.after_fn : handler_of(a, n);
+  a.after_node = nullptr;
+  return h ? h(a, n) : 0;
 }
 
-uint16_t test_else_end() {
-  watch_else("test_else_end");
+uint16_t test_else_end(Analysis& a) {
+  watch_else(a, "test_else_end");
   return 0;
 }
 
-uint16_t test_else_contx() {
-  watch_else("test_contx_stme");
+uint16_t test_else_contx(Analysis& a) {
+  watch_else(a, "test_contx_stme");
   return 0;
 }
 

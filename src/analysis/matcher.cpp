@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "analysis/analysis_state.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-bool is_delimiter(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassDelimiter; }
+bool is_delimiter(char c) { return class_of(c) & kClassDelimiter; }
 
 // Number of leading pattern characters that agree with the text at at; the
 // terminator of the line text differs from every pattern character.
@@ -24,28 +25,30 @@ int agreed(const SynNode& n, const char* at) {
 
 // The escape test of a token: the character before it is the escape
 // character.
-bool after_escape(const char* at) { return at != ctx.line_buf && at[-1] == ctx.esc_char; }
+bool after_escape(const char* at) { return at != ctx.line_buf && at[-1] == kEscape; }
 
 // The escape test of a closing quote: an odd number of escape characters
 // stand directly before it on the line, so that "a\\" ends at its quote.
 bool escaped(const char* at) {
   bool odd = false;
-  for (const char* p = at; p != ctx.line_buf && p[-1] == ctx.esc_char; --p) odd = !odd;
+  for (const char* p = at; p != ctx.line_buf && p[-1] == kEscape; --p) odd = !odd;
   return odd;
 }
 
 // Whether the pattern of n stands at at and passes the boundary test and
-// the escape test given; end is set behind the matched text.
-bool pattern_fits(const SynNode& n, char* at, char*& end, bool (*is_escaped)(const char*)) {
+// the escape test given, with the match flags flags; end is set behind the
+// matched text.
+bool pattern_fits(const SynNode& n, uint8_t flags, char* at, char*& end,
+                  bool (*is_escaped)(const char*)) {
   int len = agreed(n, at);
   if (n.text[len] != '\0') return false;
   end = at + len;
   bool line_start = at == ctx.line_buf;
-  if (n.match_flags & kBounded) {
+  if (flags & kBounded) {
     if (!is_delimiter(*end)) return false;
     if (!line_start && !is_delimiter(at[-1])) return false;
   }
-  if ((n.match_flags & kNotAfterEscape) && is_escaped(at)) return false;
+  if ((flags & kNotAfterEscape) && is_escaped(at)) return false;
   return true;
 }
 
@@ -63,33 +66,36 @@ struct ListIndex {
   std::array<SynNode*, 256> sure{};
 };
 
+// A mask holds a bit for every entry of a list.
 constexpr int kIndexedMax = 32;
-// Room for every successor list of the program. The lists are constant data
-// that live as long as the program, so an index, built once on a list's
-// first use, stays right.
-std::array<ListIndex, kSureLists> indexes;
+static_assert(kSuccCount <= kIndexedMax && kModernCount <= kIndexedMax &&
+              kDirCount <= kIndexedMax && kSkipCount <= kIndexedMax);
 
-// The node a match on n stands for.
-SynNode* resolved(SynNode* n) { return (n->match_flags & kRedirect) && n->target ? n->target : n; }
+// The successor lists of the program, by slot: the ones with an index.
+constexpr SynNode* const* kIndexedLists[kSureLists] = {succ_list, modern_list, dir_list,
+                                                       skip_list};
+
+// The node a match on n is sure to stand for: none for a node that redirects,
+// which its predicate decides.
+SynNode* sure_node(SynNode* n) { return n->match_flags & kRedirect ? nullptr : n; }
 
 // What a text that begins with byte b is sure to match: the last entry when
 // no entry can match there, the one entry that can when its pattern is b
 // alone and has no test to pass; else null.
 SynNode* sure_match(const ListIndex& x, int b) {
   uint32_t m = x.by_char[b];
-  if (m == 0) return resolved(x.last);
+  if (m == 0) return sure_node(x.last);
   if (!std::has_single_bit(m)) return nullptr;
   SynNode* n = x.list[std::countr_zero(m)];
   bool alone = n->text[0] == static_cast<char>(b) && n->text[1] == '\0';
   bool tested = n->match_flags & (kBounded | kNotAfterEscape | kPredicate);
-  return alone && !tested ? resolved(n) : nullptr;
+  return alone && !tested ? sure_node(n) : nullptr;
 }
 
-// Fills the free slot x for list; null when the list is too long for a mask.
-const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
+ListIndex build_index(SynNode* const* list) {
+  ListIndex x;
   int count = 0;
   while (list[count] != nullptr) ++count;
-  if (count > kIndexedMax) return nullptr;
   x.list = list;
   x.last = list[count - 1];
   for (int i = 0; i < count; ++i) {
@@ -98,108 +104,128 @@ const ListIndex* build_index(ListIndex& x, SynNode* const* list) {
       if (first == '\0' || first == b) x.by_char[b] |= uint32_t{1} << i;
   }
   for (int b = 0; b < 256; ++b) x.sure[b] = sure_match(x, b);
-  return &x;
+  return x;
 }
 
-// The index of list, found or built; null for a list that is matched entry
-// by entry.
-[[gnu::noinline]] const ListIndex* find_index(SynNode* const* list) {
-  for (ListIndex& x : indexes) {
-    if (x.list == list) return &x;
-    if (x.list == nullptr) return build_index(x, list);
-  }
-  return nullptr;
+std::array<ListIndex, kSureLists> build_indexes() {
+  std::array<ListIndex, kSureLists> x;
+  for (int slot = 0; slot < kSureLists; ++slot) x[slot] = build_index(kIndexedLists[slot]);
+  return x;
 }
 
-// The index of list. Matching asks for the same list again and again, so the
-// last one found is at hand without a search.
+// The indexes of the program's lists, by slot, built from the constant graph
+// before the program begins (the graph and the lists are constant-initialised)
+// and never changed.
+const std::array<ListIndex, kSureLists> kIndexes = build_indexes();
+
+// The index of list; null for a list that is matched entry by entry.
 const ListIndex* index_of(SynNode* const* list) {
-  static const ListIndex* last_found = nullptr;
-  if (last_found == nullptr || last_found->list != list) last_found = find_index(list);
-  return last_found;
+  for (const ListIndex& x : kIndexes)
+    if (x.list == list) return &x;
+  return nullptr;
 }
 
 // Whether n is the match at at: its pattern fits, and its predicate, which
 // runs only once the pattern and its tests have passed, accepts it.
-bool accepts(SynNode& n, char* at, char*& end) {
-  if (!pattern_fits(n, at, end, after_escape)) return false;
-  return !((n.match_flags & kPredicate) && n.handler && n.handler(n) != 0);
+bool accepts(Analysis& a, SynNode& n, char* at, char*& end) {
+  if (!pattern_fits(n, n.match_flags, at, end, after_escape)) return false;
+  if (!(n.match_flags & kPredicate)) return true;
+  Handler h = handler_of(a, n);
+  return !(h && h(a, n) != 0);
 }
 
 // The first entry of the list that matches at at, or else its last entry
 // with end unset.
-SynNode* first_match(SynNode* const* list, char* at, char*& end, bool& matched) {
+SynNode* first_match(Analysis& a, SynNode* const* list, char* at, char*& end, bool& matched) {
   matched = true;
   if (const ListIndex* x = index_of(list)) {
     for (uint32_t m = x->by_char[static_cast<unsigned char>(*at)]; m != 0; m &= m - 1) {
       SynNode* n = list[std::countr_zero(m)];
-      if (accepts(*n, at, end)) return n;
+      if (accepts(a, *n, at, end)) return n;
     }
     matched = false;
     return x->last;
   }
   SynNode* const* p = list;
   for (; p[1] != nullptr; ++p)
-    if (accepts(**p, at, end)) return *p;
-  matched = accepts(**p, at, end);
+    if (accepts(a, **p, at, end)) return *p;
+  matched = accepts(a, **p, at, end);
   return *p;
 }
 
 }  // namespace
 
-void syn_match() {
+void syn_match(Analysis& a) {
   char* at = ctx.src_pos;
   char* end = at;
   // a predicate may switch lists: this match ends on the list it began with
   bool matched = false;
-  SynNode* found = first_match(ctx.succ_list, at, end, matched);
+  SynNode* found = first_match(a, ctx.succ_list, at, end, matched);
   // no entry matches: the last one, the blank, stands for the character
   if (!matched) end = at + agreed(*found, at);
-  ctx.match_node = found;
-  ctx.cur_node = resolved(found);
-  ctx.match_end = end;
+  a.match_node = found;
+  ctx.cur_node = resolved(a, found);
+  a.match_end = end;
 }
 
-SynNode* const* syn_sure_nodes() {
-  const ListIndex* x = index_of(ctx.succ_list);
+SynNode* const* syn_sure_nodes(SynNode* const* list) {
+  const ListIndex* x = index_of(list);
   return x != nullptr ? x->sure.data() : nullptr;
 }
 
-int syn_sure_slot() {
-  const ListIndex* x = index_of(ctx.succ_list);
-  return x != nullptr ? static_cast<int>(x - indexes.data()) : -1;
+int syn_sure_slot(SynNode* const* list) {
+  const ListIndex* x = index_of(list);
+  return x != nullptr ? static_cast<int>(x - kIndexes.data()) : -1;
 }
 
-SynNode* syn_sure_match(char* at) {
-  const ListIndex* x = index_of(ctx.succ_list);
+SynNode* syn_sure_match(SynNode* const* list, char* at) {
+  const ListIndex* x = index_of(list);
   if (x == nullptr) return nullptr;
   auto b = static_cast<unsigned char>(*at);
   if (x->sure[b] != nullptr) return x->sure[b];
   char* end = at;
-  for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1)
-    if (pattern_fits(*x->list[std::countr_zero(m)], at, end, after_escape)) return nullptr;
-  return resolved(x->last);
-}
-
-bool syn_sure_possible(char c) {
-  const ListIndex* x = index_of(ctx.succ_list);
-  if (x == nullptr) return false;
-  auto b = static_cast<unsigned char>(c);
-  if (x->sure[b] != nullptr) return true;
   for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1) {
     const SynNode& n = *x->list[std::countr_zero(m)];
+    if (pattern_fits(n, n.match_flags, at, end, after_escape)) return nullptr;
+  }
+  return sure_node(x->last);
+}
+
+namespace {
+
+bool sure_possible(const ListIndex& x, unsigned char b) {
+  if (x.sure[b] != nullptr) return true;
+  for (uint32_t m = x.by_char[b]; m != 0; m &= m - 1) {
+    const SynNode& n = *x.list[std::countr_zero(m)];
     bool tested = n.match_flags & (kBounded | kNotAfterEscape);
     if (!tested && (n.text[0] == '\0' || n.text[1] == '\0')) return false;
   }
   return true;
 }
 
-void syn_match_close() {
-  ctx.close_found = 0;
+}  // namespace
+
+bool syn_sure_possible(SynNode* const* list, char c) {
+  const ListIndex* x = index_of(list);
+  return x != nullptr && sure_possible(*x, static_cast<unsigned char>(c));
+}
+
+SureTable syn_sure_table(int slot) {
+  const ListIndex x = build_index(kIndexedLists[slot]);
+  SureTable t;
+  t.list = x.list;
+  t.sure = x.sure;
+  for (int b = 0; b < 256; ++b) t.possible[b] = sure_possible(x, static_cast<unsigned char>(b));
+  return t;
+}
+
+void syn_match_close(Analysis& a) {
+  a.close_found = 0;
   char* end = nullptr;
-  if (!pattern_fits(*ctx.end_node, ctx.src_pos, end, escaped)) return;
+  const SynNode& n = *a.end_node;
+  if (!pattern_fits(n, match_flags_of(a, n), ctx.src_pos, end, escaped)) return;
   ctx.src_pos = end;
-  ctx.close_found = 1;
+  a.close_found = 1;
 }
 
 }  // namespace kelt

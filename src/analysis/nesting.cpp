@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/exit_codes.h"
+#include "base/failure.h"
+
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -18,7 +22,6 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-constexpr int kFatal = 255;
 constexpr uint16_t kCountMax = 0xFFFF;
 // a structure whose blocks, empty blocks or loop frames pass kCountMax
 constexpr const char* kTooWide = "%ld : '%s' structure too wide to be drawn";
@@ -30,17 +33,17 @@ constexpr const char* kTooDeep = "%ld : '%s' structure nested deeper than %lld l
 
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
-NestEntry* take_slot() {
-  if (ctx.nest_top < ctx.nest_limit) return new (ctx.nest_top + 1) NestEntry{};
+NestEntry* take_slot(Analysis& a) {
+  if (ctx.nest_top < a.nest_limit) return new (ctx.nest_top + 1) NestEntry{};
   void* pool = std::malloc(sizeof(NestEntry) * kNestPoolSize);
   if (pool == nullptr) {
     int error = errno;
     print_fmt(err_text(kErrAlloc), "malloc", error);
     ctx.run_status = kStatusNoMemory;
-    std::exit(kFatal);
+    fail_run(kExitFatal);
   }
   NestEntry* first = static_cast<NestEntry*>(pool);
-  ctx.nest_limit = first + (kNestPoolSize - 1);
+  a.nest_limit = first + (kNestPoolSize - 1);
   NestEntry* slot = new (first) NestEntry{};
   slot->marks = NestEntry::POOL_HEAD;
   return slot;
@@ -50,8 +53,8 @@ NestEntry* take_slot() {
 
 NestEntry& top() { return *ctx.nest_top; }
 
-void open_entry(uint8_t phase, uint8_t allow) {
-  nest_push();
+void open_entry(Analysis& a, uint8_t phase, uint8_t allow) {
+  nest_push(a);
   top().phase = phase;
   top().allow = allow;
 }
@@ -65,10 +68,10 @@ void at_least_one_block(NestEntry& e) {
   if (e.n_block == 0) e.n_block = 1;
 }
 
-void close_branch() {
+void close_branch(Analysis& a) {
   branch_add();
   wrk_put_struct();
-  nest_drop();
+  nest_drop(a);
 }
 
 void add_count(NestEntry& e, uint16_t NestEntry::*count, uint16_t more) {
@@ -86,25 +89,25 @@ void add_count(NestEntry& e, uint16_t NestEntry::*count, uint16_t more) {
 uint8_t top_id() { return ctx.nest_top->node ? ctx.nest_top->node->id : 0; }
 uint8_t top_kind() { return ctx.nest_top->node ? ctx.nest_top->node->kind : 0; }
 
-void nest_push() {
+void nest_push(Analysis& a) {
   wrk_flush();
-  NestEntry* e = take_slot();
-  e->pool_limit = ctx.nest_limit;
+  NestEntry* e = take_slot(a);
+  e->pool_limit = a.nest_limit;
   e->parent = ctx.nest_top;
   e->node = ctx.cur_node;
   e->rec_pos = ctx.wrk_pos;
-  e->begin_line = ctx.line_no;
+  e->begin_line = a.line_no;
   e->depth = e->parent->depth;
   ctx.nest_top = e;
   wrk_put_struct();
-  if (fscan_on) fscan_struct_begin(*e);
+  if (a.fscan_on) fscan_struct_begin(a, *e);
 }
 
-void nest_pop() {
+void nest_pop(Analysis& a) {
   wrk_put_struct();
   NestEntry& e = top();
   NestEntry& p = *e.parent;
-  if (fscan_on) fscan_struct_end(e);
+  if (a.fscan_on) fscan_struct_end(a, e);
   // the widest child wins; on a tie the earlier one stays
   int64_t w = width_of(e.n_indent, e.n_block, e.n_empty);
   if (p.max_width < w) {
@@ -113,16 +116,16 @@ void nest_pop() {
     p.n_empty = e.n_empty;
     p.max_width = w;
   }
-  nest_drop();
+  nest_drop(a);
 }
 
-void nest_drop() {
+void nest_drop(Analysis& a) {
   NestEntry* e = ctx.nest_top;
   ctx.nest_top = e->parent;
-  ctx.nest_limit = ctx.nest_top->pool_limit;
+  a.nest_limit = ctx.nest_top->pool_limit;
   if (e->marks & NestEntry::POOL_HEAD) {
     std::free(e);
-    ctx.nest_limit = ctx.nest_top;
+    a.nest_limit = ctx.nest_top;
   }
 }
 
@@ -146,26 +149,26 @@ void count_depth(NestEntry& e) {
 
 }  // namespace
 
-void struct_begin() {
+void struct_begin(Analysis& a) {
   switch (ctx.cur_node->kind) {
     case kKindBlock:
-      open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
+      open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
       break;
     case kKindIf:
     case kKindSwitch:
     case kKindLoop:
-      open_entry(NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
+      open_entry(a, NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
       count_depth(top());
       break;
     case kKindDoLoop:
       // the body of a do loop begins at once
-      open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
-                                            NestEntry::ALLOW_BEGIN);
+      open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
+                                               NestEntry::ALLOW_BEGIN);
       count_depth(top());
       put_element(kElemBody);
       break;
     default:
-      nest_push();
+      nest_push(a);
       std::fputs("qxsablka : Fehler 99\n", stdout);
   }
 }

@@ -9,16 +9,18 @@
 
 namespace kelt {
 
+struct Analysis;
+
 // stack operations on nest_top, cur_node and the workfile writer
-void nest_push();
-void nest_pop();
-void nest_drop();
+void nest_push(Analysis& a);
+void nest_pop(Analysis& a);
+void nest_drop(Analysis& a);
 void branch_add();
 
 // structure operations for an allowed node of group 3, 4 or 5
-void struct_begin();
-void struct_end();
-void struct_form();
+void struct_begin(Analysis& a);
+void struct_end(Analysis& a);
+void struct_form(Analysis& a);
 
 // The id and kind of the node of the innermost entry; 0 for nest_root.
 uint8_t top_id();
@@ -33,12 +35,12 @@ void add_count(NestEntry& e, uint16_t NestEntry::*count, uint16_t more);
 // helpers of the structure operations
 NestEntry& top();
 // Pushes an entry for cur_node with its phase and allow set.
-void open_entry(uint8_t phase, uint8_t allow);
+void open_entry(Analysis& a, uint8_t phase, uint8_t allow);
 // Appends a structure element of this kind.
 void put_element(uint8_t kind);
 // Every closed structure or branch is at least one block wide.
 void at_least_one_block(NestEntry& e);
 // A branch leaves: its counts go to the if or switch, its record is final.
-void close_branch();
+void close_branch(Analysis& a);
 
 }  // namespace kelt

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "analysis/analysis_state.h"
 #include "analysis/matcher.h"
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
@@ -14,7 +15,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
+bool is_word(char c) { return class_of(c) & kClassWord; }
 
 // Whether a token of node n goes out just as it stands: copied by itself,
 // and not a tab, which is dropped.
@@ -28,35 +29,44 @@ enum Step : uint8_t { kChar = 0x01, kWord = 0x02, kAsk = 0x04, kBlank1 = 0x08 };
 
 // The steps of one successor list, by byte, made from its sure nodes.
 struct StepTable {
-  SynNode* const* sure = nullptr;
+  SynNode* const* list = nullptr;
+  std::array<SynNode*, 256> sure{};
   std::array<uint8_t, 256> step{};
 };
 
-// A table per successor list that the matcher has sure nodes for, in the
-// matcher's slot of the list.
-std::array<StepTable, kSureLists> tables;
-
 // A blank is part of a run only as one blank before a token, which is copied
 // as it stands; a line end or the terminator ends the run.
-uint8_t step_of(SynNode* sure, char c) {
+uint8_t step_of(const SureTable& s, char c) {
   if (c == '\n' || c == '\0') return 0;
+  SynNode* sure = s.sure[static_cast<unsigned char>(c)];
   if (is_blank(c)) return copied_as_is(sure) ? kBlank1 : 0;
   uint8_t extent = is_word(c) ? kWord : kChar;
-  if (sure == nullptr) return syn_sure_possible(c) ? extent | kAsk : 0;
+  if (sure == nullptr) return s.possible[static_cast<unsigned char>(c)] ? extent | kAsk : 0;
   return copied_as_is(sure) ? extent : 0;
 }
 
-// The step table of the current successor list, built on its first use;
-// null when the matcher has no sure nodes for the list.
-const StepTable* step_table() {
-  int slot = syn_sure_slot();
-  if (slot < 0) return nullptr;
-  StepTable& t = tables[static_cast<size_t>(slot)];
-  if (t.sure == nullptr) {
-    t.sure = syn_sure_nodes();
-    for (int b = 0; b < 256; ++b) t.step[b] = step_of(t.sure[b], static_cast<char>(b));
+std::array<StepTable, kSureLists> build_tables() {
+  std::array<StepTable, kSureLists> tables;
+  for (int slot = 0; slot < kSureLists; ++slot) {
+    const SureTable s = syn_sure_table(slot);
+    StepTable& t = tables[static_cast<size_t>(slot)];
+    t.list = s.list;
+    t.sure = s.sure;
+    for (int b = 0; b < 256; ++b) t.step[b] = step_of(s, static_cast<char>(b));
   }
-  return &t;
+  return tables;
+}
+
+// A table per successor list that the matcher has sure nodes for, in the
+// matcher's slot of the list, built from the constant graph before the
+// program begins and never changed.
+const std::array<StepTable, kSureLists> kTables = build_tables();
+
+// The step table of the current successor list; null when the matcher has
+// no sure nodes for it.
+const StepTable* step_table() {
+  int slot = syn_sure_slot(ctx.succ_list);
+  return slot < 0 ? nullptr : &kTables[static_cast<size_t>(slot)];
 }
 
 char* word_end(char* p) {
@@ -70,7 +80,7 @@ char* token_end(const StepTable& t, char* p, SynNode*& last) {
   auto b = static_cast<unsigned char>(*p);
   uint8_t step = t.step[b];
   if (step & kAsk) {
-    SynNode* n = syn_sure_match(p);
+    SynNode* n = syn_sure_match(t.list, p);
     if (!copied_as_is(n)) return p;
     last = n;
   } else if (step & (kChar | kWord)) {
@@ -83,11 +93,11 @@ char* token_end(const StepTable& t, char* p, SynNode*& last) {
 
 }  // namespace
 
-char* plain_run_end(char* from, SynNode*& last) {
+char* plain_run_end(const Analysis& a, char* from, SynNode*& last) {
   const StepTable* t = step_table();
   if (t == nullptr) return from;
   // a blank goes out as one blank once something of the line has gone out
-  bool blank_kept = ctx.text_state != kStateLineStart;
+  bool blank_kept = a.text_state != kStateLineStart;
   char* end = from;
   for (char* p = from;; p = end) {
     if (blank_kept && (t->step[static_cast<unsigned char>(*p)] & kBlank1)) ++p;

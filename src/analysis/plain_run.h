@@ -4,6 +4,7 @@
 
 namespace kelt {
 
+struct Analysis;
 struct SynNode;
 
 // The end of the run of tokens at from, on the current successor list, that
@@ -12,6 +13,6 @@ struct SynNode;
 // line has gone out, as a blank there is dropped); from itself when there is
 // none. A run is at the most the rest of the line text, and when there is
 // one, last is set to the node its last token matches.
-char* plain_run_end(char* from, SynNode*& last);
+char* plain_run_end(const Analysis& a, char* from, SynNode*& last);
 
 }  // namespace kelt

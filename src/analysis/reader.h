@@ -3,9 +3,11 @@
 
 namespace kelt {
 
+struct Analysis;
+
 // Forgets what was read ahead of an earlier source: called before the first
 // line of src_file is read.
-void src_reader_start();
-void src_read_line();
+void src_reader_start(Analysis& a);
+void src_read_line(Analysis& a);
 
 }  // namespace kelt

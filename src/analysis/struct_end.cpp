@@ -1,5 +1,6 @@
 #include "analysis/nesting.h"
 
+#include "analysis/analysis_state.h"
 #include "analysis/syntax_graph.h"
 #include "run/messages.h"
 #include "workfile/workfile.h"
@@ -8,13 +9,13 @@ namespace kelt {
 namespace {
 
 // The if or switch whose last branch has just left closes.
-void close_multiway() {
+void close_multiway(Analysis& a) {
   wrk_put_struct();
   put_element(kElemEnd);
-  nest_pop();
+  nest_pop(a);
 }
 
-void end_if() {
+void end_if(Analysis& a) {
   for (;;) {
     NestEntry& branch = top();
     at_least_one_block(branch);
@@ -22,42 +23,42 @@ void end_if() {
     // an if without else draws the missing else as an empty block
     if (branch.phase == NestEntry::PHASE_BODY) add_count(*branch.parent, &NestEntry::n_empty, 1);
     wrk_put_struct();
-    nest_drop();
-    close_multiway();
+    nest_drop(a);
+    close_multiway(a);
     // the if an elsif opened ends the else branch that holds it
     if (top().node != &node(kKwElsif)) return;
   }
 }
 
-void end_switch() {
-  close_branch();
-  close_multiway();
+void end_switch(Analysis& a) {
+  close_branch(a);
+  close_multiway(a);
 }
 
-void end_loop() {
+void end_loop(Analysis& a) {
   add_count(top(), &NestEntry::n_indent, 1);
   put_element(kElemEnd);
-  nest_pop();
+  nest_pop(a);
 }
 
 }  // namespace
 
-void struct_end() {
+void struct_end(Analysis& a) {
   at_least_one_block(top());
   switch (top_kind()) {
     case kKindBlock:
       put_element(kElemEnd);
-      nest_pop();
+      nest_pop(a);
       break;
     case kKindIf:
-      end_if();
+      end_if(a);
       break;
     case kKindSwitch:
-      end_switch();
+      end_switch(a);
       break;
     case kKindLoop:
     case kKindDoLoop:
-      end_loop();
+      end_loop(a);
       break;
     default:
       print_line("qxsablke : Fehler Nummer 101");

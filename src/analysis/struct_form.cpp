@@ -1,6 +1,7 @@
 #include "analysis/nesting.h"
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -12,45 +13,45 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-void form_then() {
+void form_then(Analysis& a) {
   if (top().phase != NestEntry::PHASE_HEADER) {
-    report_not_allowed();
+    report_not_allowed(a);
     return;
   }
-  open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
-                                        NestEntry::ALLOW_BEGIN);
+  open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
+                                           NestEntry::ALLOW_BEGIN);
 }
 
-void form_else() {
+void form_else(Analysis& a) {
   if (top().phase == NestEntry::PHASE_ELSE) {
-    report_not_allowed();
+    report_not_allowed(a);
     return;
   }
   SynNode* form = ctx.cur_node;
   if (top().phase == NestEntry::PHASE_HEADER) {
     // the then branch never began: an empty then branch stands in for it
-    report_not_allowed();
+    report_not_allowed(a);
     ctx.cur_node = &node(kThenForm);
-    nest_push();
+    nest_push(a);
     ctx.cur_node = form;
   }
   at_least_one_block(top());
-  close_branch();
-  open_entry(NestEntry::PHASE_ELSE, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
+  close_branch(a);
+  open_entry(a, NestEntry::PHASE_ELSE, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
   if (form->id == kIdElsif) {
     ctx.cur_node = form->target;
-    open_entry(NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
+    open_entry(a, NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
   }
 }
 
-void form_if() {
+void form_if(Analysis& a) {
   switch (ctx.cur_node->id) {
     case kIdThen:
-      form_then();
+      form_then(a);
       break;
     case kIdElse:
     case kIdElsif:
-      form_else();
+      form_else(a);
       break;
     default:
       print_fmt("qxsaform : Fehler Nummer 101, name=%1x\n", ctx.cur_node->id);
@@ -58,23 +59,23 @@ void form_if() {
 }
 
 // The colon after a later "default" label is not copied as text.
-void skip_default_colon() {
-  char*& end = ctx.match_end;
+void skip_default_colon(Analysis& a) {
+  char*& end = a.match_end;
   while (*end == ' ') ++end;
   if (*end == ctx.label_colon) ++end;
 }
 
-void form_case() {
+void form_case(Analysis& a) {
   NestEntry& e = top();
   // the record of the new case branch will stand at the end of the file
   e.link_pos = ctx.wrk_pos;
   if (e.phase != NestEntry::PHASE_HEADER) {
     at_least_one_block(e);
-    close_branch();
-    if (ctx.cur_node == &node(kKwDefault) && (ctx.form_opts & 0x01)) skip_default_colon();
+    close_branch(a);
+    if (ctx.cur_node == &node(kKwDefault) && (ctx.form_opts & 0x01)) skip_default_colon(a);
   }
-  open_entry(NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
-                                        NestEntry::ALLOW_BEGIN);
+  open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
+                                           NestEntry::ALLOW_BEGIN);
 }
 
 void form_loop_body() {
@@ -83,10 +84,10 @@ void form_loop_body() {
   top().allow = NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
 }
 
-void form_do_while() {
+void form_do_while(Analysis& a) {
   NestEntry& e = top();
   if (e.marks & NestEntry::OPENED) {
-    report_not_allowed();
+    report_not_allowed(a);
     return;
   }
   e.marks |= NestEntry::OPENED;
@@ -97,19 +98,19 @@ void form_do_while() {
 
 }  // namespace
 
-void struct_form() {
+void struct_form(Analysis& a) {
   switch (ctx.cur_node->kind) {
     case kKindIf:
-      form_if();
+      form_if(a);
       break;
     case kKindSwitch:
-      form_case();
+      form_case(a);
       break;
     case kKindLoop:
       form_loop_body();
       break;
     case kKindDoLoop:
-      form_do_while();
+      form_do_while(a);
       break;
     default:
       print_line("qxsaform : Fehler Nummer 201\n");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/handlers.h"
 #include "run/context.h"
@@ -14,13 +15,13 @@ constexpr uint8_t E = kNotAfterEscape;
 constexpr uint8_t PR = kPredicate | kRedirect;
 constexpr uint8_t P = kPostAction;
 
-constexpr SynNode* to(NodeName name) { return &syn_nodes[name]; }
+constexpr SynNode* to(NodeName name) { return const_cast<SynNode*>(&syn_nodes[name]); }
 
 }  // namespace
 
 // ORDER NODES. Fields: group, kind, id, match flags, act flags, pattern or
 // label, target, handler.
-SynNode syn_nodes[kNodeCount] = {
+constinit const SynNode syn_nodes[kNodeCount] = {
     // the successor list
     {kGroupBegin, kKindBlock, 11, PR, 0, "{", nullptr, test_brace_beg},
     {kGroupBegin, kKindIf, 12, B, 0, "if", nullptr, nullptr},
@@ -108,18 +109,41 @@ SynNode* const skip_list[kSkipCount + 1] = {
     nullptr,
 };
 
-// Modern C changes data only: the list for code, the handlers of '}', '=',
-// and of '(', ')' and ';', which find control macros, and the bound of "*/".
-void syn_use_modern() {
-  run_ctx.code_list = modern_list;
-  node(kRbrace).handler = test_brace_end_modern;
-  node(kAssign).handler = mark_assign_modern;
-  node(kLparen).handler = count_paren_macro;
-  node(kRparen).handler = test_paren_end_macro;
-  node(kSemicolon).handler = test_stme_end_macro;
-  macro_start();
-  node(kCmtClose).match_flags &= static_cast<uint8_t>(~kBounded);
+namespace {
+
+struct ModernHandler {
+  NodeName name;
+  Handler handler;
+};
+
+// The handlers of '}' and '=', and of '(', ')' and ';', which find control
+// macros.
+constexpr ModernHandler kModernHandlers[] = {
+    {kRbrace, test_brace_end_modern},  {kAssign, mark_assign_modern},
+    {kLparen, count_paren_macro},      {kRparen, test_paren_end_macro},
+    {kSemicolon, test_stme_end_macro},
+};
+
+constexpr std::array<Handler, kNodeCount> make_modern_handlers() {
+  std::array<Handler, kNodeCount> table{};
+  for (const ModernHandler& m : kModernHandlers) table[m.name] = m.handler;
+  return table;
 }
+
+}  // namespace
+
+constinit const std::array<Handler, kNodeCount> modern_handlers = make_modern_handlers();
+
+// Modern C changes no node: the state selects the modern handlers and the
+// bound of "*/", and code is matched against its own list.
+void syn_use_modern(Analysis& a) {
+  a.modern = true;
+  run_ctx.code_list = modern_list;
+  macro_start(a);
+}
+
+// transitional: until the driver passes the state
+void syn_use_modern() { syn_use_modern(legacy_analysis()); }
 
 namespace {
 

@@ -7,8 +7,9 @@
 
 namespace kelt {
 
+struct Analysis;
 struct SynNode;
-using Handler = uint16_t (*)(SynNode& node);
+using Handler = uint16_t (*)(Analysis& a, SynNode& node);
 
 // groups: how the main loop treats a node
 enum Group : uint8_t {
@@ -46,6 +47,9 @@ inline constexpr uint8_t kClassControl = 0x04;
 
 inline constexpr int kNodeTextSize = 20;
 
+// The escape character of literals and of a directive's line end.
+inline constexpr char kEscape = '\\';
+
 struct SynNode {
   uint8_t group;
   uint8_t kind;
@@ -53,6 +57,8 @@ struct SynNode {
   uint8_t match_flags;
   uint8_t act_flags;
   char text[kNodeTextSize];
+  // a fixed successor (the close of a comment, the if an elsif opens); the
+  // node a redirect chooses during a run is in the analysis' state
   SynNode* target;
   Handler handler;
 };
@@ -124,7 +130,8 @@ inline constexpr int kModernCount = 23;
 inline constexpr int kDirCount = 9;
 inline constexpr int kSkipCount = 10;
 
-extern SynNode syn_nodes[kNodeCount];
+// The graph is constant: what changes during a run is the analysis' state.
+extern const SynNode syn_nodes[kNodeCount];
 // The successor list, ended by a null reference.
 extern SynNode* const succ_list[kSuccCount + 1];
 // The successor list of modern C (-m): line comments and directives too.
@@ -138,7 +145,9 @@ extern SynNode* const dir_list[kDirCount + 1];
 extern SynNode* const skip_list[kSkipCount + 1];
 extern const std::array<uint8_t, 256> char_class;
 
-inline SynNode& node(NodeName name) { return syn_nodes[name]; }
+// The phases keep their node pointers without const, so the accessors give
+// the nodes so; no routine writes a node.
+inline SynNode& node(NodeName name) { return const_cast<SynNode&>(syn_nodes[name]); }
 
 // 16-bit node reference as the workfile carries it.
 inline uint16_t node_ref(const SynNode* n) {
@@ -146,13 +155,19 @@ inline uint16_t node_ref(const SynNode* n) {
 }
 // The node of a reference; null for 0 and for a reference outside the table.
 inline SynNode* node_at(uint16_t ref) {
-  return ref >= 1 && ref <= kNodeCount ? &syn_nodes[ref - 1] : nullptr;
+  return ref >= 1 && ref <= kNodeCount ? &node(static_cast<NodeName>(ref - 1)) : nullptr;
 }
 
 // Modern C (-m): code is matched against modern_list, a '}' that closes no
 // initializer brace ends the initializer, a '=' inside one keeps its brace
 // count, and "*/" closes a block comment wherever it stands.
+void syn_use_modern(Analysis& a);
+// transitional: until the driver passes the state
 void syn_use_modern();
+
+// The handler a node has with -m in place of its own, by node position;
+// null where it keeps its own.
+extern const std::array<Handler, kNodeCount> modern_handlers;
 
 inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
 // The two characters that stand between tokens without being text.

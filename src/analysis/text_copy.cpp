@@ -1,5 +1,6 @@
 #include "analysis/text_copy.h"
 
+#include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
 #include "analysis/matcher.h"
@@ -16,10 +17,7 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-// The node copy_text was called with; its target closes a block comment.
-SynNode* copy_node = nullptr;
-
-bool is_word(char c) { return ctx.char_class[static_cast<unsigned char>(c)] & kClassWord; }
+bool is_word(char c) { return class_of(c) & kClassWord; }
 
 // src_pos moves over the blanks and tabs at it.
 void skip_blanks() {
@@ -28,12 +26,12 @@ void skip_blanks() {
   ctx.src_pos = p;
 }
 
-void emit(char c, int16_t state) {
+void emit(Analysis& a, char c, int16_t state) {
   wrk_put_char(c);
-  ctx.text_state = state;
+  a.text_state = state;
 }
 
-void mark_text() { ctx.line_marks |= kMarkText; }
+void mark_text(Analysis& a) { a.line_marks |= kMarkText; }
 
 bool at_line_end(char c) { return c == '\n' || c == '\0'; }
 
@@ -48,119 +46,119 @@ bool blank_as_is(const char* p, bool line_begun) {
 // blank, a line end or the first character of the pattern that ends the
 // text (none, when that pattern is empty): they go out in one piece. With
 // squeezed, a blank that goes out as it stands is copied with them.
-void put_plain_run(bool kept, bool squeezed) {
-  const char first = ctx.end_node->text[0];
+void put_plain_run(Analysis& a, bool kept, bool squeezed) {
+  const char first = a.end_node->text[0];
   if (first == '\0') return;
   const char* from = ctx.src_pos;
   const char* p = from;
   for (;; ++p) {
     while (*p != first && !is_blank(*p) && !at_line_end(*p)) ++p;
-    bool line_begun = p != from || ctx.text_state != kStateLineStart;
+    bool line_begun = p != from || a.text_state != kStateLineStart;
     if (!squeezed || *p == first || !blank_as_is(p, line_begun)) break;
   }
   if (p == from) return;
   if (kept) {
     wrk_put_text(from, p - from);
-    ctx.text_state = kStateText;
+    a.text_state = kStateText;
   }
   ctx.src_pos += p - from;
 }
 
 // A comment that follows a structure end on a line without text is dropped.
-bool comment_kept() {
-  return !(ctx.line_marks == kMarkEnd && (ctx.text_flags & kDropEndComment));
+bool comment_kept(Analysis& a) {
+  return !(a.line_marks == kMarkEnd && (ctx.text_flags & kDropEndComment));
 }
 
 // One comment character: a tab becomes a blank.
-void put_comment_char(char c) {
-  if (c == '\t') emit(' ', kStateBlank);
-  else emit(c, kStateText);
+void put_comment_char(Analysis& a, char c) {
+  if (c == '\t') emit(a, ' ', kStateBlank);
+  else emit(a, c, kStateText);
 }
 
 // Opens a comment: the comment mark stands for its opening characters.
-bool begin_comment() {
-  bool kept = comment_kept();
+bool begin_comment(Analysis& a) {
+  bool kept = comment_kept(a);
   if (kept) {
     if (cmap_is_open()) cmap_begin(wrk_text_pos());
-    emit(ctx.cmt_mark, kStateText);
-    mark_text();
+    emit(a, ctx.cmt_mark, kStateText);
+    mark_text(a);
   }
-  ctx.src_pos = ctx.match_end;
+  ctx.src_pos = a.match_end;
   return kept;
 }
 
-void end_comment(bool kept) {
-  if (fscan_on) fscan_comment_end(kept);
+void end_comment(Analysis& a, bool kept) {
+  if (a.fscan_on) fscan_comment_end(a, kept);
   if (kept && cmap_is_open()) cmap_end(wrk_text_pos());
 }
 
 // A run of blanks and tabs: one blank in a line, nothing at its start, and a
 // single line end when it reaches the end of the line; the run goes on over
 // the following lines.
-void squeeze_blanks() {
-  bool blank_due = ctx.text_state != kStateLineStart;
+void squeeze_blanks(Analysis& a) {
+  bool blank_due = a.text_state != kStateLineStart;
   for (;;) {
     skip_blanks();
     if (*ctx.src_pos != '\n') break;
-    if (ctx.text_state != kStateLineStart) wrk_put_char('\n');
-    ctx.text_state = kStateLineStart;
+    if (a.text_state != kStateLineStart) wrk_put_char('\n');
+    a.text_state = kStateLineStart;
     blank_due = false;
-    src_read_line();
-    if (ctx.src_eof) break;
+    src_read_line(a);
+    if (a.src_eof) break;
   }
-  if (blank_due) emit(' ', kStateBlank);
+  if (blank_due) emit(a, ' ', kStateBlank);
 }
 
 // At the end of a line text inside a comment or literal: writes the line end
 // (when there is one and it is wanted) and reads the next line. False when
 // the source has ended.
-bool next_line(bool write_end) {
-  if (*ctx.src_pos == '\n' && write_end && ctx.text_state != kStateLineStart) {
-    emit('\n', kStateLineStart);
+bool next_line(Analysis& a, bool write_end) {
+  if (*ctx.src_pos == '\n' && write_end && a.text_state != kStateLineStart) {
+    emit(a, '\n', kStateLineStart);
   }
-  src_read_line();
-  return !ctx.src_eof;
+  src_read_line(a);
+  return !a.src_eof;
 }
 
-void copy_comment() {
-  ctx.end_node = copy_node->target;
-  if (fscan_on) fscan_comment_begin();
-  bool kept = begin_comment();
+void copy_comment(Analysis& a) {
+  a.end_node = a.copy_node->target;
+  if (a.fscan_on) fscan_comment_begin(a);
+  bool kept = begin_comment(a);
   bool squeezed = kept && (ctx.text_flags & kSqueezeComments);
   for (;;) {
-    put_plain_run(kept, squeezed);
+    put_plain_run(a, kept, squeezed);
     char c = *ctx.src_pos;
     if (is_blank(c) && squeezed) {
-      squeeze_blanks();
-      if (ctx.src_eof) return;
+      squeeze_blanks(a);
+      if (a.src_eof) return;
     } else if (at_line_end(c)) {
-      if (!next_line(kept)) return;
+      if (!next_line(a, kept)) return;
     } else {
-      syn_match_close();
-      if (ctx.close_found) {
-        end_comment(kept);
+      syn_match_close(a);
+      if (a.close_found) {
+        end_comment(a, kept);
         return;
       }
-      if (kept) put_comment_char(c);
+      if (kept) put_comment_char(a, c);
       ++ctx.src_pos;
     }
   }
 }
 
 // A comment up to the end of the line; the line end stays for the main loop.
-void copy_line_comment() {
-  if (fscan_on) fscan_comment_begin();
-  bool kept = begin_comment();
+void copy_line_comment(Analysis& a) {
+  if (a.fscan_on) fscan_comment_begin(a);
+  bool kept = begin_comment(a);
   for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
     if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
-      if (kept) emit(' ', kStateBlank);
+      if (kept) emit(a, ' ', kStateBlank);
       skip_blanks();
     } else {
-      if (kept) put_comment_char(c);
+      if (kept) put_comment_char(a, c);
       ++ctx.src_pos;
     }
   }
-  end_comment(kept);
+  end_comment(a, kept);
 }
 
 // In a directive line and in a skipped branch (-m) a literal ends at the end
@@ -173,72 +171,72 @@ bool literal_ends_here() {
   const char* p = ctx.src_pos;
   while (is_blank(*p)) ++p;
   if (*p != '\n') return false;
-  return skipped || p == ctx.line_buf || p[-1] != ctx.esc_char;
+  return skipped || p == ctx.line_buf || p[-1] != kEscape;
 }
 
 // A character or string literal behind its opening quote, up to the next
 // quote of the same kind that is not escaped; the closing quote is written.
-void copy_literal() {
-  ctx.end_node = ctx.cur_node;
+void copy_literal(Analysis& a) {
+  a.end_node = ctx.cur_node;
   bool squeezed = ctx.text_flags & kSqueezeLiterals;
   for (;;) {
-    put_plain_run(true, squeezed);
+    put_plain_run(a, true, squeezed);
     char c = *ctx.src_pos;
     if ((c == '\n' || (is_blank(c) && squeezed)) && literal_ends_here()) break;
     if (is_blank(c) && squeezed) {
-      squeeze_blanks();
-      if (ctx.src_eof) break;
+      squeeze_blanks(a);
+      if (a.src_eof) break;
     } else if (at_line_end(c)) {
-      if (!next_line(true)) break;
+      if (!next_line(a, true)) break;
     } else {
-      emit(c, kStateText);
-      syn_match_close();
-      if (ctx.close_found) break;
+      emit(a, c, kStateText);
+      syn_match_close(a);
+      if (a.close_found) break;
       ++ctx.src_pos;
     }
   }
-  mark_text();
+  mark_text(a);
 }
 
 // Statement text: a blank run, a run of word characters, or one character.
-void copy_statement_token() {
+void copy_statement_token(Analysis& a) {
   char c = *ctx.src_pos;
   if (is_blank(c)) {
-    squeeze_blanks();
+    squeeze_blanks(a);
     return;
   }
   if (is_word(c)) {
     const char* from = ctx.src_pos;
     const char* p = from;
     while (is_word(*p)) ++p;
-    if (fscan_on) fscan_token(from, p - from);
-    macro_text(from, p - from);
+    if (a.fscan_on) fscan_token(a, from, p - from);
+    macro_text(a, from, p - from);
     wrk_put_text(from, p - from);
     ctx.src_pos += p - from;
   } else {
-    if (fscan_on) fscan_token(ctx.src_pos, 1);
-    macro_text(ctx.src_pos, 1);
+    if (a.fscan_on) fscan_token(a, ctx.src_pos, 1);
+    macro_text(a, ctx.src_pos, 1);
     wrk_put_char(c);
     ++ctx.src_pos;
   }
-  ctx.text_state = kStateText;
-  mark_text();
+  a.text_state = kStateText;
+  mark_text(a);
 }
 
 // Whether the line text and the source go on at src_pos.
-bool text_goes_on() { return *ctx.src_pos != '\0' && !ctx.src_eof; }
+bool text_goes_on(Analysis& a) { return *ctx.src_pos != '\0' && !a.src_eof; }
 
 // The run of tokens at src_pos that go out just as they stand, in one piece;
 // the node of its last token becomes the current node, as there.
-void copy_run() {
+void copy_run(Analysis& a) {
   char* from = ctx.src_pos;
-  char* end = plain_run_end(from, ctx.cur_node);
+  char* end = plain_run_end(a, from, ctx.cur_node);
   if (end == from) return;
-  macro_text(from, end - from);
+  macro_text(a, from, end - from);
   wrk_put_text(from, end - from);
   ctx.src_pos = end;
-  ctx.text_state = kStateText;
-  mark_text();
+  a.text_state = kStateText;
+  mark_text(a);
 }
 
 // Whether only blanks and tabs stand between p and the end of its line text.
@@ -250,54 +248,56 @@ bool blanks_to_line_end(const char* p) {
 // A tab between two tokens is a blank run like any other; one that the line
 // end follows (behind blanks or not) is passed over, so that the line end
 // and the lines behind it come out as they do behind no tab at all.
-void copy_tab() {
+void copy_tab(Analysis& a) {
   if (blanks_to_line_end(ctx.src_pos)) ++ctx.src_pos;
-  else squeeze_blanks();
+  else squeeze_blanks(a);
 }
 
-void copy_plain_token(uint8_t id) {
-  if (id == kIdTab) copy_tab();
-  else copy_statement_token();
+void copy_plain_token(Analysis& a, uint8_t id) {
+  if (id == kIdTab) copy_tab(a);
+  else copy_statement_token(a);
 }
 
-// The token of copy_node, then as many tokens in a row as are sure to be
+// The token of a.copy_node, then as many tokens in a row as are sure to be
 // copied by themselves, with nothing for the main loop to do between them:
-// no watch is on, copy_node has no post-action, and the matcher knows the
+// no watch is on, a.copy_node has no post-action, and the matcher knows the
 // node of each next token from its first character, or, inside a run that
 // goes out as it stands, from its text without a predicate to run. Copying
 // such a token here gives what the main loop would; the node it would have
 // matched becomes the current node, as there. The function scan sees
 // statement tokens one by one, so while it runs there are no runs.
-void copy_plain() {
-  copy_plain_token(copy_node->id);
-  if (ctx.hook_flags != 0 || (copy_node->act_flags & kPostAction)) return;
-  SynNode* const* sure = syn_sure_nodes();
+void copy_plain(Analysis& a) {
+  copy_plain_token(a, a.copy_node->id);
+  if (a.hook_flags != 0 || (a.copy_node->act_flags & kPostAction)) return;
+  SynNode* const* sure = syn_sure_nodes(ctx.succ_list);
   if (sure == nullptr) return;
   for (;;) {
-    if (!fscan_on && text_goes_on()) copy_run();
-    if (!text_goes_on()) return;
+    if (!a.fscan_on && text_goes_on(a)) copy_run(a);
+    if (!text_goes_on(a)) return;
     SynNode* n = sure[static_cast<unsigned char>(*ctx.src_pos)];
     if (!copied_plain(n)) return;
-    ctx.cur_node = copy_node = n;
-    copy_plain_token(n->id);
+    ctx.cur_node = a.copy_node = n;
+    copy_plain_token(a, n->id);
   }
 }
 
 // The opening quote of a literal, then the literal.
-void copy_quoted() {
-  if (fscan_on) fscan_token(ctx.src_pos, 1);
-  macro_text(ctx.src_pos, 1);
-  emit(*ctx.src_pos, kStateText);
-  mark_text();
+void copy_quoted(Analysis& a) {
+  if (a.fscan_on) fscan_token(a, ctx.src_pos, 1);
+  macro_text(a, ctx.src_pos, 1);
+  emit(a, *ctx.src_pos, kStateText);
+  mark_text(a);
   ++ctx.src_pos;
-  copy_literal();
+  copy_literal(a);
 }
 
 // The text nodes with a copier of their own, which reads on past the token;
 // every other text node is copied by copy_plain.
+using Copy = void (*)(Analysis& a);
+
 struct Copier {
   uint8_t id;
-  void (*copy)();
+  Copy copy;
 };
 constexpr Copier kCopiers[] = {
     {kIdComment, copy_comment},
@@ -306,7 +306,7 @@ constexpr Copier kCopiers[] = {
     {kIdStringQuote, copy_quoted},
 };
 
-void (*copier_of(uint8_t id))() {
+Copy copier_of(uint8_t id) {
   for (const Copier& c : kCopiers)
     if (c.id == id) return c.copy;
   return copy_plain;
@@ -319,9 +319,9 @@ bool copied_plain(const SynNode* n) {
          copier_of(n->id) == copy_plain;
 }
 
-void copy_text() {
-  copy_node = ctx.cur_node;
-  copier_of(copy_node->id)();
+void copy_text(Analysis& a) {
+  a.copy_node = ctx.cur_node;
+  copier_of(a.copy_node->id)(a);
 }
 
 }  // namespace kelt

@@ -56,31 +56,20 @@ struct RunCtx {
   WorkBuffer wbuf;
   char* src_pos = nullptr;
   SynNode* cur_node = nullptr;
-  // the successor-list node the last match found, before its redirect
-  SynNode* match_node = nullptr;
-  char* match_end = nullptr;
   char* text_buf = nullptr;
   const uint8_t* char_class = nullptr;
   SynNode* const* succ_list = nullptr;
   // the list that code is matched against; modern_list with -m
   SynNode* const* code_list = kelt::succ_list;
-  SynNode* end_node = nullptr;
   NestEntry* nest_top = nullptr;
-  NestEntry* nest_limit = nullptr;
   const char* ctl_start = nullptr;
   const char* ctl_end = nullptr;
   const char* ctl_page = nullptr;
-  uint16_t (*hook_fn)() = nullptr;
   char* msg_buf = nullptr;
   char end_pointer[13] = "Ende Pointer";
 
   // integers that count lines, offsets and columns; wide enough for any drawing
-  int64_t line_no = 0;
   int64_t wrk_pos = 0;
-  // #if groups with -m: open ones read in their first branch; the depth of
-  // the skipped branch being read (0: none)
-  int64_t cond_read = 0;
-  int64_t cond_skip = 0;
   char end_long[10] = "Ende Long";
 
   // handles, modes and short counts
@@ -98,30 +87,19 @@ struct RunCtx {
   int64_t rec_len = 0;
   int64_t page_count = 0;
   int16_t page_width = 0;
-  int16_t text_state = 0;
-  int64_t init_braces = 0;
   char end_short[11] = "Ende Short";
 
   // bytes and names
   uint8_t run_status = 0;
-  uint8_t src_eof = 0;
   uint8_t text_flags = 0xFF;
   char cmt_mark = '*';
-  uint8_t close_found = 0;
   uint8_t next_type = 0;
   uint8_t rec_type = 0;
   uint8_t elem_kind = 0;
   uint8_t form_opts = 0;
-  char esc_char = '\\';
   char label_colon = 0;
-  uint8_t stmt_flags = 0;
-  uint8_t hook_flags = 0;
-  uint8_t line_marks = 0;
   uint8_t out_flags = 0;
   uint8_t trace_flags = 0;
-  // the skipped branch (cond_skip 1) is the first one of an '#if 0' group:
-  // the group's next branch is read
-  uint8_t cond_zero = 0;
   // file names, whole: as long as the system takes them
   std::string src_name;
   std::string nas_name;

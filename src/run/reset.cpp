@@ -2,15 +2,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/function_scan.h"
-#include "analysis/syntax_graph.h"
 #include "generate/functions.h"
 #include "generate/generation_state.h"
 #include "run/context.h"
@@ -28,14 +26,14 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-// Both tables are constant-initialised, so these copies, made during dynamic
-// initialisation, hold their start state.
+// The settings are constant-initialised, so this copy, made during dynamic
+// initialisation, holds its start state.
 const Settings kStartSettings = settings;
-const auto kStartNodes = std::to_array(syn_nodes);
 
 // Entries left on a stack (a run that ended early) release their pools.
 void release_nest_pools() {
-  for (NestEntry* e = ctx.nest_top; e != nullptr && e != &nest_root;) {
+  const NestEntry* root = &legacy_analysis().nest_root;
+  for (NestEntry* e = ctx.nest_top; e != nullptr && e != root;) {
     NestEntry* parent = e->parent;
     if (e->marks & NestEntry::POOL_HEAD) std::free(e);
     e = parent;
@@ -62,13 +60,12 @@ void run_reset() {
   wrk_forget();
   release_buffers();
   ctx = RunCtx{};
-  nest_root = NestEntry{};
   fscan_reset();
   lmap_close();
   cmap_close();
   macro_reset();
+  legacy_analysis() = Analysis{};
   settings = kStartSettings;
-  std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
   set_output_dir("");
   set_whole_stem("");
   fn_reset();

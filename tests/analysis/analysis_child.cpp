@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
+#include "base/failure.h"
 #include "run/context.h"
 
 namespace kelt::test {
@@ -22,7 +25,13 @@ AnalysisResult analyse_source(const std::string& source, const std::function<voi
     run_ctx.wrk_handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (run_ctx.src_file == nullptr || run_ctx.wrk_handle < 0) std::_Exit(102);
     setup();
-    src_analyse();
+    auto state = std::make_unique<Analysis>();
+    try {
+      src_analyse(*state);
+    } catch (const RunFailure& failure) {
+      std::fflush(stdout);
+      std::_Exit(failure.exit_code);
+    }
     std::fclose(run_ctx.src_file);
     std::exit(run_ctx.run_status);
   });

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/matcher.h"
 #include "analysis/syntax_graph.h"
 #include "run/context.h"
@@ -30,7 +31,6 @@ class MatcherTest : public testing::Test {
     std::strncpy(line_, text, sizeof line_ - 1);
     run_ctx.line_buf = line_;
     run_ctx.src_pos = line_;
-    run_ctx.char_class = char_class.data();
     return line_;
   }
 
@@ -38,14 +38,15 @@ class MatcherTest : public testing::Test {
     SCOPED_TRACE(c.text);
     use_line(c.text);
     run_ctx.succ_list = list;
-    syn_match();
+    syn_match(analysis_);
     EXPECT_EQ(run_ctx.cur_node, &node(c.node));
-    EXPECT_EQ(run_ctx.match_end - line_, c.length);
+    EXPECT_EQ(analysis_.match_end - line_, c.length);
     EXPECT_EQ(run_ctx.src_pos, line_);
   }
 
  private:
   RunCtx saved_;
+  Analysis analysis_;
   char line_[64] = {};
 };
 
@@ -98,10 +99,11 @@ TEST_F(MatcherTest, AListLongerThanTheIndexIsMatchedEntryByEntry) {
   expect_match(kLongList.entries, {"ix\n", kKwIf, 1});
 }
 
-// What the matcher is sure of from the first character alone: the last
-// entry where no entry begins with it, the one entry that does when that
-// entry is the character alone without a test; nothing where a longer
-// pattern, a second entry, a predicate or an escape test could decide.
+// What the matcher is sure of from the first character alone, on each list of
+// the program: the last entry where no entry begins with it, the one entry
+// that does when that entry is the character alone without a test; nothing
+// where a longer pattern, a second entry, a predicate or an escape test could
+// decide. A list of no program is matched entry by entry, without such tables.
 struct SureCase {
   char c;
   const SynNode* node;  // null: not sure
@@ -117,19 +119,20 @@ TEST_F(MatcherTest, KnowsSomeNodesFromTheFirstCharacterAlone) {
   const SureCase directive[] = {
       {'x', &node(kBlank)}, {' ', nullptr}, {'\n', nullptr}, {'/', nullptr},
   };
-  const SureCase cases[] = {{'c', nullptr}, {'x', &node(kBlank)}, {' ', &node(kBlank)}};
+  const SureCase skipped[] = {
+      {'x', &node(kBlank)}, {'#', nullptr}, {'\t', &node(kTab)}, {':', nullptr}, {'"', nullptr},
+  };
   auto expect = [](SynNode* const* list, const auto& table) {
-    run_ctx.succ_list = list;
-    SynNode* const* sure = syn_sure_nodes();
+    SynNode* const* sure = syn_sure_nodes(list);
     ASSERT_NE(sure, nullptr);
     for (const SureCase& c : table)
       EXPECT_EQ(sure[static_cast<unsigned char>(c.c)], c.node) << static_cast<int>(c.c);
   };
   expect(succ_list, program);
   expect(dir_list, directive);
-  expect(kCaseList, cases);
-  run_ctx.succ_list = kLongList.entries;
-  EXPECT_EQ(syn_sure_nodes(), nullptr);
+  expect(skip_list, skipped);
+  EXPECT_EQ(syn_sure_nodes(kCaseList), nullptr);
+  EXPECT_EQ(syn_sure_nodes(kLongList.entries), nullptr);
 }
 
 // What the matcher is sure of at a text without running a predicate: the
@@ -166,16 +169,14 @@ TEST_F(MatcherTest, IsSureOfATextWhereNoPatternFits) {
       {"/ 2", 0, &node(kBlank)},
   };
   auto expect = [this](SynNode* const* list, const auto& table) {
-    run_ctx.succ_list = list;
     for (const SureTextCase& c : table) {
       char* line = use_line(c.line);
-      EXPECT_EQ(syn_sure_match(line + c.at), c.node) << c.line;
+      EXPECT_EQ(syn_sure_match(list, line + c.at), c.node) << c.line;
     }
   };
   expect(succ_list, program);
   expect(dir_list, directive);
-  run_ctx.succ_list = kLongList.entries;
-  EXPECT_EQ(syn_sure_match(use_line("x")), nullptr);
+  EXPECT_EQ(syn_sure_match(kLongList.entries, use_line("x")), nullptr);
 }
 
 // Whether the matcher can ever be sure at a text that begins with a
@@ -190,14 +191,12 @@ TEST_F(MatcherTest, KnowsWhereItCanNeverBeSure) {
       {'x', true},  {'i', true},  {'/', true},  {'\'', true}, {'\t', true}, {' ', true},
       {'=', false}, {'(', false}, {';', false}, {'{', false},
   };
-  run_ctx.succ_list = succ_list;
-  for (const PossibleCase& c : program) EXPECT_EQ(syn_sure_possible(c.c), c.possible) << c.c;
-  run_ctx.succ_list = dir_list;
-  EXPECT_FALSE(syn_sure_possible('\n'));
-  EXPECT_FALSE(syn_sure_possible(' '));  // the blank of a directive's end
-  EXPECT_TRUE(syn_sure_possible('x'));
-  run_ctx.succ_list = kLongList.entries;
-  EXPECT_FALSE(syn_sure_possible('x'));
+  for (const PossibleCase& c : program)
+    EXPECT_EQ(syn_sure_possible(succ_list, c.c), c.possible) << c.c;
+  EXPECT_FALSE(syn_sure_possible(dir_list, '\n'));
+  EXPECT_FALSE(syn_sure_possible(dir_list, ' '));  // the blank of a directive's end
+  EXPECT_TRUE(syn_sure_possible(dir_list, 'x'));
+  EXPECT_FALSE(syn_sure_possible(kLongList.entries, 'x'));
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "analysis/nesting.h"
 #include "analysis/syntax_graph.h"
+#include "base/failure.h"
 #include "e2e/harness.h"
 #include "run/context.h"
 
@@ -21,13 +24,13 @@ namespace {
 
 RunCtx& ctx = run_ctx;
 
-void open_workfile() {
+void open_workfile(Analysis& a) {
   if (ctx_init() != 0) std::_Exit(101);
   ctx.wrk_handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
   if (ctx.wrk_handle < 0) std::_Exit(102);
-  nest_root.pool_limit = &nest_root;
-  ctx.nest_top = &nest_root;
-  ctx.nest_limit = &nest_root;
+  a.nest_root.pool_limit = &a.nest_root;
+  ctx.nest_top = &a.nest_root;
+  a.nest_limit = &a.nest_root;
   ctx.cur_node = &node(kBlockBeg);
 }
 
@@ -36,29 +39,31 @@ void say(const char* fact, bool holds) { std::printf("%s: %s\n", fact, holds ? "
 TEST(NestingPools, AHundredEntriesShareAPool) {
   Sandbox box;
   RunResult r = box.run_child([] {
-    open_workfile();
-    nest_push();
+    auto state = std::make_unique<Analysis>();
+    Analysis& a = *state;
+    open_workfile(a);
+    nest_push(a);
     NestEntry* first = ctx.nest_top;
     say("first entry heads a pool", first->marks & NestEntry::POOL_HEAD);
     bool same_pool = true;
     for (int i = 1; i < kNestPoolSize; ++i) {
-      nest_push();
+      nest_push(a);
       same_pool = same_pool && ctx.nest_top == first + i && ctx.nest_top->marks == 0;
     }
     say("entries 2 to 100 follow in it", same_pool);
-    say("the limit is its last slot", ctx.nest_limit == first + kNestPoolSize - 1);
-    nest_push();
+    say("the limit is its last slot", a.nest_limit == first + kNestPoolSize - 1);
+    nest_push(a);
     NestEntry* second = ctx.nest_top;
     say("entry 101 heads a new pool", second->marks & NestEntry::POOL_HEAD);
-    say("the limit moves to that pool", ctx.nest_limit == second + kNestPoolSize - 1);
-    nest_pop();
-    say("popping it leaves the limit on entry 100", ctx.nest_limit == first + kNestPoolSize - 1 &&
-                                                        ctx.nest_top == ctx.nest_limit);
-    nest_push();
+    say("the limit moves to that pool", a.nest_limit == second + kNestPoolSize - 1);
+    nest_pop(a);
+    say("popping it leaves the limit on entry 100", a.nest_limit == first + kNestPoolSize - 1 &&
+                                                        ctx.nest_top == a.nest_limit);
+    nest_push(a);
     say("the next push allocates again", ctx.nest_top->marks & NestEntry::POOL_HEAD);
-    nest_pop();
-    for (int i = 0; i < kNestPoolSize; ++i) nest_pop();
-    say("back on the root", ctx.nest_top == &nest_root && ctx.nest_limit == &nest_root);
+    nest_pop(a);
+    for (int i = 0; i < kNestPoolSize; ++i) nest_pop(a);
+    say("back on the root", ctx.nest_top == &a.nest_root && a.nest_limit == &a.nest_root);
   });
   EXPECT_EQ(r.out,
             "first entry heads a pool: yes\n"
@@ -83,9 +88,9 @@ TEST(NestingPools, NoMemoryForAPoolEndsTheProcess) {
   Sandbox box;
   box.write("prog.c", "{ x; }\n");
   RunResult r = box.run_child([] {
-    open_workfile();
+    auto state = std::make_unique<Analysis>();
+    open_workfile(*state);
     ctx.src_file = std::fopen("prog.c", "r");
-    std::atexit([] { std::printf("run_status %d\n", ctx.run_status); });
     // no more heap from here on: the first pool cannot be had
     struct rlimit none = {0, 0};
     ::setrlimit(RLIMIT_DATA, &none);
@@ -94,7 +99,13 @@ TEST(NestingPools, NoMemoryForAPoolEndsTheProcess) {
       asm volatile("" : : "r"(p) : "memory");  // keeps the call in an optimised build
       if (p == nullptr) break;
     }
-    src_analyse();
+    try {
+      src_analyse(*state);
+    } catch (const RunFailure& failure) {
+      std::printf("run_status %d\n", ctx.run_status);
+      std::fflush(stdout);
+      std::_Exit(failure.exit_code);
+    }
   });
   EXPECT_EQ(r.out, "'malloc' error 12\nrun_status 2\n");
   EXPECT_EQ(r.exit_code, 255);
