@@ -1,6 +1,5 @@
 #include "run/reset.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +15,6 @@
 #include "run/messages.h"
 #include "run/run_files.h"
 #include "run/settings.h"
-#include "workfile/comment_map.h"
-#include "workfile/line_map.h"
-#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -49,14 +45,11 @@ void release_box_pools() {
 
 void close_files() {
   if (ctx.src_file != nullptr) std::fclose(ctx.src_file);
-  if (ctx.wrk_handle >= 0) ::close(ctx.wrk_handle);
-  if (ctx.nas_handle >= 0) drop_output();
+  run_files_reset();
 }
 
 void release_buffers() {
-  for (char* buffer : {ctx.line_buf, ctx.wbuf.base, ctx.text_buf, ctx.msg_buf, ctx.work_line,
-                       ctx.frame_line})
-    std::free(buffer);
+  for (char* buffer : {ctx.line_buf, ctx.work_line, ctx.frame_line}) std::free(buffer);
 }
 
 }  // namespace
@@ -65,19 +58,16 @@ void run_reset() {
   release_nest_pools();
   release_box_pools();
   close_files();
-  wrk_forget();
   release_buffers();
   ctx = RunCtx{};
   nest_root = NestEntry{};
   fscan_reset();
-  lmap_close();
-  cmap_close();
   macro_reset();
   box_root = BoxEntry{};
   settings = kStartSettings;
   std::copy(kStartNodes.begin(), kStartNodes.end(), std::begin(syn_nodes));
   reset_options();
-  set_console_sync(nullptr);
+  console_reset(legacy_console());
 }
 
 }  // namespace kelt
