@@ -6,7 +6,6 @@
 #include <string>
 
 #include "analysis/syntax_graph.h"
-#include "run/messages.h"
 
 namespace kelt {
 

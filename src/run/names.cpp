@@ -55,9 +55,10 @@ size_t base_length(const std::string& path) {
 }
 
 void set_output_dir(const std::string& dir) {
-  option_output_dir = dir;
   // "out/" and "out" are one directory; "/" stays the root
-  while (option_output_dir.size() > 1 && option_output_dir.back() == '/') option_output_dir.pop_back();
+  size_t end = dir.size();
+  while (end > 1 && dir[end - 1] == '/') --end;
+  option_output_dir = dir.substr(0, end);
 }
 
 const std::string& output_directory() { return option_output_dir; }

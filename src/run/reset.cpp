@@ -1,6 +1,5 @@
 #include "run/reset.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

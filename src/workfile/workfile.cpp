@@ -366,7 +366,9 @@ int64_t wrk_end_pos() { return wrk_end_pos(legacy_workfile()); }
 void wrk_hold_text(int64_t from) { wrk_hold_text(legacy_workfile(), from); }
 int64_t wrk_held_pos() { return wrk_held_pos(legacy_workfile()); }
 int64_t wrk_held_len() { return wrk_held_len(legacy_workfile()); }
-int64_t wrk_take_text(int64_t from, char* into) { return wrk_take_text(legacy_workfile(), from, into); }
+int64_t wrk_take_text(int64_t from, char* into) {
+  return wrk_take_text(legacy_workfile(), from, into);
+}
 void wrk_seek() { wrk_seek(legacy_workfile()); }
 void wrk_forget() { wrk_forget(legacy_workfile()); }
 void wrk_read_next() { wrk_read_next(legacy_workfile()); }
