@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "analysis/nest_entry.h"
-#include "base/exit_codes.h"
 #include "analysis/syntax_graph.h"
+#include "base/exit_codes.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/run_files.h"
@@ -18,7 +18,6 @@ namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
-
 
 void put16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -46,6 +45,8 @@ void put_header(char* p, int length, RecordType type) {
   p[2] = static_cast<char>(type);
 }
 
+// A source that does not end (a device, a pipe never closed) must not fill
+// the disk.
 constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
 
 // Starts the writer on the workfile handle: the file ends where it ends.

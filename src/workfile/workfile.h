@@ -86,8 +86,7 @@ struct Workfile {
   // The end of the workfile: learnt with one seek when the writer starts on a
   // handle, then kept here.
   int64_t file_end = 0;
-  // A source that does not end (a device, a pipe never closed) must not fill
-  // the disk.
+  // the most bytes the workfile may hold (file_bound)
   int64_t bound = 0;
   // The payload offset of the text record at whose start the last line feed
   // was dropped.

@@ -24,7 +24,7 @@ class WriteBehind {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // Writes go to handle from now on; a failed write is reported under call,
-  // a failed seek under "lseek", and both end the process with code 255.
+  // a failed seek under "lseek", and both end the run with code 255.
   void use(int handle, const char* call);
   int handle() const { return handle_; }
   // Writes n bytes at offset, which is normally where the last append ended.
