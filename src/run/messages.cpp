@@ -104,8 +104,9 @@ void print_vfmt(Console& console, const char* format, va_list args) {
 
 }  // namespace
 
+// Never destroyed: a line may still be printed while the process ends.
 Console& legacy_console() {
-  static Console console;
+  static Console& console = *new Console;
   return console;
 }
 
