@@ -1,4 +1,5 @@
-// The context record: all state of a run, in one static record.
+// The context record: the state of a run that the phases share, in one
+// static record.
 #pragma once
 
 #include <cstdint>
