@@ -353,26 +353,37 @@ int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
   return got > 0 ? got : 0;
 }
 
-void wrk_start() { wrk_start(legacy_workfile()); }
-void wrk_put_char(char c) { wrk_put_char(legacy_workfile(), c); }
-void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy_workfile(), text, n); }
-void wrk_flush() { wrk_flush(legacy_workfile()); }
-void wrk_put_struct() { wrk_put_struct(legacy_workfile()); }
-void wrk_put_element() { wrk_put_element(legacy_workfile()); }
-void wrk_put_end() { wrk_put_end(legacy_workfile()); }
-void wrk_drain() { wrk_drain(legacy_workfile()); }
-int64_t wrk_text_pos() { return wrk_text_pos(legacy_workfile()); }
-int64_t wrk_dropped_pos() { return wrk_dropped_pos(legacy_workfile()); }
-int64_t wrk_end_pos() { return wrk_end_pos(legacy_workfile()); }
-void wrk_hold_text(int64_t from) { wrk_hold_text(legacy_workfile(), from); }
-int64_t wrk_held_pos() { return wrk_held_pos(legacy_workfile()); }
-int64_t wrk_held_len() { return wrk_held_len(legacy_workfile()); }
+namespace {
+
+// The instance of the wrappers, looked up once: the writer's run for every
+// character of the source.
+// transitional: until the driver passes the state
+Workfile& legacy_instance = legacy_workfile();
+
+Workfile& legacy() { return legacy_instance; }
+
+}  // namespace
+
+void wrk_start() { wrk_start(legacy()); }
+void wrk_put_char(char c) { wrk_put_char(legacy(), c); }
+void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy(), text, n); }
+void wrk_flush() { wrk_flush(legacy()); }
+void wrk_put_struct() { wrk_put_struct(legacy()); }
+void wrk_put_element() { wrk_put_element(legacy()); }
+void wrk_put_end() { wrk_put_end(legacy()); }
+void wrk_drain() { wrk_drain(legacy()); }
+int64_t wrk_text_pos() { return wrk_text_pos(legacy()); }
+int64_t wrk_dropped_pos() { return wrk_dropped_pos(legacy()); }
+int64_t wrk_end_pos() { return wrk_end_pos(legacy()); }
+void wrk_hold_text(int64_t from) { wrk_hold_text(legacy(), from); }
+int64_t wrk_held_pos() { return wrk_held_pos(legacy()); }
+int64_t wrk_held_len() { return wrk_held_len(legacy()); }
 int64_t wrk_take_text(int64_t from, char* into) {
-  return wrk_take_text(legacy_workfile(), from, into);
+  return wrk_take_text(legacy(), from, into);
 }
-void wrk_seek() { wrk_seek(legacy_workfile()); }
-void wrk_forget() { wrk_forget(legacy_workfile()); }
-void wrk_read_next() { wrk_read_next(legacy_workfile()); }
-void wrk_reread_struct() { wrk_reread_struct(legacy_workfile()); }
+void wrk_seek() { wrk_seek(legacy()); }
+void wrk_forget() { wrk_forget(legacy()); }
+void wrk_read_next() { wrk_read_next(legacy()); }
+void wrk_reread_struct() { wrk_reread_struct(legacy()); }
 
 }  // namespace kelt
