@@ -5,6 +5,7 @@
 #include "analysis/syntax_graph.h"
 #include "run/messages.h"
 #include "run/settings.h"
+#include "workfile/workfile.h"
 
 namespace kelt {
 
@@ -29,9 +30,6 @@ void copy_settings() {
   ctx.page_width = settings.page_width;
   ctx.whence_start = settings.whence_start;
   ctx.whence_end = settings.whence_end;
-  ctx.wrk_access = settings.wrk_access;
-  ctx.nas_access = settings.nas_access;
-  ctx.create_mode = settings.create_mode;
   ctx.nas_mode = settings.nas_mode;
   ctx.char_class = char_class.data();
   ctx.succ_list = ctx.code_list;
@@ -52,8 +50,8 @@ int ctx_init() {
   const AllocStep steps[] = {
       {1, kLineBufSize, &ctx.line_buf},
       {2, kWbufSize, &wbuf_base},
-      {5, kTextBufSize, &ctx.text_buf},
-      {5, kMsgBufSize, &ctx.msg_buf},
+      {5, kTextBufSize, &legacy_console().text_buf},
+      {5, kMsgBufSize, &legacy_console().msg_buf},
   };
   for (const AllocStep& step : steps) {
     *step.field = static_cast<char*>(std::malloc(step.size));
@@ -64,7 +62,7 @@ int ctx_init() {
   }
   ctx.line_buf[0] = '\0';
   ctx.src_pos = ctx.line_buf;
-  ctx.wbuf = {wbuf_base, wbuf_base + 3, wbuf_base + 3, wbuf_base + kWbufSize};
+  legacy_workfile().wbuf = {wbuf_base, wbuf_base + 3, wbuf_base + 3, wbuf_base + kWbufSize};
   ctx.run_status = 0;
   return 0;
 }

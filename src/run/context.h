@@ -1,4 +1,5 @@
-// The context record: all state of a run, in one static record.
+// The context record: the state of a run that the phases share, in one
+// static record.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +14,6 @@ struct NestEntry;
 
 inline constexpr int kLineBufSize = 2000;
 inline constexpr int kWbufSize = 2000;
-inline constexpr int kTextBufSize = 256;
-inline constexpr int kMsgBufSize = 256;
-
-// The workfile text buffer: three header bytes in front of the text.
-struct WorkBuffer {
-  char* base = nullptr;
-  char* text = nullptr;  // base + 3
-  char* put = nullptr;   // next free byte
-  char* end = nullptr;   // base + 2000
-};
 
 // text_state values
 inline constexpr int16_t kStateText = 1;
@@ -53,10 +44,8 @@ inline constexpr uint8_t kStatusOpen = 4;
 struct RunCtx {
   // references
   char* line_buf = nullptr;
-  WorkBuffer wbuf;
   char* src_pos = nullptr;
   SynNode* cur_node = nullptr;
-  char* text_buf = nullptr;
   const uint8_t* char_class = nullptr;
   SynNode* const* succ_list = nullptr;
   // the list that code is matched against; modern_list with -m
@@ -65,7 +54,6 @@ struct RunCtx {
   const char* ctl_start = nullptr;
   const char* ctl_end = nullptr;
   const char* ctl_page = nullptr;
-  char* msg_buf = nullptr;
   char end_pointer[13] = "Ende Pointer";
 
   // integers that count lines, offsets and columns; wide enough for any drawing
@@ -77,9 +65,6 @@ struct RunCtx {
   int nas_handle = -1;
   int whence_start = 0;
   int whence_end = 0;
-  int wrk_access = 0;
-  int nas_access = 0;
-  int create_mode = 0;
   int nas_mode = 0;
   int16_t init_step = 0;
   int64_t text_len = 0;

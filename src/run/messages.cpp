@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
-#include "run/context.h"
+#include "base/failure.h"
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 inline constexpr int kTextCount = 20;
 
@@ -71,83 +70,135 @@ const char* const kErrors[kTextCount] = {
     "Program error not specified",
 };
 
-void (*sync_writes)() = nullptr;
-void (*copy_lines)(const char* line) = nullptr;
-
-void console_sync() {
-  if (sync_writes != nullptr) sync_writes();
-}
-
-// Before ctx_init (or if it failed) fallbacks go to a buffer of our own.
-char fallback_buf[kTextBufSize];
-
-const char* lookup(const char* const table[], int n) {
+const char* lookup(Console& console, const char* const table[], int n) {
   if (n >= 1 && n < kTextCount) return table[n];
-  char* out = ctx.text_buf ? ctx.text_buf : fallback_buf;
+  char* out = console.text_buf ? console.text_buf : console.fallback;
   std::snprintf(out, kTextBufSize, table[0], n);
   return out;
 }
 
-}  // namespace
+void console_sync(const Console& console) {
+  if (console.sync) console.sync();
+}
 
-const char* msg_text(int n) { return lookup(kMessages, n); }
-const char* err_text(int n) { return lookup(kErrors, n); }
-
-void set_console_sync(void (*sync)()) { sync_writes = sync; }
-
-void set_console_copy(void (*copy)(const char* line)) { copy_lines = copy; }
-
-void print_trace(const char* format, ...) {
-  console_sync();
-  va_list args;
-  va_start(args, format);
+void print_vtrace(const Console& console, const char* format, va_list args) {
+  console_sync(console);
   std::vprintf(format, args);
-  va_end(args);
 }
 
-// A console line goes out whole; a failed write to standard output is ignored.
-void print_line(const char* text) {
-  console_sync();
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
-  if (copy_lines != nullptr) copy_lines(text);
-}
-
-void print_msg(int n) { print_line(msg_text(n)); }
-void print_err(int n) { print_line(err_text(n)); }
-
-void print_fmt(const char* format, ...) {
+void print_vfmt(Console& console, const char* format, va_list args) {
   char local[kMsgBufSize];
-  char* buf = ctx.msg_buf ? ctx.msg_buf : local;
-  va_list args;
-  va_start(args, format);
+  char* buf = console.msg_buf ? console.msg_buf : local;
   va_list again;
   va_copy(again, args);
   int needed = std::vsnprintf(buf, kMsgBufSize, format, args);
-  va_end(args);
   if (needed >= kMsgBufSize) {
     std::string whole(static_cast<size_t>(needed) + 1, '\0');
     std::vsnprintf(whole.data(), whole.size(), format, again);
-    print_line(whole.c_str());
+    print_line(console, whole.c_str());
   } else if (needed >= 0) {
-    print_line(buf);
+    print_line(console, buf);
   }
   va_end(again);
 }
 
-void print_sys_error(const char* call) {
-  int error = errno;
-  print_fmt(err_text(kErrSystem), call, error);
+}  // namespace
+
+// Never destroyed: a line may still be printed while the process ends.
+Console& legacy_console() {
+  static Console& console = *new Console;
+  return console;
 }
 
+void console_reset(Console& console) {
+  std::free(console.text_buf);
+  std::free(console.msg_buf);
+  console.text_buf = console.msg_buf = nullptr;
+  console.sync = nullptr;
+}
+
+const char* msg_text(Console& console, int n) { return lookup(console, kMessages, n); }
+const char* err_text(Console& console, int n) { return lookup(console, kErrors, n); }
+
+void set_console_sync(Console& console, std::function<void()> sync) {
+  console.sync = std::move(sync);
+}
+
+void set_console_copy(Console& console, std::function<void(const char* line)> copy) {
+  console.copy = std::move(copy);
+}
+
+void print_trace(Console& console, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  print_vtrace(console, format, args);
+  va_end(args);
+}
+
+// A console line goes out whole; a failed write to standard output is ignored.
+void print_line(Console& console, const char* text) {
+  console_sync(console);
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  if (console.copy) console.copy(text);
+}
+
+void print_msg(Console& console, int n) { print_line(console, msg_text(console, n)); }
+void print_err(Console& console, int n) { print_line(console, err_text(console, n)); }
+
+void print_fmt(Console& console, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  print_vfmt(console, format, args);
+  va_end(args);
+}
+
+void print_sys_error(Console& console, const char* call) {
+  int error = errno;
+  print_fmt(console, err_text(console, kErrSystem), call, error);
+}
+
+void fatal_sys_error(Console& console, const char* call, int exit_code) {
+  if (call != nullptr) print_sys_error(console, call);
+  fail_run(exit_code);
+}
+
+void fatal_past_bound(Console& console, const char* format, int64_t bound, int exit_code) {
+  print_fmt(console, format, static_cast<long long>(bound));
+  fail_run(exit_code);
+}
+
+const char* msg_text(int n) { return msg_text(legacy_console(), n); }
+const char* err_text(int n) { return err_text(legacy_console(), n); }
+void set_console_sync(void (*sync)()) { set_console_sync(legacy_console(), sync); }
+void set_console_copy(void (*copy)(const char* line)) { set_console_copy(legacy_console(), copy); }
+
+void print_trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  print_vtrace(legacy_console(), format, args);
+  va_end(args);
+}
+
+void print_line(const char* text) { print_line(legacy_console(), text); }
+void print_msg(int n) { print_msg(legacy_console(), n); }
+void print_err(int n) { print_err(legacy_console(), n); }
+
+void print_fmt(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  print_vfmt(legacy_console(), format, args);
+  va_end(args);
+}
+
+void print_sys_error(const char* call) { print_sys_error(legacy_console(), call); }
+
 void fatal_sys_error(const char* call, int exit_code) {
-  if (call != nullptr) print_sys_error(call);
-  std::exit(exit_code);
+  fatal_sys_error(legacy_console(), call, exit_code);
 }
 
 void fatal_past_bound(const char* format, int64_t bound, int exit_code) {
-  print_fmt(format, static_cast<long long>(bound));
-  fatal_sys_error(nullptr, exit_code);
+  fatal_past_bound(legacy_console(), format, bound, exit_code);
 }
 
 }  // namespace kelt

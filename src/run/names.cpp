@@ -14,10 +14,8 @@
 namespace kelt {
 namespace {
 
-std::string output_dir;
-// the stem of the derived names of the source being run, where it takes its
-// whole name; empty: its base
-std::string whole_stem;
+// -o, an option of the command: set once before the runs
+std::string option_output_dir;
 
 }  // namespace
 
@@ -57,30 +55,32 @@ size_t base_length(const std::string& path) {
 }
 
 void set_output_dir(const std::string& dir) {
-  output_dir = dir;
   // "out/" and "out" are one directory; "/" stays the root
-  while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
+  size_t end = dir.size();
+  while (end > 1 && dir[end - 1] == '/') --end;
+  option_output_dir = dir.substr(0, end);
 }
 
-const std::string& output_directory() { return output_dir; }
+const std::string& output_directory() { return option_output_dir; }
 
-std::string output_base(const std::string& src) {
+std::string output_base(const std::string& output_dir, const std::string& src) {
   if (output_dir.empty()) return src.substr(0, base_length(src));
   std::string below = path_below(src);
   std::string base = output_dir == "/" ? "" : output_dir;
   return base + '/' + below.substr(0, base_length(below));
 }
 
-std::string output_whole(const std::string& src) {
+std::string output_whole(const std::string& output_dir, const std::string& src) {
   if (output_dir.empty()) return src;
   return (output_dir == "/" ? "" : output_dir) + '/' + path_below(src);
 }
 
-void set_whole_stem(const std::string& stem) { whole_stem = stem; }
+void set_whole_stem(RunFiles& files, const std::string& stem) { files.whole_stem = stem; }
 
-void make_name(std::string& field, const char* extension) {
-  field = output_base(run_ctx.src_name);
-  if (!whole_stem.empty()) field = whole_stem;
+void make_name(const RunFiles& files, const std::string& output_dir, std::string& field,
+               const char* extension) {
+  field = output_base(output_dir, run_ctx.src_name);
+  if (!files.whole_stem.empty()) field = files.whole_stem;
   field += extension;
 }
 
@@ -98,7 +98,7 @@ std::string real_path(const std::string& name) {
 
 }  // namespace
 
-std::string link_out_of_output(const std::string& path) {
+std::string link_out_of_output(const std::string& output_dir, const std::string& path) {
   if (output_dir.empty() || !path.starts_with(output_dir + '/')) return "";
   std::string root;
   for (size_t slash = path.find('/', output_dir.size() + 1); slash != std::string::npos;
@@ -114,10 +114,10 @@ std::string link_out_of_output(const std::string& path) {
   return "";
 }
 
-bool make_output_dirs() {
+bool make_output_dirs(const std::string& output_dir) {
   if (output_dir.empty()) return true;
-  std::string base = output_base(run_ctx.src_name);
-  if (std::string link = link_out_of_output(base); !link.empty()) {
+  std::string base = output_base(output_dir, run_ctx.src_name);
+  if (std::string link = link_out_of_output(output_dir, base); !link.empty()) {
     print_fmt(kLinkOut, link.c_str(), output_dir.c_str());
     return false;
   }
@@ -135,5 +135,19 @@ bool make_output_dirs() {
   print_sys_error("mkdir");
   return false;
 }
+
+std::string output_base(const std::string& src) { return output_base(option_output_dir, src); }
+std::string output_whole(const std::string& src) { return output_whole(option_output_dir, src); }
+void set_whole_stem(const std::string& stem) { set_whole_stem(legacy_run_files(), stem); }
+
+void make_name(std::string& field, const char* extension) {
+  make_name(legacy_run_files(), option_output_dir, field, extension);
+}
+
+std::string link_out_of_output(const std::string& path) {
+  return link_out_of_output(option_output_dir, path);
+}
+
+bool make_output_dirs() { return make_output_dirs(option_output_dir); }
 
 }  // namespace kelt

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "run/run_files.h"
+
 namespace kelt {
 
 // Whether path is a directory (a link to one included).
@@ -19,28 +21,42 @@ std::string path_below(const std::string& path);
 // state) puts them beside the source.
 void set_output_dir(const std::string& dir);
 const std::string& output_directory();
+
+// The routines that name files under the output directory take it as
+// output_dir, that directory or empty.
+
 // The base every derived name of the source src starts with: its own base,
 // or with -o that of its path under the directory, without a leading '/'
 // and without '.' and '..' components, a '..' taking back the component
 // before it (../lib/x.c and src/../lib/x.c: <dir>/lib/x).
-std::string output_base(const std::string& src);
+std::string output_base(const std::string& output_dir, const std::string& src);
 // With -o, the names of a source whose base another source of the run has
 // start with its whole path under the directory instead (out/x.1.c), so
 // that every source has names of its own; beside the source, its path.
-std::string output_whole(const std::string& src);
+std::string output_whole(const std::string& output_dir, const std::string& src);
 // The stem of the derived names of the source about to run, given by the
 // run that knows its base is shared (output_whole of its path); empty: its
 // base (output_base, the start state).
-void set_whole_stem(const std::string& stem);
+void set_whole_stem(RunFiles& files, const std::string& stem);
 // The base of src_name, then the extension, into field.
-void make_name(std::string& field, const char* extension);
+void make_name(const RunFiles& files, const std::string& output_dir, std::string& field,
+               const char* extension);
 // With -o, the first directory of path below the output directory that is
 // a link leading out of it; empty when there is none.
-std::string link_out_of_output(const std::string& path);
+std::string link_out_of_output(const std::string& output_dir, const std::string& path);
 // With -o, creates the directories that the derived names of src_name
 // need (mode 0777 less the umask); false after printing the failed call's
 // line, or the line of a directory that is a link out of the output
 // directory, which is never written through.
+bool make_output_dirs(const std::string& output_dir);
+
+// The same on legacy_run_files() and the directory of set_output_dir.
+// transitional: until the driver passes the state
+std::string output_base(const std::string& src);
+std::string output_whole(const std::string& src);
+void set_whole_stem(const std::string& stem);
+void make_name(std::string& field, const char* extension);
+std::string link_out_of_output(const std::string& path);
 bool make_output_dirs();
 
 }  // namespace kelt

@@ -1,7 +1,5 @@
 #include "run/reset.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,9 +15,6 @@
 #include "run/run_files.h"
 #include "run/settings.h"
 #include "site/site_run.h"
-#include "workfile/comment_map.h"
-#include "workfile/line_map.h"
-#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
@@ -42,12 +37,11 @@ void release_nest_pools() {
 
 void close_files() {
   if (ctx.src_file != nullptr) std::fclose(ctx.src_file);
-  if (ctx.wrk_handle >= 0) ::close(ctx.wrk_handle);
-  if (ctx.nas_handle >= 0) drop_output();
+  run_files_reset();
 }
 
 void release_buffers() {
-  for (char* buffer : {ctx.line_buf, ctx.wbuf.base, ctx.text_buf, ctx.msg_buf}) std::free(buffer);
+  std::free(ctx.line_buf);
 }
 
 }  // namespace
@@ -57,12 +51,9 @@ void run_reset() {
   // before the output closes: the lines that wait still go to it
   reset_legacy_generation();
   close_files();
-  wrk_forget();
   release_buffers();
   ctx = RunCtx{};
   fscan_reset();
-  lmap_close();
-  cmap_close();
   macro_reset();
   legacy_analysis() = Analysis{};
   settings = kStartSettings;
@@ -70,7 +61,7 @@ void run_reset() {
   set_whole_stem("");
   fn_reset();
   site_reset();
-  set_console_sync(nullptr);
+  console_reset(legacy_console());
 }
 
 }  // namespace kelt

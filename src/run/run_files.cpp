@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/exit_codes.h"
 #include "generate/functions.h"
 #include "run/context.h"
 #include "run/messages.h"
@@ -17,21 +18,11 @@
 #include "run/new_file.h"
 #include "run/same_file.h"
 #include "run/settings.h"
-#include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
-
-constexpr int kFatal = 255;
-
-// The drawing that replaces the output when complete; at any way out of a
-// run that did not finish it, it is removed.
-NewFile new_output;
-// The file of the output's name while the run writes its replacement: a
-// second run that would write it waits until then.
-int held_name = -1;
 
 // How a named file of the run is made: its access (without truncation,
 // which waits until the file is taken), the mode it is created with, and
@@ -122,6 +113,16 @@ int create_taken(const std::string& name, const FileRole& role, bool clash) {
 
 }  // namespace
 
+RunFiles& legacy_run_files() {
+  static RunFiles files;
+  return files;
+}
+
+Workfile& legacy_workfile() { return legacy_run_files().workfile; }
+LineMap& legacy_line_map() { return legacy_run_files().lines; }
+CommentMap& legacy_comment_map() { return legacy_run_files().comments; }
+FunctionIndex& legacy_function_index() { return legacy_run_files().functions; }
+
 std::string directory_of(const std::string& name) {
   size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -174,12 +175,12 @@ int create_unnamed(const std::string& dir, const char*& call) {
 // With -w the workfile is <base>.wrk beside the output. Otherwise it has no
 // name and goes in the output's directory, or, with -l, which writes no
 // output, in the directory of temporary files.
-bool open_workfile() {
+bool open_workfile(RunFiles& files) {
   bool named = (ctx.out_flags & kKeepWorkfile) != 0;
   if (named) {
-    make_name(ctx.wrk_name, settings.name_table[kExtWrk]);
+    make_name(files, output_directory(), ctx.wrk_name, settings.name_table[kExtWrk]);
     // a derived name that leads to the source would truncate it
-    FileRole role = {ctx.wrk_access & ~O_TRUNC, ctx.create_mode, kErrWorkfile};
+    FileRole role = {settings.wrk_access & ~O_TRUNC, settings.create_mode, kErrWorkfile};
     ctx.wrk_handle = create_taken(ctx.wrk_name, role, same_file(ctx.wrk_name, ctx.src_name));
   } else {
     const char* call = nullptr;
@@ -190,7 +191,7 @@ bool open_workfile() {
     }
   }
   if (ctx.wrk_handle < 0) return false;
-  wrk_start();
+  wrk_start(files.workfile);
   return true;
 }
 
@@ -203,7 +204,7 @@ void close_workfile(bool remove) {
   ctx.wrk_handle = -1;
   bool named = !ctx.wrk_name.empty();
   if (named && remove && ::unlink(ctx.wrk_name.c_str()) != 0) print_sys_error("unlink");
-  if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kFatal);
+  if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kExitFatal);
 }
 
 namespace {
@@ -218,7 +219,7 @@ bool written_in_place(const std::string& name) {
 // Holds the regular file of the name, once no other run holds it; a name
 // that cannot be opened (none there, a link) is left to the creation of the
 // new file to report. false after the failed call's line.
-bool hold_name(const std::string& name) {
+bool hold_name(RunFiles& files, const std::string& name) {
   for (int tries = 0; tries < kTakeTries; ++tries) {
     int handle = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) return true;
@@ -228,7 +229,7 @@ bool hold_name(const std::string& name) {
       return false;
     }
     if (still_named(handle, name)) {
-      held_name = handle;
+      files.held_name = handle;
       return true;
     }
     ::close(handle);
@@ -238,13 +239,14 @@ bool hold_name(const std::string& name) {
 
 }  // namespace
 
-bool open_output(bool clash) {
+bool open_output(RunFiles& files, bool clash) {
   if (clash || written_in_place(ctx.nas_name)) {
-    ctx.nas_handle = create_taken(ctx.nas_name, {ctx.nas_access, ctx.nas_mode, kErrOutput}, clash);
+    FileRole role = {settings.nas_access, settings.nas_mode, kErrOutput};
+    ctx.nas_handle = create_taken(ctx.nas_name, role, clash);
     return ctx.nas_handle >= 0;
   }
-  if (hold_name(ctx.nas_name)) {
-    ctx.nas_handle = new_output.create(ctx.nas_name, static_cast<mode_t>(ctx.nas_mode));
+  if (hold_name(files, ctx.nas_name)) {
+    ctx.nas_handle = files.new_output.create(ctx.nas_name, static_cast<mode_t>(settings.nas_mode));
     if (ctx.nas_handle >= 0) return true;
     print_sys_error("creat");
   }
@@ -252,36 +254,60 @@ bool open_output(bool clash) {
   return false;
 }
 
-const std::string& output_file_name() {
-  return new_output.handle() >= 0 ? new_output.open_name() : ctx.nas_name;
+const std::string& output_file_name(const RunFiles& files) {
+  return files.new_output.handle() >= 0 ? files.new_output.open_name() : ctx.nas_name;
 }
 
 namespace {
 
 // Lets other runs take the output's name.
-void release_name() {
-  if (held_name >= 0) ::close(held_name);
-  held_name = -1;
+void release_name(RunFiles& files) {
+  if (files.held_name >= 0) ::close(files.held_name);
+  files.held_name = -1;
 }
 
 }  // namespace
 
-void drop_output() {
-  if (new_output.handle() >= 0) new_output.discard();
+void drop_output(RunFiles& files) {
+  if (files.new_output.handle() >= 0) files.new_output.discard();
   else if (ctx.nas_handle >= 0) ::close(ctx.nas_handle);
   ctx.nas_handle = -1;
-  release_name();
+  release_name(files);
 }
 
-void close_output() {
+void close_output(RunFiles& files) {
   int handle = ctx.nas_handle;
   ctx.nas_handle = -1;
-  if (new_output.handle() >= 0) {
-    if (!new_output.commit()) fatal_sys_error("rename", kFatal);
+  if (files.new_output.handle() >= 0) {
+    if (!files.new_output.commit()) fatal_sys_error("rename", kExitFatal);
   } else if (::close(handle) != 0) {
-    fatal_sys_error("close", kFatal);
+    fatal_sys_error("close", kExitFatal);
   }
-  release_name();
+  release_name(files);
 }
+
+// The output goes first: a workfile write that fails now ends the process.
+// The workfile's buffer, which ctx_init allocated, is released.
+void run_files_reset(RunFiles& files) {
+  if (ctx.nas_handle >= 0) drop_output(files);
+  if (ctx.wrk_handle >= 0) {
+    wrk_settle(files.workfile);
+    ::close(ctx.wrk_handle);
+  }
+  wrk_forget(files.workfile);
+  lmap_close(files.lines);
+  cmap_close(files.comments);
+  fidx_close(files.functions);
+  std::free(files.workfile.wbuf.base);
+  files.workfile.wbuf = {};
+  files.whole_stem.clear();
+}
+
+bool open_workfile() { return open_workfile(legacy_run_files()); }
+bool open_output(bool clash) { return open_output(legacy_run_files(), clash); }
+const std::string& output_file_name() { return output_file_name(legacy_run_files()); }
+void drop_output() { drop_output(legacy_run_files()); }
+void close_output() { close_output(legacy_run_files()); }
+void run_files_reset() { run_files_reset(legacy_run_files()); }
 
 }  // namespace kelt

@@ -9,7 +9,34 @@
 #include <cstdint>
 #include <string>
 
+#include "run/new_file.h"
+#include "workfile/comment_map.h"
+#include "workfile/function_index.h"
+#include "workfile/line_map.h"
+#include "workfile/workfile.h"
+
 namespace kelt {
+
+// The files of one source's run, and what the run keeps of each.
+struct RunFiles {
+  Workfile workfile;
+  LineMap lines;
+  CommentMap comments;
+  FunctionIndex functions;
+  // The drawing that replaces the output when complete; at any way out of a
+  // run that did not finish it, it is removed.
+  NewFile new_output;
+  // The file of the output's name while the run writes its replacement: a
+  // second run that would write it waits until then.
+  int held_name = -1;
+  // the stem of the derived names of the source being run, where it takes
+  // its whole name; empty: its base
+  std::string whole_stem;
+};
+
+// The files of the process's run.
+// transitional: until the driver passes the state
+RunFiles& legacy_run_files();
 
 // The directory a file name leads into: what stands before its last '/'.
 std::string directory_of(const std::string& name);
@@ -43,23 +70,39 @@ int create_unique_unlinked(const std::string& dir, const char*& call);
 // taken for this run as the output is; otherwise without a name, in the
 // directory of nas_name (with -l in that of temporary files). Returns false
 // after the failed call's line and "Workfile cannot be created".
-bool open_workfile();
+bool open_workfile(RunFiles& files);
 // Closes the workfile; a named one is deleted when remove is set.
 void close_workfile(bool remove);
 
 // Creates the output nas_name (under its new name), takes it for this run
 // and opens it into nas_handle; a name that leads to a file of the run (clash)
 // is refused. Returns false after the lines of the failure.
-bool open_output(bool clash);
+bool open_output(RunFiles& files, bool clash);
 // The file that the drawing is written into: a regular output (or none
 // yet) is written under a new name and renamed into place by close_output;
 // a device or a pipe of the name is written as it is.
-const std::string& output_file_name();
+const std::string& output_file_name(const RunFiles& files);
 // Closes an output that is not to be finished: a new file is removed, the
 // old one of the name stays.
-void drop_output();
+void drop_output(RunFiles& files);
 // Closes the output, renamed into place, which lets other runs take it; a
-// failed close or rename ends the process.
+// failed close or rename ends the run.
+void close_output(RunFiles& files);
+
+// The files as a new run finds them. A run that ended at a failure leaves
+// its files open: an unfinished output is removed, what still waits for the
+// workfile goes out (as at the end of the process), and the workfile is
+// closed; the maps and the index are closed and so removed, the workfile's
+// buffer released.
+void run_files_reset(RunFiles& files);
+
+// The same on legacy_run_files().
+// transitional: until the driver passes the state
+bool open_workfile();
+bool open_output(bool clash);
+const std::string& output_file_name();
+void drop_output();
 void close_output();
+void run_files_reset();
 
 }  // namespace kelt

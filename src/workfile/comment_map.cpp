@@ -1,26 +1,25 @@
 #include "workfile/comment_map.h"
 
-#include "workfile/offset_marks.h"
-
 namespace kelt {
-namespace {
 
-// a comment's begin has the value 1, its end 0
-OffsetMarks marks;
+void cmap_open(CommentMap& map) { map.marks.open(); }
+bool cmap_is_open(const CommentMap& map) { return map.marks.is_open(); }
+void cmap_begin(CommentMap& map, int64_t pos) { map.marks.add(pos, 1); }
+void cmap_end(CommentMap& map, int64_t pos) { map.marks.add(pos, 0); }
 
-}  // namespace
-
-void cmap_open() { marks.open(); }
-bool cmap_is_open() { return marks.is_open(); }
-void cmap_begin(int64_t pos) { marks.add(pos, 1); }
-void cmap_end(int64_t pos) { marks.add(pos, 0); }
-
-CommentRun cmap_run(int64_t pos) {
-  OffsetMark m = marks.at(pos);
+CommentRun cmap_run(CommentMap& map, int64_t pos) {
+  OffsetMark m = map.marks.at(pos);
   bool comment = m.value == 1;
-  return {comment, comment && m.pos == pos, marks.next_after(pos)};
+  return {comment, comment && m.pos == pos, map.marks.next_after(pos)};
 }
 
-void cmap_close() { marks.close(); }
+void cmap_close(CommentMap& map) { map.marks.close(); }
+
+void cmap_open() { cmap_open(legacy_comment_map()); }
+bool cmap_is_open() { return cmap_is_open(legacy_comment_map()); }
+void cmap_begin(int64_t pos) { cmap_begin(legacy_comment_map(), pos); }
+void cmap_end(int64_t pos) { cmap_end(legacy_comment_map(), pos); }
+CommentRun cmap_run(int64_t pos) { return cmap_run(legacy_comment_map(), pos); }
+void cmap_close() { cmap_close(legacy_comment_map()); }
 
 }  // namespace kelt

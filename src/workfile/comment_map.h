@@ -6,16 +6,27 @@
 
 #include <cstdint>
 
+#include "workfile/offset_marks.h"
+
 namespace kelt {
 
+struct CommentMap {
+  // a comment's begin has the value 1, its end 0
+  OffsetMarks marks;
+};
+
+// The comment map of the process.
+// transitional: until the driver passes the state
+CommentMap& legacy_comment_map();
+
 // Begins the empty map; a temporary file that it outgrows memory into and
-// cannot create ends the process ("tmpfile").
-void cmap_open();
-bool cmap_is_open();
+// cannot create ends the run ("tmpfile").
+void cmap_open(CommentMap& map);
+bool cmap_is_open(const CommentMap& map);
 // A comment begins with the text character at workfile offset pos, its
 // comment mark, and ends before pos.
-void cmap_begin(int64_t pos);
-void cmap_end(int64_t pos);
+void cmap_begin(CommentMap& map, int64_t pos);
+void cmap_end(CommentMap& map, int64_t pos);
 
 // The text from workfile offset pos on: whether it is a comment, whether
 // its comment mark stands there, and the offset behind the run of text of
@@ -25,9 +36,18 @@ struct CommentRun {
   bool mark = false;
   int64_t end = INT64_MAX;
 };
-CommentRun cmap_run(int64_t pos);
+CommentRun cmap_run(CommentMap& map, int64_t pos);
 
 // Closes and so removes the map.
+void cmap_close(CommentMap& map);
+
+// The same on legacy_comment_map().
+// transitional: until the driver passes the state
+void cmap_open();
+bool cmap_is_open();
+void cmap_begin(int64_t pos);
+void cmap_end(int64_t pos);
+CommentRun cmap_run(int64_t pos);
 void cmap_close();
 
 }  // namespace kelt

@@ -1,45 +1,43 @@
 #include "workfile/function_index.h"
 
-#include <cerrno>
-#include <cstdio>
-
+#include "base/exit_codes.h"
 #include "run/messages.h"
 
 namespace kelt {
-namespace {
 
-constexpr int kFatal = 255;
-
-std::FILE* index_file = nullptr;
-
-}  // namespace
-
-void fidx_open() {
-  index_file = std::tmpfile();
-  if (index_file == nullptr) fatal_sys_error("tmpfile", kFatal);
+void fidx_open(FunctionIndex& index) {
+  index.index_file = std::tmpfile();
+  if (index.index_file == nullptr) fatal_sys_error("tmpfile", kExitFatal);
 }
 
-bool fidx_is_open() { return index_file != nullptr; }
+bool fidx_is_open(const FunctionIndex& index) { return index.index_file != nullptr; }
 
-void fidx_put(const FunctionEntry& e) {
-  if (std::fwrite(&e, sizeof e, 1, index_file) != 1) fatal_sys_error("write", kFatal);
+void fidx_put(FunctionIndex& index, const FunctionEntry& e) {
+  if (std::fwrite(&e, sizeof e, 1, index.index_file) != 1) fatal_sys_error("write", kExitFatal);
 }
 
 // The entries that still wait in the stream's buffer go out first.
-void fidx_rewind() {
-  if (std::fflush(index_file) != 0) fatal_sys_error("write", kFatal);
-  if (std::fseek(index_file, 0, SEEK_SET) != 0) fatal_sys_error("lseek", kFatal);
+void fidx_rewind(FunctionIndex& index) {
+  if (std::fflush(index.index_file) != 0) fatal_sys_error("write", kExitFatal);
+  if (std::fseek(index.index_file, 0, SEEK_SET) != 0) fatal_sys_error("lseek", kExitFatal);
 }
 
-bool fidx_next(FunctionEntry& e) {
-  if (std::fread(&e, sizeof e, 1, index_file) == 1) return true;
-  if (std::ferror(index_file)) fatal_sys_error("read", kFatal);
+bool fidx_next(FunctionIndex& index, FunctionEntry& e) {
+  if (std::fread(&e, sizeof e, 1, index.index_file) == 1) return true;
+  if (std::ferror(index.index_file)) fatal_sys_error("read", kExitFatal);
   return false;
 }
 
-void fidx_close() {
-  if (index_file != nullptr) std::fclose(index_file);
-  index_file = nullptr;
+void fidx_close(FunctionIndex& index) {
+  if (index.index_file != nullptr) std::fclose(index.index_file);
+  index.index_file = nullptr;
 }
+
+void fidx_open() { fidx_open(legacy_function_index()); }
+bool fidx_is_open() { return fidx_is_open(legacy_function_index()); }
+void fidx_put(const FunctionEntry& e) { fidx_put(legacy_function_index(), e); }
+void fidx_rewind() { fidx_rewind(legacy_function_index()); }
+bool fidx_next(FunctionEntry& e) { return fidx_next(legacy_function_index(), e); }
+void fidx_close() { fidx_close(legacy_function_index()); }
 
 }  // namespace kelt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace kelt {
 
@@ -41,16 +42,33 @@ struct FunctionEntry {
   bool unread = false;
 };
 
-// Creates the empty index; a failure ends the process ("tmpfile").
+struct FunctionIndex {
+  std::FILE* index_file = nullptr;
+};
+
+// The function index of the process.
+// transitional: until the driver passes the state
+FunctionIndex& legacy_function_index();
+
+// Creates the empty index; a failure ends the run ("tmpfile").
+void fidx_open(FunctionIndex& index);
+bool fidx_is_open(const FunctionIndex& index);
+// Appends an entry; a failed write ends the run.
+void fidx_put(FunctionIndex& index, const FunctionEntry& e);
+// Goes back to the first entry.
+void fidx_rewind(FunctionIndex& index);
+// Reads the next entry; false at the end of the index.
+bool fidx_next(FunctionIndex& index, FunctionEntry& e);
+// Closes and so removes the index.
+void fidx_close(FunctionIndex& index);
+
+// The same on legacy_function_index().
+// transitional: until the driver passes the state
 void fidx_open();
 bool fidx_is_open();
-// Appends an entry; a failed write ends the process.
 void fidx_put(const FunctionEntry& e);
-// Goes back to the first entry.
 void fidx_rewind();
-// Reads the next entry; false at the end of the index.
 bool fidx_next(FunctionEntry& e);
-// Closes and so removes the index.
 void fidx_close();
 
 }  // namespace kelt

@@ -7,20 +7,42 @@
 
 #include <cstdint>
 
+#include "workfile/offset_marks.h"
+
 namespace kelt {
 
+struct LineMap {
+  // a mark of each line's first piece, its value the line
+  OffsetMarks marks;
+  int64_t lines = 0;      // begun so far
+  bool mid_line = false;  // the last piece did not end its line
+};
+
+// The line map of the process.
+// transitional: until the driver passes the state
+LineMap& legacy_line_map();
+
 // Begins the empty map; a temporary file that it outgrows memory into and
-// cannot create ends the process ("tmpfile").
-void lmap_open();
-bool lmap_is_open();
+// cannot create ends the run ("tmpfile").
+void lmap_open(LineMap& map);
+bool lmap_is_open(const LineMap& map);
 // A piece of a source line was read, whose text goes to the workfile from
 // offset pos on; ends tells whether it ends its line.
-void lmap_piece(int64_t pos, bool ends);
+void lmap_piece(LineMap& map, int64_t pos, bool ends);
 // The line whose text stands at workfile offset pos (0 before the first).
-int64_t lmap_line(int64_t pos);
+int64_t lmap_line(LineMap& map, int64_t pos);
 // The lines read so far: the line being read.
-int64_t lmap_lines_read();
+int64_t lmap_lines_read(const LineMap& map);
 // Closes and so removes the map.
+void lmap_close(LineMap& map);
+
+// The same on legacy_line_map().
+// transitional: until the driver passes the state
+void lmap_open();
+bool lmap_is_open();
+void lmap_piece(int64_t pos, bool ends);
+int64_t lmap_line(int64_t pos);
+int64_t lmap_lines_read();
 void lmap_close();
 
 }  // namespace kelt

@@ -9,19 +9,15 @@
 
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
+#include "base/exit_codes.h"
 #include "run/context.h"
 #include "run/messages.h"
 #include "run/run_files.h"
-#include "workfile/write_behind.h"
 
 namespace kelt {
 namespace {
 
 RunCtx& ctx = run_ctx;
-
-constexpr int kFatal = 255;
-// a record that the generation cannot read back: no drawing
-constexpr int kUnread = 2;
 
 void put16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -49,114 +45,81 @@ void put_header(char* p, int length, RecordType type) {
   p[2] = static_cast<char>(type);
 }
 
-// Records wait here until a load of this many bytes is complete; structure
-// records that still wait are rewritten in memory.
-constexpr int64_t kRecordCache = 64 * 1024;
-char record_cache[kRecordCache];
-WriteBehind records(record_cache, kRecordCache);
-// The end of the workfile: learnt with one seek when the writer starts on a
-// handle, then kept here.
-int64_t file_end = 0;
-
 // A source that does not end (a device, a pipe never closed) must not fill
 // the disk.
 constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
-int64_t bound = 0;
-
-// The payload offset of the text record at whose start the last line feed
-// was dropped.
-int64_t dropped_at = -1;
-// A text goes on in the next record when it fills this one.
-bool continued = false;
-// The pending text from this offset on goes into the next record whole when
-// the buffer fills; -1: none is held.
-int64_t held_from = -1;
 
 // Starts the writer on the workfile handle: the file ends where it ends.
-void start_writer() {
-  records.use(ctx.wrk_handle, "write");
+void start_writer(Workfile& w) {
+  w.records.use(ctx.wrk_handle, "write");
   off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
-  if (end < 0) fatal_sys_error("lseek", kFatal);
-  file_end = end;
-  bound = file_bound();
-  dropped_at = -1;
-  continued = false;
-  held_from = -1;
+  if (end < 0) fatal_sys_error("lseek", kExitFatal);
+  w.file_end = end;
+  w.bound = file_bound();
+  w.dropped_at = -1;
+  w.continued = false;
+  w.held_from = -1;
 }
 
-WriteBehind& writer() {
-  if (records.handle() != ctx.wrk_handle) start_writer();
-  return records;
+WriteBehind& writer(Workfile& w) {
+  if (w.records.handle() != ctx.wrk_handle) start_writer(w);
+  return w.records;
 }
 
 // Writes a whole record at wrk_pos, which is the end of the file or the
 // offset of a structure record being rewritten.
-void write_record(const char* bytes, int n) {
+void write_record(Workfile& w, const char* bytes, int n) {
   int64_t at = ctx.wrk_pos;
-  if (at == file_end)
-    writer().append(at, bytes, n);
+  if (at == w.file_end)
+    writer(w).append(at, bytes, n);
   else
-    writer().rewrite(at, bytes, n);
-  file_end = std::max(file_end, at + n);
+    writer(w).rewrite(at, bytes, n);
+  w.file_end = std::max(w.file_end, at + n);
   ctx.wrk_pos = at + n;
-  if (file_end > bound) fatal_past_bound(kTooLarge, bound, kFatal);
+  if (w.file_end > w.bound) fatal_past_bound(kTooLarge, w.bound, kExitFatal);
 }
-
-// The workfile as the generation reads it: a window of the file from start,
-// len bytes long, filled by positioned reads; pos is the read position.
-struct ReadAhead {
-  static constexpr int64_t kSize = 64 * 1024;
-  char bytes[kSize];
-  int handle = -1;
-  int64_t start = 0;
-  int64_t len = 0;
-  int64_t pos = 0;
-
-  bool holds(int64_t from, int64_t n) const { return from >= start && from + n <= start + len; }
-};
-ReadAhead ahead;
 
 // Fills the window from pos on until it holds n bytes or the file ends;
 // false when a read fails (errno set).
-bool fill(int64_t n) {
-  int64_t keep = ahead.holds(ahead.pos, 0) ? ahead.start + ahead.len - ahead.pos : 0;
-  std::memmove(ahead.bytes, ahead.bytes + (ahead.pos - ahead.start), static_cast<size_t>(keep));
-  ahead.start = ahead.pos;
-  ahead.len = keep;
-  while (ahead.len < n) {
-    ssize_t r = ::pread(ctx.wrk_handle, ahead.bytes + ahead.len,
-                        static_cast<size_t>(ReadAhead::kSize - ahead.len), ahead.start + ahead.len);
+bool fill(ReadAhead& a, int64_t n) {
+  int64_t keep = a.holds(a.pos, 0) ? a.start + a.len - a.pos : 0;
+  std::memmove(a.bytes, a.bytes + (a.pos - a.start), static_cast<size_t>(keep));
+  a.start = a.pos;
+  a.len = keep;
+  while (a.len < n) {
+    ssize_t r = ::pread(ctx.wrk_handle, a.bytes + a.len,
+                        static_cast<size_t>(ReadAhead::kSize - a.len), a.start + a.len);
     if (r < 0) return false;
     if (r == 0) break;
-    ahead.len += r;
+    a.len += r;
   }
   return true;
 }
 
 // Reads n bytes (at most a record buffer) at the read position; fewer is fatal.
-void read_exact(char* into, int64_t n) {
-  if (!ahead.holds(ahead.pos, n)) {
-    if (!fill(n)) fatal_sys_error("read", kFatal);
-    if (ahead.len < n) {
+void read_exact(ReadAhead& a, char* into, int64_t n) {
+  if (!a.holds(a.pos, n)) {
+    if (!fill(a, n)) fatal_sys_error("read", kExitFatal);
+    if (a.len < n) {
       errno = EIO;
-      fatal_sys_error("read", kFatal);
+      fatal_sys_error("read", kExitFatal);
     }
   }
-  std::memcpy(into, ahead.bytes + (ahead.pos - ahead.start), static_cast<size_t>(n));
-  ahead.pos += n;
+  std::memcpy(into, a.bytes + (a.pos - a.start), static_cast<size_t>(n));
+  a.pos += n;
 }
 
 // The next record goes to the end of the workfile.
-void seek_to_end() {
-  writer();
-  ctx.wrk_pos = file_end;
+void seek_to_end(Workfile& w) {
+  writer(w);
+  ctx.wrk_pos = w.file_end;
 }
 
 // Writes the first n bytes of the buffered text as a record of its own.
-void write_text(int n) {
-  WorkBuffer& b = ctx.wbuf;
-  put_header(b.base, n + kHeaderSize, continued ? kRecTextMore : kRecText);
-  write_record(b.base, n + kHeaderSize);
+void write_text(Workfile& w, int n) {
+  WorkBuffer& b = w.wbuf;
+  put_header(b.base, n + kHeaderSize, w.continued ? kRecTextMore : kRecText);
+  write_record(w, b.base, n + kHeaderSize);
 }
 
 // The bytes at the end of the n text bytes at p that begin a UTF-8 sequence
@@ -173,37 +136,37 @@ int open_sequence(const char* p, int n) {
 
 // The bytes at the end of the pending text from the held offset on, when it
 // lies behind the record's first byte; 0 otherwise.
-int held_bytes() {
-  const WorkBuffer& b = ctx.wbuf;
-  int64_t first = file_end + kHeaderSize;
-  int64_t put = file_end + (b.put - b.base);
-  return held_from > first && held_from <= put ? static_cast<int>(put - held_from) : 0;
+int held_bytes(const Workfile& w) {
+  const WorkBuffer& b = w.wbuf;
+  int64_t first = w.file_end + kHeaderSize;
+  int64_t put = w.file_end + (b.put - b.base);
+  return w.held_from > first && w.held_from <= put ? static_cast<int>(put - w.held_from) : 0;
 }
 
 // A full buffer goes out as a record that the next one continues; a
 // character whose bytes it would split, or the held text, goes into the next
 // record whole.
-void flush_full() {
-  WorkBuffer& b = ctx.wbuf;
-  seek_to_end();
+void flush_full(Workfile& w) {
+  WorkBuffer& b = w.wbuf;
+  seek_to_end(w);
   int n = static_cast<int>(b.put - b.text);
-  int held = held_bytes();
+  int held = held_bytes(w);
   int keep = held > 0 ? held : open_sequence(b.text, n);
-  write_text(n - keep);
+  write_text(w, n - keep);
   std::memmove(b.text, b.put - keep, static_cast<size_t>(keep));
   b.put = b.text + keep;
-  continued = true;
-  if (held > 0) held_from = file_end + kHeaderSize;
+  w.continued = true;
+  if (held > 0) w.held_from = w.file_end + kHeaderSize;
 }
 
 }  // namespace
 
 // A handle of a new workfile may have the number of the last one, in a
 // process that makes several runs.
-void wrk_start() {
-  start_writer();
-  ahead.handle = ctx.wrk_handle;
-  ahead.start = ahead.len = ahead.pos = 0;
+void wrk_start(Workfile& w) {
+  start_writer(w);
+  w.ahead.handle = ctx.wrk_handle;
+  w.ahead.start = w.ahead.len = w.ahead.pos = 0;
 }
 
 StructPayload decode_struct(const char* payload) {
@@ -215,21 +178,21 @@ ElementPayload decode_element(const char* payload) {
   return {static_cast<uint8_t>(payload[0]), get16(payload + 1), get16(payload + 3)};
 }
 
-void wrk_put_char(char c) {
-  WorkBuffer& b = ctx.wbuf;
-  if (b.put == b.end) flush_full();
+void wrk_put_char(Workfile& w, char c) {
+  WorkBuffer& b = w.wbuf;
+  if (b.put == b.end) flush_full(w);
   // no text begins with a line end
-  if (b.put == b.text && c == '\n' && !continued) {
-    dropped_at = file_end + kHeaderSize;
+  if (b.put == b.text && c == '\n' && !w.continued) {
+    w.dropped_at = w.file_end + kHeaderSize;
     return;
   }
   *b.put++ = c;
 }
 
-void wrk_put_text(const char* text, int64_t n) {
-  WorkBuffer& b = ctx.wbuf;
+void wrk_put_text(Workfile& w, const char* text, int64_t n) {
+  WorkBuffer& b = w.wbuf;
   while (n > 0) {
-    if (b.put == b.end) flush_full();
+    if (b.put == b.end) flush_full(w);
     int64_t k = std::min<int64_t>(n, b.end - b.put);
     std::memcpy(b.put, text, static_cast<size_t>(k));
     b.put += k;
@@ -240,16 +203,16 @@ void wrk_put_text(const char* text, int64_t n) {
 
 // A text that filled its last record ends here as well: the text put next
 // begins a record of its own.
-void wrk_flush() {
-  seek_to_end();
-  WorkBuffer& b = ctx.wbuf;
-  if (b.put != b.text) write_text(static_cast<int>(b.put - b.text));
+void wrk_flush(Workfile& w) {
+  seek_to_end(w);
+  WorkBuffer& b = w.wbuf;
+  if (b.put != b.text) write_text(w, static_cast<int>(b.put - b.text));
   b.put = b.text;
-  continued = false;
+  w.continued = false;
 }
 
-void wrk_put_struct() {
-  wrk_flush();
+void wrk_put_struct(Workfile& w) {
+  wrk_flush(w);
   const NestEntry& e = *ctx.nest_top;
   ctx.wrk_pos = e.rec_pos;
   char rec[kStructRecordSize];
@@ -259,55 +222,55 @@ void wrk_put_struct() {
   put16(rec + 9, e.n_indent);
   put16(rec + 11, e.n_block);
   put16(rec + 13, e.n_empty);
-  write_record(rec, kStructRecordSize);
+  write_record(w, rec, kStructRecordSize);
 }
 
-void wrk_put_element() {
-  wrk_flush();
+void wrk_put_element(Workfile& w) {
+  wrk_flush(w);
   char rec[kElementRecordSize];
   put_header(rec, kElementRecordSize, kRecElement);
   rec[3] = static_cast<char>(ctx.elem_kind);
   put16(rec + 4, node_ref(ctx.nest_top->node));
   put16(rec + 6, node_ref(ctx.cur_node));
-  write_record(rec, kElementRecordSize);
+  write_record(w, rec, kElementRecordSize);
 }
 
 // The end record completes the file: everything that waits goes out.
-void wrk_put_end() {
-  wrk_flush();
+void wrk_put_end(Workfile& w) {
+  wrk_flush(w);
   char rec[kHeaderSize];
   put_header(rec, kHeaderSize, kRecEnd);
-  write_record(rec, kHeaderSize);
-  records.drain();
+  write_record(w, rec, kHeaderSize);
+  w.records.drain();
 }
 
-void wrk_drain() { records.drain(); }
+void wrk_drain(Workfile& w) { w.records.drain(); }
 
 // The pending text goes out at the end of the file; a full buffer goes out
 // before the next character, which then starts a new record.
-int64_t wrk_text_pos() {
-  writer();
-  const WorkBuffer& b = ctx.wbuf;
-  if (b.put == b.end) return file_end + (b.end - b.base) + kHeaderSize;
-  return file_end + (b.put - b.base);
+int64_t wrk_text_pos(Workfile& w) {
+  writer(w);
+  const WorkBuffer& b = w.wbuf;
+  if (b.put == b.end) return w.file_end + (b.end - b.base) + kHeaderSize;
+  return w.file_end + (b.put - b.base);
 }
 
-int64_t wrk_dropped_pos() { return dropped_at; }
+int64_t wrk_dropped_pos(const Workfile& w) { return w.dropped_at; }
 
-void wrk_hold_text(int64_t from) { held_from = from; }
+void wrk_hold_text(Workfile& w, int64_t from) { w.held_from = from; }
 
-int64_t wrk_held_pos() { return held_from; }
+int64_t wrk_held_pos(const Workfile& w) { return w.held_from; }
 
-int64_t wrk_held_len() {
-  writer();
-  return file_end + (ctx.wbuf.put - ctx.wbuf.base) - held_from;
+int64_t wrk_held_len(Workfile& w) {
+  writer(w);
+  return w.file_end + (w.wbuf.put - w.wbuf.base) - w.held_from;
 }
 
-int64_t wrk_take_text(int64_t from, char* into) {
-  writer();
-  WorkBuffer& b = ctx.wbuf;
-  int64_t first = file_end + (b.text - b.base);
-  int64_t put = file_end + (b.put - b.base);
+int64_t wrk_take_text(Workfile& w, int64_t from, char* into) {
+  writer(w);
+  WorkBuffer& b = w.wbuf;
+  int64_t first = w.file_end + (b.text - b.base);
+  int64_t put = w.file_end + (b.put - b.base);
   if (from < first || from > put) return -1;
   int64_t n = put - from;
   std::memcpy(into, b.put - n, static_cast<size_t>(n));
@@ -315,46 +278,48 @@ int64_t wrk_take_text(int64_t from, char* into) {
   return n;
 }
 
-int64_t wrk_end_pos() {
-  writer();
-  return file_end;
+int64_t wrk_end_pos(Workfile& w) {
+  writer(w);
+  return w.file_end;
 }
 
 // Inside the window only the read position moves; elsewhere the system
 // seeks, so that an offset it refuses is reported as before.
-void wrk_seek() {
-  records.drain();
-  if (ahead.handle != ctx.wrk_handle) {
-    ahead.handle = ctx.wrk_handle;
-    ahead.len = 0;
+void wrk_seek(Workfile& w) {
+  w.records.drain();
+  if (w.ahead.handle != ctx.wrk_handle) {
+    w.ahead.handle = ctx.wrk_handle;
+    w.ahead.len = 0;
   }
-  if (ahead.holds(ctx.wrk_pos, 0)) {
-    ahead.pos = ctx.wrk_pos;
+  if (w.ahead.holds(ctx.wrk_pos, 0)) {
+    w.ahead.pos = ctx.wrk_pos;
     return;
   }
   if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
-    fatal_sys_error("lseek", kFatal);
-  ahead.start = ahead.pos = ctx.wrk_pos;
-  ahead.len = 0;
+    fatal_sys_error("lseek", kExitFatal);
+  w.ahead.start = w.ahead.pos = ctx.wrk_pos;
+  w.ahead.len = 0;
 }
 
-void wrk_forget() {
-  records.forget();
-  file_end = 0;
-  dropped_at = -1;
-  ahead = ReadAhead{};
+void wrk_forget(Workfile& w) {
+  w.records.forget();
+  w.file_end = 0;
+  w.dropped_at = -1;
+  w.ahead = ReadAhead{};
 }
 
-void wrk_read_next() {
+void wrk_settle(Workfile& w) { w.records.settle(); }
+
+void wrk_read_next(Workfile& w) {
   ctx.rec_len = ctx.next_len;
   ctx.rec_type = ctx.next_type;
   int64_t n = ctx.next_len + kHeaderSize;
   // a header that does not fit the record buffer can only come from a damaged file
   if (n < kHeaderSize || n > kLineBufSize) {
     errno = EINVAL;
-    fatal_sys_error("read", kFatal);
+    fatal_sys_error("read", kExitFatal);
   }
-  read_exact(ctx.line_buf, n);
+  read_exact(w.ahead, ctx.line_buf, n);
   ctx.wrk_pos += n;
   ctx.text_len = n - kHeaderSize;
   const char* next = ctx.line_buf + (n - kHeaderSize);
@@ -365,18 +330,18 @@ void wrk_read_next() {
 // A payload inside the window is copied from it; any other is read where it
 // stands, without disturbing the window or the read position. A payload
 // that cannot be read whole would leave cases out of the drawing.
-void wrk_reread_struct() {
+void wrk_reread_struct(Workfile& w) {
   ctx.wrk_pos += kHeaderSize;
-  if (ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
-    std::memcpy(ctx.line_buf, ahead.bytes + (ctx.wrk_pos - ahead.start), kStructPayloadSize);
+  if (w.ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
+    std::memcpy(ctx.line_buf, w.ahead.bytes + (ctx.wrk_pos - w.ahead.start), kStructPayloadSize);
     return;
   }
   if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
-    fatal_sys_error("lseek", kFatal);
+    fatal_sys_error("lseek", kExitFatal);
   ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
   if (got == kStructPayloadSize) return;
   if (got >= 0) errno = EIO;
-  fatal_sys_error("read", kUnread);
+  fatal_sys_error("read", kExitNoFile);
 }
 
 int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
@@ -387,5 +352,38 @@ int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
   ssize_t got = ::pread(ctx.wrk_handle, into, static_cast<size_t>(std::min(len, max)), at + kHeaderSize);
   return got > 0 ? got : 0;
 }
+
+namespace {
+
+// The instance of the wrappers, looked up once: the writer's run for every
+// character of the source.
+// transitional: until the driver passes the state
+Workfile& legacy_instance = legacy_workfile();
+
+Workfile& legacy() { return legacy_instance; }
+
+}  // namespace
+
+void wrk_start() { wrk_start(legacy()); }
+void wrk_put_char(char c) { wrk_put_char(legacy(), c); }
+void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy(), text, n); }
+void wrk_flush() { wrk_flush(legacy()); }
+void wrk_put_struct() { wrk_put_struct(legacy()); }
+void wrk_put_element() { wrk_put_element(legacy()); }
+void wrk_put_end() { wrk_put_end(legacy()); }
+void wrk_drain() { wrk_drain(legacy()); }
+int64_t wrk_text_pos() { return wrk_text_pos(legacy()); }
+int64_t wrk_dropped_pos() { return wrk_dropped_pos(legacy()); }
+int64_t wrk_end_pos() { return wrk_end_pos(legacy()); }
+void wrk_hold_text(int64_t from) { wrk_hold_text(legacy(), from); }
+int64_t wrk_held_pos() { return wrk_held_pos(legacy()); }
+int64_t wrk_held_len() { return wrk_held_len(legacy()); }
+int64_t wrk_take_text(int64_t from, char* into) {
+  return wrk_take_text(legacy(), from, into);
+}
+void wrk_seek() { wrk_seek(legacy()); }
+void wrk_forget() { wrk_forget(legacy()); }
+void wrk_read_next() { wrk_read_next(legacy()); }
+void wrk_reread_struct() { wrk_reread_struct(legacy()); }
 
 }  // namespace kelt

@@ -8,15 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exit_codes.h"
 #include "run/messages.h"
 
 namespace kelt {
-namespace {
-
-constexpr int kFatal = 255;
-
-}  // namespace
-
 bool write_all(int handle, const char* bytes, int64_t n) {
   while (n > 0) {
     ssize_t written = ::write(handle, bytes, static_cast<size_t>(n));
@@ -30,9 +25,9 @@ bool write_all(int handle, const char* bytes, int64_t n) {
   return true;
 }
 
-// The process is ending already; a write that fails here is said, and the
+// The run has ended already; a write that fails here is said, and the
 // process ends as after any failed write.
-WriteBehind::~WriteBehind() {
+void WriteBehind::settle() {
   if (len_ == 0) return;
   Failure failure = write_at(start_, buf_, len_);
   len_ = 0;
@@ -40,7 +35,7 @@ WriteBehind::~WriteBehind() {
   set_console_sync(nullptr);  // nothing else is written now
   print_sys_error(failure == Failure::kSeek ? "lseek" : call_);
   std::fflush(stdout);
-  std::_Exit(kFatal);
+  std::_Exit(kExitFatal);
 }
 
 void WriteBehind::use(int handle, const char* call) {
@@ -104,7 +99,7 @@ void WriteBehind::write_or_die(int64_t offset, const char* bytes, int64_t n) {
   Failure failure = write_at(offset, bytes, n);
   if (failure == Failure::kNone) return;
   len_ = 0;  // nothing of this file is retried at exit
-  fatal_sys_error(failure == Failure::kSeek ? "lseek" : call_, kFatal);
+  fatal_sys_error(failure == Failure::kSeek ? "lseek" : call_, kExitFatal);
 }
 
 }  // namespace kelt

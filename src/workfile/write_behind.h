@@ -18,15 +18,13 @@ class WriteBehind {
   // storage, capacity bytes, holds what waits; a static array costs a run
   // only the pages it uses.
   WriteBehind(char* storage, int64_t capacity) : buf_(storage), capacity_(capacity) {}
-  // At process exit (a fatal error elsewhere) what still waits is written:
-  // the file keeps everything written before the failure. A write that
-  // fails then is reported, and the process ends with code 255.
-  ~WriteBehind();
+  // At process exit what still waits is written (settle).
+  ~WriteBehind() { settle(); }
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // Writes go to handle from now on; a failed write is reported under call,
-  // a failed seek under "lseek", and both end the process with code 255.
+  // a failed seek under "lseek", and both end the run with code 255.
   void use(int handle, const char* call);
   int handle() const { return handle_; }
   // Writes n bytes at offset, which is normally where the last append ended.
@@ -35,6 +33,11 @@ class WriteBehind {
   void rewrite(int64_t offset, const char* bytes, int64_t n);
   // Writes out what waits.
   void drain();
+  // After a failure that ended the run elsewhere, what still waits is
+  // written: the file keeps everything written before the failure. A write
+  // that fails then is reported, and the process ends with code 255, as
+  // nothing else is to be written.
+  void settle();
   // Drops what waits and the handle, whose file is gone with its run.
   void forget() {
     len_ = 0;

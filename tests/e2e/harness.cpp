@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/syntax_graph.h"
+#include "base/failure.h"
 
 namespace kelt::test {
 namespace {
@@ -284,7 +285,12 @@ RunResult Sandbox::run_child(const std::function<void()>& fn) const {
     ::dup2(null_in, STDIN_FILENO);
     if (null_in > STDIN_FILENO) ::close(null_in);
     if (::chdir(dir_.c_str()) != 0) std::_Exit(126);
-    fn();
+    // a failure that ends the run ends the child, as it ends the program
+    try {
+      fn();
+    } catch (const RunFailure& failure) {
+      std::exit(failure.exit_code);
+    }
     std::exit(0);
   }
   ::close(out_pipe[1]);

@@ -57,7 +57,8 @@ class Sandbox {
   RunResult run_timed(const std::vector<std::string>& args, unsigned seconds) const;
   // Runs fn in a child process whose working directory is the sandbox;
   // what fn prints to standard output is returned, with the exit code
-  // (0 when fn returns normally).
+  // (0 when fn returns normally, the failure's code when a RunFailure ends
+  // the run).
   RunResult run_child(const std::function<void()>& fn) const;
 
  private:

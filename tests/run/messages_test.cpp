@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "e2e/harness.h"
 #include "run/messages.h"
 
 namespace kelt {
 namespace {
+
+using test::RunResult;
+using test::Sandbox;
 
 TEST(Messages, LookupFallsBackOutsideOneToNineteen) {
   EXPECT_STREQ(msg_text(0), "Quarle Text 0 not specified");
@@ -17,6 +28,67 @@ TEST(Messages, PlaceholderEntriesAreTheirOwnText) {
   EXPECT_STREQ(msg_text(19), "Quarle Text 19 not specified");
   EXPECT_STREQ(err_text(16), "Program error not specified");
   EXPECT_STREQ(err_text(15), "Invalid parameter '%s'");
+}
+
+// A console's hooks reach the object they were set with: the sync runs
+// before each line, the copy gets each line but not the trace.
+TEST(Console, HooksReachTheirTarget) {
+  struct Target {
+    int syncs = 0;
+    std::vector<std::string> lines;
+  };
+  Sandbox box;
+  RunResult r = box.run_child([] {
+    Console console;
+    Target target;
+    set_console_sync(console, [&target] {
+      ++target.syncs;
+      std::printf("<sync %d>", target.syncs);
+    });
+    set_console_copy(console, [&target](const char* line) { target.lines.emplace_back(line); });
+    print_line(console, "one");
+    print_fmt(console, "%s %d", "two", 2);
+    print_trace(console, "trace %c\n", 'x');
+    if (target.lines != std::vector<std::string>{"one", "two 2"}) std::exit(3);
+    set_console_sync(console, nullptr);
+    print_msg(console, kMsgNormalEnd);
+  });
+  EXPECT_EQ(r.out,
+            "<sync 1>one\n<sync 2>two 2\n<sync 3>trace x\n"
+            "Structogramm Generator Version 2.13 normal end\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// Two consoles format their fallback texts in buffers of their own.
+TEST(Console, FallbackTextsStayWithTheirConsole) {
+  Console first;
+  Console second;
+  const char* a = msg_text(first, 30);
+  const char* b = err_text(second, 31);
+  EXPECT_STREQ(a, "Quarle Text 30 not specified");
+  EXPECT_STREQ(b, "Structogramm generator error 31");
+}
+
+// A fatal failure prints its line and ends the run with its code, thrown to
+// where the run began.
+TEST(Console, FatalFailureThrowsItsCodeAfterItsLine) {
+  Sandbox box;
+  RunResult r = box.run_child([] {
+    Console console;
+    try {
+      errno = ENOSPC;
+      fatal_sys_error(console, "write", 255);
+    } catch (const RunFailure& failure) {
+      std::printf("caught %d\n", failure.exit_code);
+    }
+    try {
+      fatal_past_bound(console, "past %lld", 1024, 2);
+    } catch (const RunFailure& failure) {
+      std::printf("caught %d\n", failure.exit_code);
+    }
+  });
+  EXPECT_EQ(r.out, "'write' error 28\ncaught 255\npast 1024\ncaught 2\n");
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kelt {
 namespace {
 
@@ -32,6 +35,28 @@ TEST(LineMap, EveryOffsetHasTheLineWhoseTextStandsThere) {
   EXPECT_EQ(lmap_line(pos + 1000), 20000);
   lmap_close();
   EXPECT_FALSE(lmap_is_open());
+}
+
+// Each map is its own state: lines put into one are not counted by another
+// open at the same time.
+TEST(LineMap, TwoMapsKeepTheirOwnLines) {
+  LineMap first;
+  LineMap second;
+  lmap_open(first);
+  lmap_open(second);
+  lmap_piece(first, 0, true);
+  lmap_piece(first, 10, false);  // a long line: its second piece is not a line
+  lmap_piece(first, 20, true);
+  lmap_piece(second, 5, true);
+  EXPECT_EQ(lmap_lines_read(first), 2);
+  EXPECT_EQ(lmap_lines_read(second), 1);
+  EXPECT_EQ(lmap_line(first, 25), 2);
+  EXPECT_EQ(lmap_line(second, 25), 1);
+  EXPECT_EQ(lmap_line(second, 4), 0);
+  lmap_close(first);
+  EXPECT_FALSE(lmap_is_open(first));
+  EXPECT_TRUE(lmap_is_open(second));
+  lmap_close(second);
 }
 
 }  // namespace
