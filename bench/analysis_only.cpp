@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "analysis/analyse.h"
-#include "run/context.h"
-#include "run/driver.h"
-#include "run/run_files.h"
+#include "base/context.h"
+#include "engine/driver.h"
+#include "files/run_files.h"
 
 int main(int argc, char** argv) {
   using namespace kelt;

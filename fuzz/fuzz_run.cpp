@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "corpus/invariants.h"
-#include "run/driver.h"
+#include "engine/driver.h"
 #include "run/reset.h"
 
 namespace {

@@ -1,3 +1,3 @@
-#include "run/driver.h"
+#include "engine/driver.h"
 
 int main(int argc, char** argv) { kelt::run_main(argc, argv); }

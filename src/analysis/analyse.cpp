@@ -9,8 +9,8 @@
 #include "analysis/reader.h"
 #include "analysis/syntax_graph.h"
 #include "analysis/text_copy.h"
-#include "run/context.h"
-#include "run/messages.h"
+#include "base/context.h"
+#include "base/messages.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

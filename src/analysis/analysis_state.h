@@ -8,7 +8,7 @@
 
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/function_index.h"
 #include "workfile/workfile.h"
 

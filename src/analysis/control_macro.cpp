@@ -12,7 +12,7 @@
 #include "analysis/nest_entry.h"
 #include "analysis/nesting.h"
 #include "analysis/node_ids.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/function_index.h"
 #include "workfile/workfile.h"
 

@@ -12,7 +12,7 @@
 #include "analysis/cond_groups.h"
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/function_index.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"

@@ -3,8 +3,8 @@
 #include "analysis/cond_groups.h"
 #include "analysis/nesting.h"
 #include "analysis/node_ids.h"
-#include "run/context.h"
-#include "run/messages.h"
+#include "base/context.h"
+#include "base/messages.h"
 
 namespace kelt {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt {
 namespace {

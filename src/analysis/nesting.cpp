@@ -12,9 +12,9 @@
 #include "analysis/analysis_state.h"
 #include "analysis/function_scan.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

@@ -8,7 +8,7 @@
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "analysis/text_copy.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt {
 namespace {

@@ -8,8 +8,8 @@
 #include "analysis/analysis_state.h"
 #include "base/exit_codes.h"
 #include "base/failure.h"
-#include "run/context.h"
-#include "run/messages.h"
+#include "base/context.h"
+#include "base/messages.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
 

@@ -2,7 +2,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/syntax_graph.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

@@ -4,8 +4,8 @@
 #include "analysis/analysis_state.h"
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
-#include "run/messages.h"
+#include "base/context.h"
+#include "base/messages.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

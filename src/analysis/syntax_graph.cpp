@@ -5,7 +5,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/handlers.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt {
 namespace {

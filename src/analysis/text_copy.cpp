@@ -8,7 +8,7 @@
 #include "analysis/plain_run.h"
 #include "analysis/reader.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/comment_map.h"
 #include "workfile/workfile.h"
 

@@ -9,12 +9,12 @@
 #include "base/exit_codes.h"
 #include "generate/box_entry.h"
 #include "generate/cells.h"
-#include "generate/display_width.h"
+#include "base/display_width.h"
 #include "generate/drawing.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/run_files.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "files/run_files.h"
+#include "base/settings.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/exit_codes.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {

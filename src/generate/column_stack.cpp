@@ -9,9 +9,9 @@
 #include "base/failure.h"
 #include "generate/drawing.h"
 #include "generate/placement.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

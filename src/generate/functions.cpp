@@ -10,9 +10,9 @@
 #include "generate/drawing.h"
 #include "generate/placement.h"
 #include "generate/generate.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "workfile/function_index.h"
 #include "workfile/workfile.h"
 

@@ -14,10 +14,10 @@
 #include "generate/column_stack.h"
 #include "generate/functions.h"
 #include "generate/headers.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/run_files.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "files/run_files.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

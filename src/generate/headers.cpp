@@ -8,8 +8,8 @@
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
 #include "generate/placement.h"
-#include "run/context.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

@@ -5,10 +5,10 @@
 
 #include "analysis/syntax_graph.h"
 #include "generate/box_entry.h"
-#include "generate/display_width.h"
+#include "base/display_width.h"
 #include "generate/drawing.h"
-#include "run/context.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

@@ -1,6 +1,6 @@
 #include "generate/source_lines.h"
 
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
 

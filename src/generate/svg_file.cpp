@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/same_file.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
+#include "files/same_file.h"
+#include "base/settings.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {

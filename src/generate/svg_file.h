@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/new_file.h"
+#include "files/new_file.h"
 
 namespace kelt {
 

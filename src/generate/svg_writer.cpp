@@ -9,15 +9,15 @@
 
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
-#include "generate/display_width.h"
+#include "base/display_width.h"
 #include "generate/drawing.h"
 #include "generate/functions.h"
 #include "generate/source_lines.h"
 #include "generate/svg_file.h"
 #include "generate/svg_geometry.h"
-#include "generate/xml_escape.h"
-#include "run/context.h"
-#include "run/settings.h"
+#include "base/xml_escape.h"
+#include "base/context.h"
+#include "base/settings.h"
 #include "workfile/comment_map.h"
 
 namespace kelt {

@@ -9,11 +9,11 @@
 #include "analysis/function_scan.h"
 #include "generate/functions.h"
 #include "generate/generation_state.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/run_files.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
+#include "files/run_files.h"
+#include "base/settings.h"
 #include "site/site_run.h"
 
 namespace kelt {

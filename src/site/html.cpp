@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "generate/xml_escape.h"
+#include "base/xml_escape.h"
 
 namespace kelt {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/new_file.h"
+#include "files/new_file.h"
 #include "site/site_state.h"
 
 namespace kelt {

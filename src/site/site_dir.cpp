@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "run/messages.h"
-#include "run/names.h"
+#include "base/messages.h"
+#include "base/names.h"
 #include "site/assets.h"
 #include "site/page_file.h"
 #include "site/site_paths.h"

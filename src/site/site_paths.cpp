@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "run/names.h"
+#include "base/names.h"
 
 namespace kelt {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/names.h"
+#include "base/names.h"
 
 namespace kelt {
 

@@ -9,8 +9,8 @@
 
 #include "base/exit_codes.h"
 #include "generate/functions.h"
-#include "run/messages.h"
-#include "run/names.h"
+#include "base/messages.h"
+#include "base/names.h"
 #include "site/manifest.h"
 #include "site/search_index.h"
 #include "site/site_dir.h"

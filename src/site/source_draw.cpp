@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/exit_codes.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
 #include "site/page_file.h"
 #include "site/pictures.h"
 #include "site/site_dir.h"

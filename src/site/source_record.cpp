@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/exit_codes.h"
-#include "run/run_files.h"
+#include "files/run_files.h"
 #include "site/record_text.h"
 #include "site/site_paths.h"
 

@@ -13,7 +13,7 @@
 
 #include "base/exit_codes.h"
 #include "base/failure.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "tree/job_channel.h"
 #include "tree/stop_signals.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "run/run_files.h"
+#include "files/run_files.h"
 #include "tree/stop_signals.h"
 
 namespace kelt {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "run/names.h"
+#include "base/names.h"
 #include "tree/capture.h"
 
 namespace kelt {

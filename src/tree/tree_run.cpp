@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "base/exit_codes.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
+#include "base/settings.h"
 #include "tree/progress.h"
 #include "tree/stop_signals.h"
 

@@ -1,7 +1,7 @@
 #include "workfile/function_index.h"
 
 #include "base/exit_codes.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace kelt {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/exit_codes.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace kelt {
 namespace {

@@ -10,9 +10,9 @@
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "base/exit_codes.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/run_files.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "files/run_files.h"
 
 namespace kelt {
 namespace {

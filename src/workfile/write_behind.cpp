@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/exit_codes.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace kelt {
 bool write_all(int handle, const char* bytes, int64_t n) {

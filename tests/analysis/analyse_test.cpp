@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis_child.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "analysis/analyse.h"
 #include "analysis/analysis_state.h"
 #include "base/failure.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt::test {
 

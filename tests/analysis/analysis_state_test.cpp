@@ -16,7 +16,7 @@
 #include "analysis/handlers.h"
 #include "analysis/syntax_graph.h"
 #include "e2e/harness.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt::test {
 namespace {

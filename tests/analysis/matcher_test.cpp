@@ -9,7 +9,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/matcher.h"
 #include "analysis/syntax_graph.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "analysis/syntax_graph.h"
 #include "base/failure.h"
 #include "e2e/harness.h"
-#include "run/context.h"
+#include "base/context.h"
 
 namespace kelt::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "analysis/syntax_graph.h"
 #include "e2e/picture.h"
-#include "generate/display_width.h"
+#include "base/display_width.h"
 
 namespace kelt::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "generate/column_stack.h"
 #include "generate/gen_harness.h"
 #include "generate/generate.h"
-#include "run/context.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/settings.h"
 
 namespace kelt::test {
 namespace {

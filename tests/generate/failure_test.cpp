@@ -8,7 +8,7 @@
 
 #include "e2e/harness.h"
 #include "generate/gen_harness.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/workfile.h"
 
 namespace kelt::test {

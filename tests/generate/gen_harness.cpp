@@ -8,9 +8,9 @@
 
 #include "base/failure.h"
 #include "generate/generate.h"
-#include "run/context.h"
-#include "run/page_split.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "generate/page_split.h"
+#include "base/settings.h"
 
 namespace kelt::test {
 namespace {

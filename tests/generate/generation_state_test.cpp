@@ -13,9 +13,9 @@
 #include "generate/gen_harness.h"
 #include "generate/generate.h"
 #include "generate/generation_state.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "run/reset.h"
-#include "run/settings.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt::test {

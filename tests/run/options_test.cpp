@@ -1,7 +1,7 @@
 // The command line read into Options: what each option leaves there, with
 // nothing of the run touched yet (the -f names aside, which their module
 // takes as they are read).
-#include "run/options.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 

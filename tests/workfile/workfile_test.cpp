@@ -11,7 +11,7 @@
 #include <string>
 
 #include "e2e/harness.h"
-#include "run/context.h"
+#include "base/context.h"
 #include "workfile/workfile.h"
 
 namespace kelt::test {

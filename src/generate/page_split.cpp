@@ -1,4 +1,4 @@
-#include "run/page_split.h"
+#include "generate/page_split.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +16,12 @@
 #include "base/exit_codes.h"
 #include "base/failure.h"
 #include "generate/cells.h"
-#include "generate/display_width.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/run_files.h"
-#include "run/same_file.h"
+#include "base/display_width.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
+#include "files/run_files.h"
+#include "files/same_file.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {

@@ -1,6 +1,6 @@
 // The order of a run: context, source, workfile, analysis, output file,
 // generation, clean-up, page splitting, result line.
-#include "run/driver.h"
+#include "engine/driver.h"
 
 #include <sys/stat.h>
 
@@ -11,13 +11,13 @@
 #include "analysis/function_scan.h"
 #include "generate/functions.h"
 #include "generate/generate.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/page_split.h"
-#include "run/run_files.h"
-#include "run/same_file.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
+#include "generate/page_split.h"
+#include "files/run_files.h"
+#include "files/same_file.h"
+#include "base/settings.h"
 #include "site/pictures.h"
 #include "site/site_run.h"
 #include "workfile/comment_map.h"

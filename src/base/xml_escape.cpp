@@ -1,6 +1,6 @@
-#include "generate/xml_escape.h"
+#include "base/xml_escape.h"
 
-#include "generate/display_width.h"
+#include "base/display_width.h"
 
 namespace kelt {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "e2e/harness.h"
 #include "generate/gen_harness.h"
-#include "run/context.h"
-#include "run/page_split.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "generate/page_split.h"
+#include "base/settings.h"
 
 namespace kelt::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/run_files.h"
+#include "files/run_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,12 +12,12 @@
 
 #include "base/exit_codes.h"
 #include "generate/functions.h"
-#include "run/context.h"
-#include "run/messages.h"
-#include "run/names.h"
-#include "run/new_file.h"
-#include "run/same_file.h"
-#include "run/settings.h"
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/names.h"
+#include "files/new_file.h"
+#include "files/same_file.h"
+#include "base/settings.h"
 
 namespace kelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/new_file.h"
+#include "files/new_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/run_files.h"
+#include "files/run_files.h"
 
 namespace kelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "generate/display_width.h"
+#include "base/display_width.h"
 
 #include <algorithm>
 #include <cstring>

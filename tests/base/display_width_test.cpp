@@ -1,6 +1,6 @@
 // The columns of characters as the drawing counts them, from the Unicode
 // data: each row a character's bytes and what they take.
-#include "generate/display_width.h"
+#include "base/display_width.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "run/context.h"
+#include "base/context.h"
 
 #include <cstdlib>
 
 #include "analysis/syntax_graph.h"
-#include "run/messages.h"
-#include "run/settings.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "workfile/workfile.h"
 
 namespace kelt {

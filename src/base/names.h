@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "run/run_files.h"
+#include "files/run_files.h"
 
 namespace kelt {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/names.h"
+#include "base/names.h"
 
 namespace kelt {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/new_file.h"
+#include "files/new_file.h"
 #include "workfile/comment_map.h"
 #include "workfile/function_index.h"
 #include "workfile/line_map.h"

@@ -1,5 +1,5 @@
 // Source text as XML character data: one case per rule.
-#include "generate/xml_escape.h"
+#include "base/xml_escape.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "base/failure.h"
 #include "e2e/harness.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace kelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/names.h"
+#include "base/names.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/context.h"
-#include "run/messages.h"
+#include "base/context.h"
+#include "base/messages.h"
 
 namespace kelt {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "run/run_files.h"
+#include "files/run_files.h"
 
 namespace kelt::test {
 namespace {
