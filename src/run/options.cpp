@@ -21,6 +21,7 @@
 #include "run/modern_hint.h"
 #include "base/names.h"
 #include "base/options.h"
+#include "files/run.h"
 #include "run/reset.h"
 #include "base/settings.h"
 #include "site/site_dir.h"
@@ -235,6 +236,7 @@ std::optional<int> read_options(int argc, char** argv, Options& opts) {
 
 // transitional: until the driver passes the options to the phases
 void apply_options(const Options& opts) {
+  legacy_options() = opts;
   if (opts.block_size) settings.block_size = *opts.block_size;
   if (opts.empty_size) settings.empty_size = *opts.empty_size;
   if (opts.page_width) settings.page_width = *opts.page_width;

@@ -1,0 +1,30 @@
+// The parts of one source's run as its phases reach them: the options, read
+// only; the settings as the options made them; the console; the record that
+// the phases share; and the run's files. Each part is a state of its own,
+// made by the one who runs the source; the run only names them.
+#pragma once
+
+#include "base/context.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/settings.h"
+#include "files/run_files.h"
+
+namespace kelt {
+
+struct Run {
+  const Options& opt;
+  const Settings& settings;
+  Console& con;
+  RunCtx& ctx;
+  RunFiles& files;
+};
+
+// The options of the process's run, as the command line gave them.
+// transitional: until the driver passes the state
+Options& legacy_options();
+// The parts of the process's run.
+// transitional: until the driver passes the state
+Run& legacy_run();
+
+}  // namespace kelt
