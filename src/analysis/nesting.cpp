@@ -95,7 +95,7 @@ void nest_push(Analysis& a) {
   e->pool_limit = a.nest_limit;
   e->parent = ctx.nest_top;
   e->node = ctx.cur_node;
-  e->rec_pos = ctx.wrk_pos;
+  e->rec_pos = legacy_workfile().pos;
   e->begin_line = a.line_no;
   e->depth = e->parent->depth;
   ctx.nest_top = e;

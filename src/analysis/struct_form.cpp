@@ -68,7 +68,7 @@ void skip_default_colon(Analysis& a) {
 void form_case(Analysis& a) {
   NestEntry& e = top();
   // the record of the new case branch will stand at the end of the file
-  e.link_pos = ctx.wrk_pos;
+  e.link_pos = legacy_workfile().pos;
   if (e.phase != NestEntry::PHASE_HEADER) {
     at_least_one_block(e);
     close_branch(a);

@@ -28,8 +28,6 @@ void copy_settings() {
   ctx.ctl_end = settings.ctl_table[kCtlEnd];
   ctx.ctl_page = settings.ctl_table[kCtlPage];
   ctx.page_width = settings.page_width;
-  ctx.whence_start = settings.whence_start;
-  ctx.whence_end = settings.whence_end;
   ctx.nas_mode = settings.nas_mode;
   ctx.char_class = char_class.data();
   ctx.succ_list = ctx.code_list;

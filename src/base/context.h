@@ -57,19 +57,12 @@ struct RunCtx {
   char end_pointer[13] = "Ende Pointer";
 
   // integers that count lines, offsets and columns; wide enough for any drawing
-  int64_t wrk_pos = 0;
   char end_long[10] = "Ende Long";
 
   // handles, modes and short counts
-  int wrk_handle = -1;
   int nas_handle = -1;
-  int whence_start = 0;
-  int whence_end = 0;
   int nas_mode = 0;
   int16_t init_step = 0;
-  int64_t text_len = 0;
-  int64_t next_len = 0;
-  int64_t rec_len = 0;
   int64_t page_count = 0;
   int16_t page_width = 0;
   char end_short[11] = "Ende Short";
@@ -78,8 +71,6 @@ struct RunCtx {
   uint8_t run_status = 0;
   uint8_t text_flags = 0xFF;
   char cmt_mark = '*';
-  uint8_t next_type = 0;
-  uint8_t rec_type = 0;
   uint8_t elem_kind = 0;
   uint8_t form_opts = 0;
   char label_colon = 0;

@@ -181,16 +181,16 @@ bool open_workfile(RunFiles& files) {
     make_name(files, output_directory(), ctx.wrk_name, settings.name_table[kExtWrk]);
     // a derived name that leads to the source would truncate it
     FileRole role = {settings.wrk_access & ~O_TRUNC, settings.create_mode, kErrWorkfile};
-    ctx.wrk_handle = create_taken(ctx.wrk_name, role, same_file(ctx.wrk_name, ctx.src_name));
+    files.workfile.handle = create_taken(ctx.wrk_name, role, same_file(ctx.wrk_name, ctx.src_name));
   } else {
     const char* call = nullptr;
-    ctx.wrk_handle = create_unnamed(fn_listing() ? temp_directory() : directory_of(ctx.nas_name), call);
-    if (ctx.wrk_handle < 0) {
+    files.workfile.handle = create_unnamed(fn_listing() ? temp_directory() : directory_of(ctx.nas_name), call);
+    if (files.workfile.handle < 0) {
       print_sys_error(call);
       print_err(kErrWorkfile);
     }
   }
-  if (ctx.wrk_handle < 0) return false;
+  if (files.workfile.handle < 0) return false;
   wrk_start(files.workfile);
   return true;
 }
@@ -199,9 +199,9 @@ bool open_workfile(RunFiles& files) {
 // waiting for it finds its name gone. A kept workfile whose close fails may
 // not hold what was written; an unnamed one is gone with its handle,
 // whatever the close says.
-void close_workfile(bool remove) {
-  int handle = ctx.wrk_handle;
-  ctx.wrk_handle = -1;
+void close_workfile(RunFiles& files, bool remove) {
+  int handle = files.workfile.handle;
+  files.workfile.handle = -1;
   bool named = !ctx.wrk_name.empty();
   if (named && remove && ::unlink(ctx.wrk_name.c_str()) != 0) print_sys_error("unlink");
   if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kExitFatal);
@@ -290,9 +290,9 @@ void close_output(RunFiles& files) {
 // The workfile's buffer, which ctx_init allocated, is released.
 void run_files_reset(RunFiles& files) {
   if (ctx.nas_handle >= 0) drop_output(files);
-  if (ctx.wrk_handle >= 0) {
+  if (files.workfile.handle >= 0) {
     wrk_settle(files.workfile);
-    ::close(ctx.wrk_handle);
+    ::close(files.workfile.handle);
   }
   wrk_forget(files.workfile);
   lmap_close(files.lines);
@@ -309,5 +309,7 @@ const std::string& output_file_name() { return output_file_name(legacy_run_files
 void drop_output() { drop_output(legacy_run_files()); }
 void close_output() { close_output(legacy_run_files()); }
 void run_files_reset() { run_files_reset(legacy_run_files()); }
+
+void close_workfile(bool remove) { close_workfile(legacy_run_files(), remove); }
 
 }  // namespace kelt

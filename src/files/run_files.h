@@ -72,6 +72,8 @@ int create_unique_unlinked(const std::string& dir, const char*& call);
 // after the failed call's line and "Workfile cannot be created".
 bool open_workfile(RunFiles& files);
 // Closes the workfile; a named one is deleted when remove is set.
+void close_workfile(RunFiles& files, bool remove);
+// The same on legacy_run_files().
 void close_workfile(bool remove);
 
 // Creates the output nas_name (under its new name), takes it for this run

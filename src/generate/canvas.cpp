@@ -36,8 +36,8 @@ WriteBehind& output(Canvas& c) {
 // Seeks the output to offset from its start, or to its end for a negative
 // offset; any other result is fatal.
 void seek_output(int64_t offset) {
-  off_t got = offset >= 0 ? ::lseek(ctx.nas_handle, offset, ctx.whence_start)
-                          : ::lseek(ctx.nas_handle, 0, ctx.whence_end);
+  off_t got = offset >= 0 ? ::lseek(ctx.nas_handle, offset, settings.whence_start)
+                          : ::lseek(ctx.nas_handle, 0, settings.whence_end);
   if (offset >= 0 ? got != offset : got < 0) fatal_sys_error("lseek", kExitFatal);
 }
 

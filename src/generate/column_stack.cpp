@@ -156,12 +156,12 @@ void open_else_column(Generation& g) {
 
 // A label made by a macro: the text record read next holds its name.
 void put_macro_label(Generation& g) {
-  if (ctx.next_type != kRecText) {
+  if (legacy_workfile().next_type != kRecText) {
     put_label_text(g, "", 0);
     return;
   }
   wrk_read_next();
-  put_label_text(g, ctx.line_buf, ctx.rec_len);
+  put_label_text(g, ctx.line_buf, legacy_workfile().rec_len);
 }
 
 // A control macro: the text record behind its structure record holds its

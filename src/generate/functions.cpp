@@ -187,12 +187,12 @@ bool fn_take_record(Generation& g, int64_t at) {
   }
   // the header is drawn with its doc comment
   int64_t from = at_entry.doc_pos >= 0 ? at_entry.doc_pos : at_entry.header_pos;
-  bool text = ctx.rec_type == kRecText || ctx.rec_type == kRecTextMore;
-  if (text && at + ctx.rec_len > from) {
+  bool text = legacy_workfile().rec_type == kRecText || legacy_workfile().rec_type == kRecTextMore;
+  if (text && at + legacy_workfile().rec_len > from) {
     int64_t cut = std::max<int64_t>(0, from - at);
     // a line feed dropped at the start of this record belongs to the header
     if (at == at_entry.dropped_pos) header_put(g, "\n", 1);
-    header_put(g, ctx.line_buf + cut, ctx.rec_len - cut);
+    header_put(g, ctx.line_buf + cut, legacy_workfile().rec_len - cut);
   }
   return false;
 }

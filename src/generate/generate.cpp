@@ -103,7 +103,7 @@ void build_frame_line(Generation& g) {
 
 void dispatch_record(Generation& g) {
   for (const RecordAction& r : kRecordActions) {
-    if (r.type == ctx.rec_type) {
+    if (r.type == legacy_workfile().rec_type) {
       r.act(g);
       return;
     }
@@ -176,19 +176,19 @@ int16_t gen_run_from(Generation& g, int64_t from) {
   c.out_line = c.file_lines = c.out_base = 0;
   g.stack.root = BoxEntry{};
   g.stack.root.flags = BoxEntry::RULE_DUE;
-  ctx.wrk_pos = 0;
+  legacy_workfile().pos = 0;
   wrk_seek();
   g.stack.top = &g.stack.root;
   g.stack.limit = &g.stack.root;
-  ctx.next_len = 0;
+  legacy_workfile().next_len = 0;
   wrk_read_next();
   wrk_read_next();
   gen_setup(g);
   if (ctx.run_status != 0) return 1;
   if (from > 0) {
-    ctx.wrk_pos = from;
+    legacy_workfile().pos = from;
     wrk_seek();
-    ctx.next_len = 0;
+    legacy_workfile().next_len = 0;
     wrk_read_next();
   }
   picture_begin(g);
@@ -196,8 +196,8 @@ int16_t gen_run_from(Generation& g, int64_t from) {
   c.ctl_put = ctx.ctl_start;
   c.ctl_pos = 0;
   put_control(g);
-  while (ctx.next_type != kRecEnd && !fn_one_done(g.fn)) {
-    int64_t at = ctx.wrk_pos;  // where the payload of the record read next starts
+  while (legacy_workfile().next_type != kRecEnd && !fn_one_done(g.fn)) {
+    int64_t at = legacy_workfile().pos;  // where the payload of the record read next starts
     wrk_read_next();
     if (fn_take_record(g, at)) dispatch_record(g);
   }

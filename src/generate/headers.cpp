@@ -42,7 +42,7 @@ bool empty_absolute() { return (ctx.out_flags & kEmptyAbsolute) != 0; }
 bool next_case(int64_t link, int64_t& at) {
   if (link <= at) return false;
   at = link;
-  ctx.wrk_pos = link;
+  legacy_workfile().pos = link;
   wrk_reread_struct();
   return true;
 }
@@ -50,7 +50,7 @@ bool next_case(int64_t link, int64_t& at) {
 // The case header: one label per case record of the switch, each column's
 // border at the share of the running sums, so that rounding does not add up.
 void draw_case_header(Generation& g, BoxEntry& k) {
-  int64_t saved = ctx.wrk_pos;
+  int64_t saved = legacy_workfile().pos;
   int64_t at = saved - kStructRecordSize - kHeaderSize;  // the current record
   int64_t line = g.canvas.out_line + 1;
   draw(g, &Drawing::case_header_begin, line, k);
@@ -78,7 +78,7 @@ void draw_case_header(Generation& g, BoxEntry& k) {
     if (!next_case(r.link_pos, at)) break;
   }
   draw(g, &Drawing::case_header_end);
-  ctx.wrk_pos = saved;
+  legacy_workfile().pos = saved;
   wrk_seek();
   k.start_line = g.canvas.out_line;
 }

@@ -178,10 +178,10 @@ void end_flow(Generation& g) {
 // continue it, until the text ends or, beside a label, its first line has.
 // Returns the bytes of the current record taken.
 int64_t feed_records(Generation& g, int64_t from) {
-  int64_t taken = from + put_piece(g, ctx.line_buf + from, ctx.rec_len - from);
-  while (!g.place.flow.done && ctx.next_type == kRecTextMore) {
+  int64_t taken = from + put_piece(g, ctx.line_buf + from, legacy_workfile().rec_len - from);
+  while (!g.place.flow.done && legacy_workfile().next_type == kRecTextMore) {
     wrk_read_next();
-    taken = put_piece(g, ctx.line_buf, ctx.rec_len);
+    taken = put_piece(g, ctx.line_buf, legacy_workfile().rec_len);
   }
   return taken;
 }
@@ -242,7 +242,7 @@ void put_label_text(Generation& g, const char* label, int64_t len) {
   std::memmove(ctx.line_buf, label, static_cast<size_t>(len));
   draw(g, &Drawing::label_begin);
   put_text_box(g, ctx.line_buf, len);
-  if (ctx.next_type == kRecText) {
+  if (legacy_workfile().next_type == kRecText) {
     place_label_text(g, b, len);
   } else {
     const Settings& s = settings;

@@ -9,7 +9,7 @@ namespace kelt {
 namespace {
 
 // the payload read last ends where the next record's header begins
-int64_t payload_pos() { return run_ctx.wrk_pos - run_ctx.rec_len - kHeaderSize; }
+int64_t payload_pos() { return legacy_workfile().pos - legacy_workfile().rec_len - kHeaderSize; }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "analysis/syntax_graph.h"
 #include "base/exit_codes.h"
 #include "base/context.h"
+#include "base/settings.h"
 #include "base/messages.h"
 #include "files/run_files.h"
 
@@ -51,8 +52,8 @@ constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
 
 // Starts the writer on the workfile handle: the file ends where it ends.
 void start_writer(Workfile& w) {
-  w.records.use(ctx.wrk_handle, "write");
-  off_t end = ::lseek(ctx.wrk_handle, 0, ctx.whence_end);
+  w.records.use(w.handle, "write");
+  off_t end = ::lseek(w.handle, 0, settings.whence_end);
   if (end < 0) fatal_sys_error("lseek", kExitFatal);
   w.file_end = end;
   w.bound = file_bound();
@@ -62,32 +63,32 @@ void start_writer(Workfile& w) {
 }
 
 WriteBehind& writer(Workfile& w) {
-  if (w.records.handle() != ctx.wrk_handle) start_writer(w);
+  if (w.records.handle() != w.handle) start_writer(w);
   return w.records;
 }
 
 // Writes a whole record at wrk_pos, which is the end of the file or the
 // offset of a structure record being rewritten.
 void write_record(Workfile& w, const char* bytes, int n) {
-  int64_t at = ctx.wrk_pos;
+  int64_t at = w.pos;
   if (at == w.file_end)
     writer(w).append(at, bytes, n);
   else
     writer(w).rewrite(at, bytes, n);
   w.file_end = std::max(w.file_end, at + n);
-  ctx.wrk_pos = at + n;
+  w.pos = at + n;
   if (w.file_end > w.bound) fatal_past_bound(kTooLarge, w.bound, kExitFatal);
 }
 
 // Fills the window from pos on until it holds n bytes or the file ends;
 // false when a read fails (errno set).
-bool fill(ReadAhead& a, int64_t n) {
+bool fill(int handle, ReadAhead& a, int64_t n) {
   int64_t keep = a.holds(a.pos, 0) ? a.start + a.len - a.pos : 0;
   std::memmove(a.bytes, a.bytes + (a.pos - a.start), static_cast<size_t>(keep));
   a.start = a.pos;
   a.len = keep;
   while (a.len < n) {
-    ssize_t r = ::pread(ctx.wrk_handle, a.bytes + a.len,
+    ssize_t r = ::pread(handle, a.bytes + a.len,
                         static_cast<size_t>(ReadAhead::kSize - a.len), a.start + a.len);
     if (r < 0) return false;
     if (r == 0) break;
@@ -97,9 +98,9 @@ bool fill(ReadAhead& a, int64_t n) {
 }
 
 // Reads n bytes (at most a record buffer) at the read position; fewer is fatal.
-void read_exact(ReadAhead& a, char* into, int64_t n) {
+void read_exact(int handle, ReadAhead& a, char* into, int64_t n) {
   if (!a.holds(a.pos, n)) {
-    if (!fill(a, n)) fatal_sys_error("read", kExitFatal);
+    if (!fill(handle, a, n)) fatal_sys_error("read", kExitFatal);
     if (a.len < n) {
       errno = EIO;
       fatal_sys_error("read", kExitFatal);
@@ -112,7 +113,7 @@ void read_exact(ReadAhead& a, char* into, int64_t n) {
 // The next record goes to the end of the workfile.
 void seek_to_end(Workfile& w) {
   writer(w);
-  ctx.wrk_pos = w.file_end;
+  w.pos = w.file_end;
 }
 
 // Writes the first n bytes of the buffered text as a record of its own.
@@ -165,7 +166,7 @@ void flush_full(Workfile& w) {
 // process that makes several runs.
 void wrk_start(Workfile& w) {
   start_writer(w);
-  w.ahead.handle = ctx.wrk_handle;
+  w.ahead.handle = w.handle;
   w.ahead.start = w.ahead.len = w.ahead.pos = 0;
 }
 
@@ -211,27 +212,26 @@ void wrk_flush(Workfile& w) {
   w.continued = false;
 }
 
-void wrk_put_struct(Workfile& w) {
+void wrk_put_struct(Workfile& w, int64_t rec_pos, const StructPayload& p) {
   wrk_flush(w);
-  const NestEntry& e = *ctx.nest_top;
-  ctx.wrk_pos = e.rec_pos;
+  w.pos = rec_pos;
   char rec[kStructRecordSize];
   put_header(rec, kStructRecordSize, kRecStruct);
-  put16(rec + 3, node_ref(e.node));
-  put32(rec + 5, static_cast<int32_t>(e.link_pos));
-  put16(rec + 9, e.n_indent);
-  put16(rec + 11, e.n_block);
-  put16(rec + 13, e.n_empty);
+  put16(rec + 3, p.node);
+  put32(rec + 5, p.link_pos);
+  put16(rec + 9, p.n_indent);
+  put16(rec + 11, p.n_block);
+  put16(rec + 13, p.n_empty);
   write_record(w, rec, kStructRecordSize);
 }
 
-void wrk_put_element(Workfile& w) {
+void wrk_put_element(Workfile& w, const ElementPayload& p) {
   wrk_flush(w);
   char rec[kElementRecordSize];
   put_header(rec, kElementRecordSize, kRecElement);
-  rec[3] = static_cast<char>(ctx.elem_kind);
-  put16(rec + 4, node_ref(ctx.nest_top->node));
-  put16(rec + 6, node_ref(ctx.cur_node));
+  rec[3] = static_cast<char>(p.kind);
+  put16(rec + 4, p.struct_node);
+  put16(rec + 6, p.elem_node);
   write_record(w, rec, kElementRecordSize);
 }
 
@@ -287,17 +287,17 @@ int64_t wrk_end_pos(Workfile& w) {
 // seeks, so that an offset it refuses is reported as before.
 void wrk_seek(Workfile& w) {
   w.records.drain();
-  if (w.ahead.handle != ctx.wrk_handle) {
-    w.ahead.handle = ctx.wrk_handle;
+  if (w.ahead.handle != w.handle) {
+    w.ahead.handle = w.handle;
     w.ahead.len = 0;
   }
-  if (w.ahead.holds(ctx.wrk_pos, 0)) {
-    w.ahead.pos = ctx.wrk_pos;
+  if (w.ahead.holds(w.pos, 0)) {
+    w.ahead.pos = w.pos;
     return;
   }
-  if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
+  if (::lseek(w.handle, w.pos, settings.whence_start) != w.pos)
     fatal_sys_error("lseek", kExitFatal);
-  w.ahead.start = w.ahead.pos = ctx.wrk_pos;
+  w.ahead.start = w.ahead.pos = w.pos;
   w.ahead.len = 0;
 }
 
@@ -311,45 +311,45 @@ void wrk_forget(Workfile& w) {
 void wrk_settle(Workfile& w) { w.records.settle(); }
 
 void wrk_read_next(Workfile& w) {
-  ctx.rec_len = ctx.next_len;
-  ctx.rec_type = ctx.next_type;
-  int64_t n = ctx.next_len + kHeaderSize;
+  w.rec_len = w.next_len;
+  w.rec_type = w.next_type;
+  int64_t n = w.next_len + kHeaderSize;
   // a header that does not fit the record buffer can only come from a damaged file
   if (n < kHeaderSize || n > kLineBufSize) {
     errno = EINVAL;
     fatal_sys_error("read", kExitFatal);
   }
-  read_exact(w.ahead, ctx.line_buf, n);
-  ctx.wrk_pos += n;
-  ctx.text_len = n - kHeaderSize;
+  read_exact(w.handle, w.ahead, ctx.line_buf, n);
+  w.pos += n;
+  w.text_len = n - kHeaderSize;
   const char* next = ctx.line_buf + (n - kHeaderSize);
-  ctx.next_len = int64_t{get16(next)} - kHeaderSize;
-  ctx.next_type = static_cast<uint8_t>(next[2]);
+  w.next_len = int64_t{get16(next)} - kHeaderSize;
+  w.next_type = static_cast<uint8_t>(next[2]);
 }
 
 // A payload inside the window is copied from it; any other is read where it
 // stands, without disturbing the window or the read position. A payload
 // that cannot be read whole would leave cases out of the drawing.
 void wrk_reread_struct(Workfile& w) {
-  ctx.wrk_pos += kHeaderSize;
-  if (w.ahead.holds(ctx.wrk_pos, kStructPayloadSize)) {
-    std::memcpy(ctx.line_buf, w.ahead.bytes + (ctx.wrk_pos - w.ahead.start), kStructPayloadSize);
+  w.pos += kHeaderSize;
+  if (w.ahead.holds(w.pos, kStructPayloadSize)) {
+    std::memcpy(ctx.line_buf, w.ahead.bytes + (w.pos - w.ahead.start), kStructPayloadSize);
     return;
   }
-  if (::lseek(ctx.wrk_handle, ctx.wrk_pos, ctx.whence_start) != ctx.wrk_pos)
+  if (::lseek(w.handle, w.pos, settings.whence_start) != w.pos)
     fatal_sys_error("lseek", kExitFatal);
-  ssize_t got = ::read(ctx.wrk_handle, ctx.line_buf, kStructPayloadSize);
+  ssize_t got = ::read(w.handle, ctx.line_buf, kStructPayloadSize);
   if (got == kStructPayloadSize) return;
   if (got >= 0) errno = EIO;
   fatal_sys_error("read", kExitNoFile);
 }
 
-int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
+int64_t wrk_peek_text(const Workfile& w, int64_t at, char* into, int64_t max) {
   char header[kHeaderSize];
-  if (at < 0 || ::pread(ctx.wrk_handle, header, kHeaderSize, at) != kHeaderSize) return 0;
+  if (at < 0 || ::pread(w.handle, header, kHeaderSize, at) != kHeaderSize) return 0;
   int64_t len = int64_t{get16(header)} - kHeaderSize;
   if (static_cast<uint8_t>(header[2]) != kRecText || len <= 0) return 0;
-  ssize_t got = ::pread(ctx.wrk_handle, into, static_cast<size_t>(std::min(len, max)), at + kHeaderSize);
+  ssize_t got = ::pread(w.handle, into, static_cast<size_t>(std::min(len, max)), at + kHeaderSize);
   return got > 0 ? got : 0;
 }
 
@@ -368,8 +368,15 @@ void wrk_start() { wrk_start(legacy()); }
 void wrk_put_char(char c) { wrk_put_char(legacy(), c); }
 void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy(), text, n); }
 void wrk_flush() { wrk_flush(legacy()); }
-void wrk_put_struct() { wrk_put_struct(legacy()); }
-void wrk_put_element() { wrk_put_element(legacy()); }
+void wrk_put_struct() {
+  const NestEntry& e = *ctx.nest_top;
+  wrk_put_struct(legacy(), e.rec_pos,
+                 {node_ref(e.node), static_cast<int32_t>(e.link_pos), e.n_indent, e.n_block, e.n_empty});
+}
+void wrk_put_element() {
+  wrk_put_element(legacy(),
+                  {ctx.elem_kind, node_ref(ctx.nest_top->node), node_ref(ctx.cur_node)});
+}
 void wrk_put_end() { wrk_put_end(legacy()); }
 void wrk_drain() { wrk_drain(legacy()); }
 int64_t wrk_text_pos() { return wrk_text_pos(legacy()); }
@@ -385,5 +392,9 @@ void wrk_seek() { wrk_seek(legacy()); }
 void wrk_forget() { wrk_forget(legacy()); }
 void wrk_read_next() { wrk_read_next(legacy()); }
 void wrk_reread_struct() { wrk_reread_struct(legacy()); }
+
+int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
+  return wrk_peek_text(legacy(), at, into, max);
+}
 
 }  // namespace kelt

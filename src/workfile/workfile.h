@@ -76,6 +76,16 @@ struct Workfile {
   Workfile(const Workfile&) = delete;
   Workfile& operator=(const Workfile&) = delete;
 
+  int handle = -1;
+  // the offset of the reader, and of the writer's last structure record
+  int64_t pos = 0;
+  // the record read last: its payload's length and its type; the header of
+  // the record behind it, read with it
+  int64_t rec_len = 0;
+  uint8_t rec_type = 0;
+  int64_t next_len = 0;
+  uint8_t next_type = 0;
+  int64_t text_len = 0;
   // the text being put, allocated by ctx_init
   WorkBuffer wbuf;
   // Records wait here until a load of this many bytes is complete; structure
@@ -111,8 +121,10 @@ void wrk_put_char(Workfile& w, char c);
 // Puts n characters, none of them a line feed, as wrk_put_char would one by one.
 void wrk_put_text(Workfile& w, const char* text, int64_t n);
 void wrk_flush(Workfile& w);
-void wrk_put_struct(Workfile& w);
-void wrk_put_element(Workfile& w);
+// A structure record of the structure whose record begins at rec_pos, which
+// is where the reader stands after it; an element record.
+void wrk_put_struct(Workfile& w, int64_t rec_pos, const StructPayload& p);
+void wrk_put_element(Workfile& w, const ElementPayload& p);
 void wrk_put_end(Workfile& w);
 // Writes out the records that wait in memory.
 void wrk_drain(Workfile& w);
@@ -177,6 +189,8 @@ void wrk_reread_struct();
 // Copies up to max characters of the text record that starts at offset at
 // into into, leaving the reader where it is; the number copied, 0 when no
 // text record starts there. It reads the file alone.
+int64_t wrk_peek_text(const Workfile& w, int64_t at, char* into, int64_t max);
+// The same on legacy_workfile().
 int64_t wrk_peek_text(int64_t at, char* into, int64_t max);
 
 }  // namespace kelt

@@ -1,3 +1,4 @@
+#include "workfile/workfile.h"
 #include "analysis/analysis_child.h"
 
 #include <fcntl.h>
@@ -22,8 +23,8 @@ AnalysisResult analyse_source(const std::string& source, const std::function<voi
   RunResult r = box.run_child([&] {
     if (ctx_init() != 0) std::_Exit(101);
     run_ctx.src_file = std::fopen("prog.c", "r");
-    run_ctx.wrk_handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
-    if (run_ctx.src_file == nullptr || run_ctx.wrk_handle < 0) std::_Exit(102);
+    legacy_workfile().handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (run_ctx.src_file == nullptr || legacy_workfile().handle < 0) std::_Exit(102);
     setup();
     auto state = std::make_unique<Analysis>();
     try {

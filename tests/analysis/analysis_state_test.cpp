@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "workfile/workfile.h"
 #include "analysis/analyse.h"
 #include "analysis/analysis_state.h"
 #include "analysis/handlers.h"
@@ -50,8 +51,8 @@ TEST(AnalysisState, AModernRunLeavesTheGraphAsItWas) {
     const std::array<SynNode, kNodeCount> before = std::to_array(syn_nodes);
     if (ctx_init() != 0) std::_Exit(101);
     run_ctx.src_file = std::fopen("prog.c", "r");
-    run_ctx.wrk_handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
-    if (run_ctx.src_file == nullptr || run_ctx.wrk_handle < 0) std::_Exit(102);
+    legacy_workfile().handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (run_ctx.src_file == nullptr || legacy_workfile().handle < 0) std::_Exit(102);
     auto modern = std::make_unique<Analysis>();
     syn_use_modern(*modern);
     src_analyse(*modern);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "workfile/workfile.h"
 #include "analysis/analyse.h"
 #include "analysis/analysis_state.h"
 #include "analysis/nesting.h"
@@ -26,8 +27,8 @@ RunCtx& ctx = run_ctx;
 
 void open_workfile(Analysis& a) {
   if (ctx_init() != 0) std::_Exit(101);
-  ctx.wrk_handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  if (ctx.wrk_handle < 0) std::_Exit(102);
+  legacy_workfile().handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (legacy_workfile().handle < 0) std::_Exit(102);
   a.nest_root.pool_limit = &a.nest_root;
   ctx.nest_top = &a.nest_root;
   a.nest_limit = &a.nest_root;

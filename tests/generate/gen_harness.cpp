@@ -1,3 +1,4 @@
+#include "workfile/workfile.h"
 #include "generate/gen_harness.h"
 
 #include <fcntl.h>
@@ -97,7 +98,7 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
       run_ctx.src_name = "prog.c";
       run_ctx.nas_name = "prog.nas";
       if (ctx_init() != 0) std::_Exit(124);
-      run_ctx.wrk_handle = open_or_die("prog.wrk", O_RDWR);
+      legacy_workfile().handle = open_or_die("prog.wrk", O_RDWR);
       ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));
       run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
       if (options.before) options.before();

@@ -84,7 +84,7 @@ TEST(GenerationState, ResetRemovesTheUnfinishedPicture) {
     run_ctx.src_name = "prog.c";
     run_ctx.nas_name = "prog.nas";
     if (ctx_init() != 0) std::_Exit(124);
-    run_ctx.wrk_handle = ::open("prog.wrk", O_RDWR);
+    legacy_workfile().handle = ::open("prog.wrk", O_RDWR);
     run_ctx.nas_handle = ::open("prog.nas", O_WRONLY);
     try {
       gen_run(legacy_generation());

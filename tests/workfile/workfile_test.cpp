@@ -22,8 +22,9 @@ namespace {
 // file's size.
 RunResult put_and_end(const Sandbox& box, bool settle) {
   return box.run_child([settle] {
-    run_ctx.wrk_handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
     static Workfile w;
+    w.handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int handle = w.handle;
     static char text[kWbufSize];
     w.wbuf = {text, text + kHeaderSize, text + kHeaderSize, text + kWbufSize};
     wrk_start(w);
@@ -32,7 +33,7 @@ RunResult put_and_end(const Sandbox& box, bool settle) {
     if (settle) wrk_settle(w);
     else wrk_forget(w);
     // the file as it is now, not as the end of the process leaves it
-    std::printf("%lld", static_cast<long long>(::lseek(run_ctx.wrk_handle, 0, SEEK_END)));
+    std::printf("%lld", static_cast<long long>(::lseek(handle, 0, SEEK_END)));
     std::fflush(stdout);
     std::_Exit(0);
   });
