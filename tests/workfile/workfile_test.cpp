@@ -22,12 +22,12 @@ namespace {
 // file's size.
 RunResult put_and_end(const Sandbox& box, bool settle) {
   return box.run_child([settle] {
-    static Workfile w;
+    static Workfile w{legacy_console(), settings};
     w.handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
     int handle = w.handle;
     static char text[kWbufSize];
     w.wbuf = {text, text + kHeaderSize, text + kHeaderSize, text + kWbufSize};
-    wrk_start(w);
+    wrk_start(w, int64_t{1} << 20);
     wrk_put_text(w, "abc", 3);
     wrk_flush(w);
     if (settle) wrk_settle(w);
