@@ -21,7 +21,8 @@ struct Run;
 
 // The files of one source's run, and what the run keeps of each.
 struct RunFiles {
-  RunFiles(Console& con, const Settings& settings) : workfile(con, settings) {}
+  RunFiles(Console& con, const Settings& settings)
+      : workfile(con, settings), lines(con), comments(con), functions(con) {}
 
   Workfile workfile;
   LineMap lines;

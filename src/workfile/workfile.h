@@ -101,7 +101,7 @@ struct Workfile {
   // records that still wait are rewritten in memory.
   static constexpr int64_t kRecordCache = 64 * 1024;
   char record_cache[kRecordCache];
-  WriteBehind records{record_cache, kRecordCache};
+  WriteBehind records{con, record_cache, kRecordCache};
   // The end of the workfile: learnt with one seek when the writer starts on a
   // handle, then kept here.
   int64_t file_end = 0;

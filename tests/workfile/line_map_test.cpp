@@ -40,8 +40,8 @@ TEST(LineMap, EveryOffsetHasTheLineWhoseTextStandsThere) {
 // Each map is its own state: lines put into one are not counted by another
 // open at the same time.
 TEST(LineMap, TwoMapsKeepTheirOwnLines) {
-  LineMap first;
-  LineMap second;
+  LineMap first{legacy_console()};
+  LineMap second{legacy_console()};
   lmap_open(first);
   lmap_open(second);
   lmap_piece(first, 0, true);
