@@ -54,6 +54,7 @@ int ctx_init(Run& run) {
   return 0;
 }
 
+// transitional: until the driver passes the state
 int ctx_init() { return ctx_init(legacy_run()); }
 
 Options& legacy_options() {
