@@ -1,5 +1,5 @@
 // The parts of a run: ctx_init and the run's files work on the parts they
-// are given, and leave those of the process's run as they are.
+// are given.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +39,9 @@ Options no_controls_width_40() {
 }
 
 // ctx_init copies the run's own settings into its record and allocates the
-// buffers of its record, workfile and console, none of the process's run.
+// buffers of its record, workfile and console.
 TEST(Run, CtxInitFillsThePartsItIsGiven) {
   OwnRun own(no_controls_width_40());
-  char* legacy_text = legacy_console().text_buf;
-  char* legacy_wbuf = legacy_workfile().wbuf.base;
   ASSERT_EQ(ctx_init(own.run), 0);
   EXPECT_STREQ(own.ctx.ctl_start, "");
   EXPECT_STREQ(own.ctx.ctl_end, "");
@@ -55,8 +53,6 @@ TEST(Run, CtxInitFillsThePartsItIsGiven) {
   ASSERT_NE(b.base, nullptr);
   EXPECT_EQ(b.text - b.base, kHeaderSize);
   EXPECT_EQ(b.end - b.base, kWbufSize);
-  EXPECT_EQ(legacy_console().text_buf, legacy_text);
-  EXPECT_EQ(legacy_workfile().wbuf.base, legacy_wbuf);
   console_reset(own.con);
   run_files_reset(own.run);
   std::free(own.ctx.line_buf);

@@ -12,6 +12,7 @@
 
 #include "e2e/harness.h"
 #include "base/context.h"
+#include "base/options.h"
 #include "workfile/workfile.h"
 
 namespace kelt::test {
@@ -22,7 +23,9 @@ namespace {
 // file's size.
 RunResult put_and_end(const Sandbox& box, bool settle) {
   return box.run_child([settle] {
-    static Workfile w{legacy_console(), settings};
+    static Console con;
+    static const Settings s = settings_for(Options{});
+    static Workfile w{con, s};
     w.handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
     int handle = w.handle;
     static char text[kWbufSize];
