@@ -312,6 +312,7 @@ void run_files_reset(Run& run) {
 }
 
 int64_t file_bound() { return file_bound(run_ctx.src_name); }
+void wrk_start() { wrk_start(legacy_workfile(), file_bound()); }
 void set_whole_stem(const std::string& stem) { set_whole_stem(legacy_run_files(), stem); }
 
 void make_name(std::string& field, const char* extension) {

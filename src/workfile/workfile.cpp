@@ -11,10 +11,9 @@
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "base/settings.h"
-// the wrappers alone: the payloads from the analysis' records, the bound
+// the wrappers alone: the payloads from the analysis' records
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
-#include "files/run_files.h"
 
 namespace kelt {
 namespace {
@@ -364,7 +363,6 @@ Workfile& legacy() { return legacy_instance; }
 
 }  // namespace
 
-void wrk_start() { wrk_start(legacy(), file_bound()); }
 void wrk_put_char(char c) { wrk_put_char(legacy(), c); }
 void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy(), text, n); }
 void wrk_flush() { wrk_flush(legacy()); }

@@ -176,8 +176,8 @@ void wrk_read_next(Workfile& w, char* record);
 // payload; one that cannot be read whole ends the run with 2.
 void wrk_reread_struct(Workfile& w, char* payload);
 
-// The same on legacy_workfile(), the bound of file_bound() and the
-// context's line_buf.
+// The same on legacy_workfile() and the context's line_buf; wrk_start with
+// the bound of file_bound() (files/run_files.cpp).
 // transitional: until the driver passes the state
 void wrk_start();
 void wrk_put_char(char c);
