@@ -208,7 +208,8 @@ void close_workfile(Run& run, bool remove) {
   int handle = run.files.workfile.handle;
   run.files.workfile.handle = -1;
   bool named = !run.ctx.wrk_name.empty();
-  if (named && remove && ::unlink(run.ctx.wrk_name.c_str()) != 0) print_sys_error(run.con, "unlink");
+  if (named && remove && ::unlink(run.ctx.wrk_name.c_str()) != 0)
+    print_sys_error(run.con, "unlink");
   if (::close(handle) != 0 && named && !remove) fatal_sys_error(run.con, "close", kExitFatal);
 }
 

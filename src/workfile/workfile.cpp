@@ -373,7 +373,8 @@ void wrk_put_struct() {
 }
 void wrk_put_element() {
   wrk_put_element(legacy(),
-                  {run_ctx.elem_kind, node_ref(run_ctx.nest_top->node), node_ref(run_ctx.cur_node)});
+                  {run_ctx.elem_kind, node_ref(run_ctx.nest_top->node),
+                   node_ref(run_ctx.cur_node)});
 }
 void wrk_put_end() { wrk_put_end(legacy()); }
 void wrk_drain() { wrk_drain(legacy()); }

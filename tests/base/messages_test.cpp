@@ -69,7 +69,8 @@ TEST(Console, TwoConsolesKeepTheirCopiedLinesApart) {
     Console first;
     Console second;
     set_console_copy(first, [&first_lines](const char* line) { first_lines.emplace_back(line); });
-    set_console_copy(second, [&second_lines](const char* line) { second_lines.emplace_back(line); });
+    set_console_copy(second,
+                     [&second_lines](const char* line) { second_lines.emplace_back(line); });
     print_line(first, "one");
     print_fmt(second, "two %d", 2);
     print_err(first, kErrWorkfile);
