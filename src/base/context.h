@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/syntax_graph.h"
-
 namespace kelt {
 
+// The analysis' records that the context points into, and the list of
+// successors that code is matched against at first (syntax_graph.h).
 struct NestEntry;
+struct SynNode;
+extern SynNode* const succ_list[];
 
 inline constexpr int kLineBufSize = 2000;
 inline constexpr int kWbufSize = 2000;
@@ -46,7 +48,6 @@ struct RunCtx {
   char* line_buf = nullptr;
   char* src_pos = nullptr;
   SynNode* cur_node = nullptr;
-  const uint8_t* char_class = nullptr;
   SynNode* const* succ_list = nullptr;
   // the list that code is matched against; modern_list with -m
   SynNode* const* code_list = kelt::succ_list;
@@ -87,8 +88,8 @@ struct RunCtx {
 
 extern RunCtx run_ctx;
 
-// Copies settings into the context and allocates its buffers. Returns 0, or
-// the number of the allocation step that failed.
+// ctx_init(Run&) (files/run.h) on the process's run.
+// transitional: until the driver passes the state
 int ctx_init();
 
 }  // namespace kelt

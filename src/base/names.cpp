@@ -75,13 +75,9 @@ std::string output_whole(const std::string& output_dir, const std::string& src) 
   return (output_dir == "/" ? "" : output_dir) + '/' + path_below(src);
 }
 
-void set_whole_stem(RunFiles& files, const std::string& stem) { files.whole_stem = stem; }
-
-void make_name(const RunFiles& files, const std::string& output_dir, std::string& field,
-               const char* extension) {
-  field = output_base(output_dir, run_ctx.src_name);
-  if (!files.whole_stem.empty()) field = files.whole_stem;
-  field += extension;
+std::string make_name(const std::string& output_dir, const std::string& whole_stem,
+                      const std::string& src, const char* extension) {
+  return (whole_stem.empty() ? output_base(output_dir, src) : whole_stem) + extension;
 }
 
 namespace {
@@ -114,11 +110,11 @@ std::string link_out_of_output(const std::string& output_dir, const std::string&
   return "";
 }
 
-bool make_output_dirs(const std::string& output_dir) {
+bool make_output_dirs(Console& con, const std::string& output_dir, const std::string& src) {
   if (output_dir.empty()) return true;
-  std::string base = output_base(output_dir, run_ctx.src_name);
+  std::string base = output_base(output_dir, src);
   if (std::string link = link_out_of_output(output_dir, base); !link.empty()) {
-    print_fmt(kLinkOut, link.c_str(), output_dir.c_str());
+    print_fmt(con, kLinkOut, link.c_str(), output_dir.c_str());
     return false;
   }
   std::string dir = base.substr(0, base.rfind('/'));
@@ -132,22 +128,18 @@ bool make_output_dirs(const std::string& output_dir) {
   }
   if (error == 0 && is_directory(dir)) return true;
   errno = error != 0 ? error : ENOTDIR;  // a file where the last level should be
-  print_sys_error("mkdir");
+  print_sys_error(con, "mkdir");
   return false;
 }
 
 std::string output_base(const std::string& src) { return output_base(option_output_dir, src); }
 std::string output_whole(const std::string& src) { return output_whole(option_output_dir, src); }
-void set_whole_stem(const std::string& stem) { set_whole_stem(legacy_run_files(), stem); }
-
-void make_name(std::string& field, const char* extension) {
-  make_name(legacy_run_files(), option_output_dir, field, extension);
-}
-
 std::string link_out_of_output(const std::string& path) {
   return link_out_of_output(option_output_dir, path);
 }
 
-bool make_output_dirs() { return make_output_dirs(option_output_dir); }
+bool make_output_dirs() {
+  return make_output_dirs(legacy_console(), option_output_dir, run_ctx.src_name);
+}
 
 }  // namespace kelt

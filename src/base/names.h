@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-#include "files/run_files.h"
-
 namespace kelt {
+
+struct Console;
 
 // Whether path is a directory (a link to one included).
 bool is_directory(const std::string& path);
@@ -34,29 +34,32 @@ std::string output_base(const std::string& output_dir, const std::string& src);
 // start with its whole path under the directory instead (out/x.1.c), so
 // that every source has names of its own; beside the source, its path.
 std::string output_whole(const std::string& output_dir, const std::string& src);
-// The stem of the derived names of the source about to run, given by the
-// run that knows its base is shared (output_whole of its path); empty: its
-// base (output_base, the start state).
-void set_whole_stem(RunFiles& files, const std::string& stem);
-// The base of src_name, then the extension, into field.
-void make_name(const RunFiles& files, const std::string& output_dir, std::string& field,
-               const char* extension);
+// The derived name of the source src with the extension: its whole_stem,
+// when it has one (see set_whole_stem), else its output_base.
+std::string make_name(const std::string& output_dir, const std::string& whole_stem,
+                      const std::string& src, const char* extension);
 // With -o, the first directory of path below the output directory that is
 // a link leading out of it; empty when there is none.
 std::string link_out_of_output(const std::string& output_dir, const std::string& path);
-// With -o, creates the directories that the derived names of src_name
-// need (mode 0777 less the umask); false after printing the failed call's
-// line, or the line of a directory that is a link out of the output
+// With -o, creates the directories that the derived names of the source
+// src need (mode 0777 less the umask); false after printing the failed
+// call's line, or the line of a directory that is a link out of the output
 // directory, which is never written through.
-bool make_output_dirs(const std::string& output_dir);
+bool make_output_dirs(Console& con, const std::string& output_dir, const std::string& src);
 
-// The same on legacy_run_files() and the directory of set_output_dir.
+// The same on the directory of set_output_dir, src_name and the process's
+// console.
 // transitional: until the driver passes the state
 std::string output_base(const std::string& src);
 std::string output_whole(const std::string& src);
-void set_whole_stem(const std::string& stem);
-void make_name(std::string& field, const char* extension);
 std::string link_out_of_output(const std::string& path);
 bool make_output_dirs();
+// The same on legacy_run_files() (files/run_files.cpp): the stem of the
+// derived names of the source about to run, given by the run that knows its
+// base is shared (output_whole of its path); empty: its base (output_base,
+// the start state); the name of src_name with the extension into field.
+// transitional: until the driver passes the state
+void set_whole_stem(const std::string& stem);
+void make_name(std::string& field, const char* extension);
 
 }  // namespace kelt

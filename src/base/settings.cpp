@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/options.h"
+
 namespace kelt {
 
-Settings settings = {
+namespace {
+
+// The settings as every run starts with them, before the command line.
+constexpr Settings kStartSettings = {
     .name_table = {".nas", ".pro", ".wrk", ".tmp", "-T", "-F", "| \r\n", "F", ".svg", " ", " ", " ",
                    " ", " ", " ", " "},
     .margin_left = 2,
@@ -33,5 +38,22 @@ Settings settings = {
     .create_mode = S_IRUSR | S_IWUSR,
     .nas_mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH,
 };
+
+}  // namespace
+
+Settings settings = kStartSettings;
+
+// -b, -e, -p set their values; -x drops the start and end controls.
+Settings settings_for(const Options& opt) {
+  Settings s = kStartSettings;
+  if (opt.block_size) s.block_size = *opt.block_size;
+  if (opt.empty_size) s.empty_size = *opt.empty_size;
+  if (opt.page_width) s.page_width = *opt.page_width;
+  if (opt.no_controls) {
+    s.ctl_table[kCtlStart] = "";
+    s.ctl_table[kCtlEnd] = "";
+  }
+  return s;
+}
 
 }  // namespace kelt

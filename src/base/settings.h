@@ -6,6 +6,8 @@
 
 namespace kelt {
 
+struct Options;
+
 // ORDER NAMES: code reads entries by these positions.
 enum NameEntry : int {
   kExtNas = 0,
@@ -55,6 +57,12 @@ struct Settings {
   int nas_mode;     // the drawing's and its page slices': less the umask
 };
 
+// The settings of a run: the table that every run starts with, and what the
+// options change in it.
+Settings settings_for(const Options& opt);
+
+// The settings of the process's run, as apply_options changes them.
+// transitional: until the driver passes the state
 extern Settings settings;
 
 inline const char* label_true() { return settings.name_table[kLabelTrue]; }
@@ -67,5 +75,15 @@ inline int64_t width_of(uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
   return int64_t{n_indent} * settings.indent_step + int64_t{n_block} * settings.block_size +
          int64_t{n_empty} * settings.empty_size;
 }
+
+// The same on a run's settings.
+inline int64_t width_of(const Settings& s, uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
+  return int64_t{n_indent} * s.indent_step + int64_t{n_block} * s.block_size +
+         int64_t{n_empty} * s.empty_size;
+}
+inline const char* label_true(const Settings& s) { return s.name_table[kLabelTrue]; }
+inline const char* label_false(const Settings& s) { return s.name_table[kLabelFalse]; }
+inline const char* label_default(const Settings& s) { return s.name_table[kLabelDefault]; }
+inline const char* line_end(const Settings& s) { return s.name_table[kLineEnd]; }
 
 }  // namespace kelt

@@ -1,6 +1,61 @@
 #include "files/run.h"
 
+#include <cstdlib>
+
 namespace kelt {
+namespace {
+
+struct AllocStep {
+  int number;
+  size_t size;
+  char** field;
+};
+
+void copy_settings(Run& run) {
+  run.ctx.label_colon = run.settings.colon;
+  run.ctx.form_opts = run.settings.form_opts;
+  run.ctx.ctl_start = run.settings.ctl_table[kCtlStart];
+  run.ctx.ctl_end = run.settings.ctl_table[kCtlEnd];
+  run.ctx.ctl_page = run.settings.ctl_table[kCtlPage];
+  run.ctx.page_width = run.settings.page_width;
+  run.ctx.nas_mode = run.settings.nas_mode;
+  run.ctx.succ_list = run.ctx.code_list;
+}
+
+void fail_step(Run& run, int step) {
+  run.ctx.init_step = static_cast<int16_t>(step);
+  print_fmt(run.con, err_text(run.con, kErrAlloc), "malloc", step);
+  run.ctx.run_status = kStatusEnded;
+}
+
+}  // namespace
+
+int ctx_init(Run& run) {
+  copy_settings(run);
+  char* wbuf_base = nullptr;
+  // ORDER STEPS: the step numbers are the ones reported on failure.
+  const AllocStep steps[] = {
+      {1, kLineBufSize, &run.ctx.line_buf},
+      {2, kWbufSize, &wbuf_base},
+      {5, kTextBufSize, &run.con.text_buf},
+      {5, kMsgBufSize, &run.con.msg_buf},
+  };
+  for (const AllocStep& step : steps) {
+    *step.field = static_cast<char*>(std::malloc(step.size));
+    if (*step.field == nullptr) {
+      fail_step(run, step.number);
+      return step.number;
+    }
+  }
+  run.ctx.line_buf[0] = '\0';
+  run.ctx.src_pos = run.ctx.line_buf;
+  run.files.workfile.wbuf = {wbuf_base, wbuf_base + 3, wbuf_base + 3, wbuf_base + kWbufSize};
+  run.ctx.run_status = 0;
+  return 0;
+}
+
+// transitional: until the driver passes the state
+int ctx_init() { return ctx_init(legacy_run()); }
 
 Options& legacy_options() {
   static Options options;

@@ -20,6 +20,11 @@ struct Run {
   RunFiles& files;
 };
 
+// Copies the settings into the run's record and allocates the buffers of
+// the record, the workfile and the console. Returns 0, or the number of the
+// allocation step that failed, after its line.
+int ctx_init(Run& run);
+
 // The options of the process's run, as the command line gave them.
 // transitional: until the driver passes the state
 Options& legacy_options();

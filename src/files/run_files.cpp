@@ -10,19 +10,18 @@
 #include <cstdlib>
 #include <limits>
 
-#include "base/exit_codes.h"
-#include "generate/functions.h"
 #include "base/context.h"
+#include "base/exit_codes.h"
 #include "base/messages.h"
 #include "base/names.h"
-#include "files/new_file.h"
-#include "files/same_file.h"
 #include "base/settings.h"
+#include "files/new_file.h"
+#include "files/run.h"
+#include "files/same_file.h"
+#include "generate/functions.h"  // fn_listing, for the wrapper of open_workfile alone
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 // How a named file of the run is made: its access (without truncation,
 // which waits until the file is taken), the mode it is created with, and
@@ -62,17 +61,17 @@ bool still_named(int handle, const std::string& name) {
 // Opens the file as it stands, creating it when it is missing. Only when
 // that fails are the two calls made as such (creat, then open), so that the
 // failure is reported as the call that meets it. -1 after its line.
-int create_or_open(const std::string& name, const FileRole& role) {
+int create_or_open(Console& con, const std::string& name, const FileRole& role) {
   int handle = ::open(name.c_str(), role.access | O_CREAT | O_CLOEXEC, role.mode);
   if (handle >= 0) return handle;
   handle = ::creat(name.c_str(), static_cast<mode_t>(role.mode));
   if (handle < 0) {
-    print_sys_error("creat");
+    print_sys_error(con, "creat");
     return -1;
   }
   ::close(handle);
   handle = ::open(name.c_str(), role.access | O_CLOEXEC);
-  if (handle < 0) print_sys_error("open");
+  if (handle < 0) print_sys_error(con, "open");
   return handle;
 }
 
@@ -90,31 +89,31 @@ const char* make_own(int handle, const std::string& name, bool& renamed) {
 // Creates or opens the file of the name, takes it for this run and empties
 // it; a clash (the name leads to another file of the run) is refused. The
 // handle, or -1 after the failed call's line and the role's error text.
-int create_taken(const std::string& name, const FileRole& role, bool clash) {
+int create_taken(Console& con, const std::string& name, const FileRole& role, bool clash) {
   if (clash) {
     errno = EEXIST;
-    print_sys_error("creat");
-    print_err(role.err);
+    print_sys_error(con, "creat");
+    print_err(con, role.err);
     return -1;
   }
   for (int tries = 0; tries < kTakeTries; ++tries) {
-    int handle = create_or_open(name, role);
+    int handle = create_or_open(con, name, role);
     if (handle < 0) break;
     bool renamed = false;
     const char* failed = make_own(handle, name, renamed);
     if (failed == nullptr && !renamed) return handle;
-    if (failed != nullptr) print_sys_error(failed);
+    if (failed != nullptr) print_sys_error(con, failed);
     ::close(handle);
     if (failed != nullptr) break;
   }
-  print_err(role.err);
+  print_err(con, role.err);
   return -1;
 }
 
 }  // namespace
 
 RunFiles& legacy_run_files() {
-  static RunFiles files;
+  static RunFiles files{legacy_console(), settings};
   return files;
 }
 
@@ -138,11 +137,11 @@ int open_regular(const std::string& path) {
   return -1;
 }
 
-int64_t file_bound() {
-  constexpr int64_t kBase = int64_t{256} << 20;
+int64_t file_bound(const std::string& src_name) {
+  constexpr int64_t kBase = kLeastFileBound;
   constexpr int64_t kPerByte = 64;
   struct stat st;
-  if (::stat(ctx.src_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kBase;
+  if (::stat(src_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kBase;
   constexpr int64_t kMost = (std::numeric_limits<int64_t>::max() - kBase) / kPerByte;
   return kBase + std::min<int64_t>(st.st_size, kMost) * kPerByte;
 }
@@ -165,33 +164,39 @@ int create_unique_unlinked(const std::string& dir, const char*& call) {
   return -1;
 }
 
-int create_unnamed(const std::string& dir, const char*& call) {
+int create_unnamed(const std::string& dir, int mode, const char*& call) {
   call = "creat";
-  int handle = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, settings.create_mode);
+  int handle = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, mode);
   if (handle >= 0 || !no_unnamed_files(errno)) return handle;
   return create_unique_unlinked(dir, call);
 }
 
+void set_whole_stem(RunFiles& files, const std::string& stem) { files.whole_stem = stem; }
+
 // With -w the workfile is <base>.wrk beside the output. Otherwise it has no
 // name and goes in the output's directory, or, with -l, which writes no
 // output, in the directory of temporary files.
-bool open_workfile(RunFiles& files) {
-  bool named = (ctx.out_flags & kKeepWorkfile) != 0;
+bool open_workfile(Run& run, const std::string& output_dir, bool listing) {
+  Workfile& w = run.files.workfile;
+  bool named = (run.ctx.out_flags & kKeepWorkfile) != 0;
   if (named) {
-    make_name(files, output_directory(), ctx.wrk_name, settings.name_table[kExtWrk]);
+    run.ctx.wrk_name = make_name(output_dir, run.files.whole_stem, run.ctx.src_name,
+                                 run.settings.name_table[kExtWrk]);
     // a derived name that leads to the source would truncate it
-    FileRole role = {settings.wrk_access & ~O_TRUNC, settings.create_mode, kErrWorkfile};
-    files.workfile.handle = create_taken(ctx.wrk_name, role, same_file(ctx.wrk_name, ctx.src_name));
+    FileRole role = {run.settings.wrk_access & ~O_TRUNC, run.settings.create_mode, kErrWorkfile};
+    w.handle = create_taken(run.con, run.ctx.wrk_name, role,
+                            same_file(run.ctx.wrk_name, run.ctx.src_name));
   } else {
     const char* call = nullptr;
-    files.workfile.handle = create_unnamed(fn_listing() ? temp_directory() : directory_of(ctx.nas_name), call);
-    if (files.workfile.handle < 0) {
-      print_sys_error(call);
-      print_err(kErrWorkfile);
+    std::string dir = listing ? temp_directory() : directory_of(run.ctx.nas_name);
+    w.handle = create_unnamed(dir, run.settings.create_mode, call);
+    if (w.handle < 0) {
+      print_sys_error(run.con, call);
+      print_err(run.con, kErrWorkfile);
     }
   }
-  if (files.workfile.handle < 0) return false;
-  wrk_start(files.workfile);
+  if (w.handle < 0) return false;
+  wrk_start(w, file_bound(run.ctx.src_name));
   return true;
 }
 
@@ -199,12 +204,13 @@ bool open_workfile(RunFiles& files) {
 // waiting for it finds its name gone. A kept workfile whose close fails may
 // not hold what was written; an unnamed one is gone with its handle,
 // whatever the close says.
-void close_workfile(RunFiles& files, bool remove) {
-  int handle = files.workfile.handle;
-  files.workfile.handle = -1;
-  bool named = !ctx.wrk_name.empty();
-  if (named && remove && ::unlink(ctx.wrk_name.c_str()) != 0) print_sys_error("unlink");
-  if (::close(handle) != 0 && named && !remove) fatal_sys_error("close", kExitFatal);
+void close_workfile(Run& run, bool remove) {
+  int handle = run.files.workfile.handle;
+  run.files.workfile.handle = -1;
+  bool named = !run.ctx.wrk_name.empty();
+  if (named && remove && ::unlink(run.ctx.wrk_name.c_str()) != 0)
+    print_sys_error(run.con, "unlink");
+  if (::close(handle) != 0 && named && !remove) fatal_sys_error(run.con, "close", kExitFatal);
 }
 
 namespace {
@@ -219,12 +225,12 @@ bool written_in_place(const std::string& name) {
 // Holds the regular file of the name, once no other run holds it; a name
 // that cannot be opened (none there, a link) is left to the creation of the
 // new file to report. false after the failed call's line.
-bool hold_name(RunFiles& files, const std::string& name) {
+bool hold_name(Console& con, RunFiles& files, const std::string& name) {
   for (int tries = 0; tries < kTakeTries; ++tries) {
     int handle = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) return true;
     if (!take(handle)) {
-      print_sys_error("flock");
+      print_sys_error(con, "flock");
       ::close(handle);
       return false;
     }
@@ -239,23 +245,25 @@ bool hold_name(RunFiles& files, const std::string& name) {
 
 }  // namespace
 
-bool open_output(RunFiles& files, bool clash) {
-  if (clash || written_in_place(ctx.nas_name)) {
-    FileRole role = {settings.nas_access, settings.nas_mode, kErrOutput};
-    ctx.nas_handle = create_taken(ctx.nas_name, role, clash);
-    return ctx.nas_handle >= 0;
+bool open_output(Run& run, bool clash) {
+  if (clash || written_in_place(run.ctx.nas_name)) {
+    FileRole role = {run.settings.nas_access, run.settings.nas_mode, kErrOutput};
+    run.ctx.nas_handle = create_taken(run.con, run.ctx.nas_name, role, clash);
+    return run.ctx.nas_handle >= 0;
   }
-  if (hold_name(files, ctx.nas_name)) {
-    ctx.nas_handle = files.new_output.create(ctx.nas_name, static_cast<mode_t>(settings.nas_mode));
-    if (ctx.nas_handle >= 0) return true;
-    print_sys_error("creat");
+  if (hold_name(run.con, run.files, run.ctx.nas_name)) {
+    run.ctx.nas_handle =
+        run.files.new_output.create(run.ctx.nas_name, static_cast<mode_t>(run.settings.nas_mode));
+    if (run.ctx.nas_handle >= 0) return true;
+    print_sys_error(run.con, "creat");
   }
-  print_err(kErrOutput);
+  print_err(run.con, kErrOutput);
   return false;
 }
 
-const std::string& output_file_name(const RunFiles& files) {
-  return files.new_output.handle() >= 0 ? files.new_output.open_name() : ctx.nas_name;
+const std::string& output_file_name(const Run& run) {
+  const NewFile& out = run.files.new_output;
+  return out.handle() >= 0 ? out.open_name() : run.ctx.nas_name;
 }
 
 namespace {
@@ -268,28 +276,29 @@ void release_name(RunFiles& files) {
 
 }  // namespace
 
-void drop_output(RunFiles& files) {
-  if (files.new_output.handle() >= 0) files.new_output.discard();
-  else if (ctx.nas_handle >= 0) ::close(ctx.nas_handle);
-  ctx.nas_handle = -1;
-  release_name(files);
+void drop_output(Run& run) {
+  if (run.files.new_output.handle() >= 0) run.files.new_output.discard();
+  else if (run.ctx.nas_handle >= 0) ::close(run.ctx.nas_handle);
+  run.ctx.nas_handle = -1;
+  release_name(run.files);
 }
 
-void close_output(RunFiles& files) {
-  int handle = ctx.nas_handle;
-  ctx.nas_handle = -1;
-  if (files.new_output.handle() >= 0) {
-    if (!files.new_output.commit()) fatal_sys_error("rename", kExitFatal);
+void close_output(Run& run) {
+  int handle = run.ctx.nas_handle;
+  run.ctx.nas_handle = -1;
+  if (run.files.new_output.handle() >= 0) {
+    if (!run.files.new_output.commit()) fatal_sys_error(run.con, "rename", kExitFatal);
   } else if (::close(handle) != 0) {
-    fatal_sys_error("close", kExitFatal);
+    fatal_sys_error(run.con, "close", kExitFatal);
   }
-  release_name(files);
+  release_name(run.files);
 }
 
 // The output goes first: a workfile write that fails now ends the process.
 // The workfile's buffer, which ctx_init allocated, is released.
-void run_files_reset(RunFiles& files) {
-  if (ctx.nas_handle >= 0) drop_output(files);
+void run_files_reset(Run& run) {
+  RunFiles& files = run.files;
+  if (run.ctx.nas_handle >= 0) drop_output(run);
   if (files.workfile.handle >= 0) {
     wrk_settle(files.workfile);
     ::close(files.workfile.handle);
@@ -303,13 +312,21 @@ void run_files_reset(RunFiles& files) {
   files.whole_stem.clear();
 }
 
-bool open_workfile() { return open_workfile(legacy_run_files()); }
-bool open_output(bool clash) { return open_output(legacy_run_files(), clash); }
-const std::string& output_file_name() { return output_file_name(legacy_run_files()); }
-void drop_output() { drop_output(legacy_run_files()); }
-void close_output() { close_output(legacy_run_files()); }
-void run_files_reset() { run_files_reset(legacy_run_files()); }
+int64_t file_bound() { return file_bound(run_ctx.src_name); }
+void wrk_start() { wrk_start(legacy_workfile(), file_bound()); }
+void set_whole_stem(const std::string& stem) { set_whole_stem(legacy_run_files(), stem); }
 
-void close_workfile(bool remove) { close_workfile(legacy_run_files(), remove); }
+void make_name(std::string& field, const char* extension) {
+  field = make_name(output_directory(), legacy_run_files().whole_stem, run_ctx.src_name, extension);
+}
+
+bool open_workfile() { return open_workfile(legacy_run(), output_directory(), fn_listing()); }
+bool open_output(bool clash) { return open_output(legacy_run(), clash); }
+const std::string& output_file_name() { return output_file_name(legacy_run()); }
+void drop_output() { drop_output(legacy_run()); }
+void close_output() { close_output(legacy_run()); }
+void run_files_reset() { run_files_reset(legacy_run()); }
+
+void close_workfile(bool remove) { close_workfile(legacy_run(), remove); }
 
 }  // namespace kelt

@@ -11,6 +11,8 @@
 namespace kelt {
 
 struct CommentMap {
+  explicit CommentMap(Console& con) : marks(con) {}
+
   // a comment's begin has the value 1, its end 0
   OffsetMarks marks;
 };

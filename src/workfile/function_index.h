@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/messages.h"
+
 namespace kelt {
 
 // Longest function name kept; longer names count by their first characters,
@@ -43,6 +45,10 @@ struct FunctionEntry {
 };
 
 struct FunctionIndex {
+  // A failure of the index file is said on con.
+  explicit FunctionIndex(Console& con) : con(con) {}
+
+  Console& con;
   std::FILE* index_file = nullptr;
 };
 

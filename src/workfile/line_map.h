@@ -12,6 +12,8 @@
 namespace kelt {
 
 struct LineMap {
+  explicit LineMap(Console& con) : marks(con) {}
+
   // a mark of each line's first piece, its value the line
   OffsetMarks marks;
   int64_t lines = 0;      // begun so far

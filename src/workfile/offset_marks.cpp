@@ -24,9 +24,9 @@ void OffsetMarks::open() {
 // The marks move from memory into the file when they outgrow one block.
 void OffsetMarks::spill() {
   file_ = std::tmpfile();
-  if (file_ == nullptr) fatal_sys_error("tmpfile", kExitFatal);
+  if (file_ == nullptr) fatal_sys_error(con_, "tmpfile", kExitFatal);
   if (std::fwrite(block_.data(), sizeof(OffsetMark), block_.size(), file_) != block_.size())
-    fatal_sys_error("write", kExitFatal);
+    fatal_sys_error(con_, "write", kExitFatal);
   block_.clear();
 }
 
@@ -38,14 +38,14 @@ void OffsetMarks::add(int64_t pos, int64_t value) {
     return;
   }
   if (file_ == nullptr) spill();
-  if (std::fwrite(&m, sizeof m, 1, file_) != 1) fatal_sys_error("write", kExitFatal);
+  if (std::fwrite(&m, sizeof m, 1, file_) != 1) fatal_sys_error(con_, "write", kExitFatal);
   block_.clear();
 }
 
 OffsetMark OffsetMarks::read_mark(int64_t i) {
   OffsetMark m{};
   if (::pread(::fileno(file_), &m, sizeof m, static_cast<off_t>(i * sizeof m)) != sizeof m)
-    fatal_sys_error("read", kExitFatal);
+    fatal_sys_error(con_, "read", kExitFatal);
   return m;
 }
 
@@ -69,7 +69,7 @@ void OffsetMarks::load_block(int64_t i) {
   ssize_t bytes = n * static_cast<ssize_t>(sizeof(OffsetMark));
   if (::pread(::fileno(file_), block_.data(), static_cast<size_t>(bytes),
               static_cast<off_t>(block_first_ * sizeof(OffsetMark))) != bytes)
-    fatal_sys_error("read", kExitFatal);
+    fatal_sys_error(con_, "read", kExitFatal);
   block_end_ = block_first_ + n < count_ ? read_mark(block_first_ + n).pos : INT64_MAX;
 }
 
@@ -77,7 +77,7 @@ void OffsetMarks::load_block(int64_t i) {
 void OffsetMarks::find_block(int64_t pos) {
   bool held = !block_.empty() && (block_first_ == 0 || pos >= block_.front().pos) && pos < block_end_;
   if (held || count_ == 0 || file_ == nullptr) return;
-  if (std::fflush(file_) != 0) fatal_sys_error("write", kExitFatal);
+  if (std::fflush(file_) != 0) fatal_sys_error(con_, "write", kExitFatal);
   load_block(std::max<int64_t>(index_of(pos), 0));
 }
 

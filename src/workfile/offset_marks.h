@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/messages.h"
+
 namespace kelt {
 
 struct OffsetMark {
@@ -18,7 +20,8 @@ struct OffsetMark {
 
 class OffsetMarks {
  public:
-  OffsetMarks() = default;
+  // A failure of the file is said on con.
+  explicit OffsetMarks(Console& con) : con_(con) {}
   OffsetMarks(const OffsetMarks&) = delete;
   OffsetMarks& operator=(const OffsetMarks&) = delete;
   ~OffsetMarks() { close(); }
@@ -46,6 +49,7 @@ class OffsetMarks {
   // the same stretch of the source
   void find_block(int64_t pos);
 
+  Console& con_;
   bool open_ = false;
   std::FILE* file_ = nullptr;
   int64_t count_ = 0;

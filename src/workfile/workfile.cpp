@@ -7,18 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/context.h"
+#include "base/exit_codes.h"
+#include "base/messages.h"
+#include "base/settings.h"
+// the wrappers alone: the payloads from the analysis' records
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
-#include "base/exit_codes.h"
-#include "base/context.h"
-#include "base/settings.h"
-#include "base/messages.h"
-#include "files/run_files.h"
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 void put16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -53,10 +51,9 @@ constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
 // Starts the writer on the workfile handle: the file ends where it ends.
 void start_writer(Workfile& w) {
   w.records.use(w.handle, "write");
-  off_t end = ::lseek(w.handle, 0, settings.whence_end);
-  if (end < 0) fatal_sys_error("lseek", kExitFatal);
+  off_t end = ::lseek(w.handle, 0, w.settings.whence_end);
+  if (end < 0) fatal_sys_error(w.con, "lseek", kExitFatal);
   w.file_end = end;
-  w.bound = file_bound();
   w.dropped_at = -1;
   w.continued = false;
   w.held_from = -1;
@@ -77,7 +74,7 @@ void write_record(Workfile& w, const char* bytes, int n) {
     writer(w).rewrite(at, bytes, n);
   w.file_end = std::max(w.file_end, at + n);
   w.pos = at + n;
-  if (w.file_end > w.bound) fatal_past_bound(kTooLarge, w.bound, kExitFatal);
+  if (w.file_end > w.bound) fatal_past_bound(w.con, kTooLarge, w.bound, kExitFatal);
 }
 
 // Fills the window from pos on until it holds n bytes or the file ends;
@@ -98,12 +95,13 @@ bool fill(int handle, ReadAhead& a, int64_t n) {
 }
 
 // Reads n bytes (at most a record buffer) at the read position; fewer is fatal.
-void read_exact(int handle, ReadAhead& a, char* into, int64_t n) {
+void read_exact(Workfile& w, char* into, int64_t n) {
+  ReadAhead& a = w.ahead;
   if (!a.holds(a.pos, n)) {
-    if (!fill(handle, a, n)) fatal_sys_error("read", kExitFatal);
+    if (!fill(w.handle, a, n)) fatal_sys_error(w.con, "read", kExitFatal);
     if (a.len < n) {
       errno = EIO;
-      fatal_sys_error("read", kExitFatal);
+      fatal_sys_error(w.con, "read", kExitFatal);
     }
   }
   std::memcpy(into, a.bytes + (a.pos - a.start), static_cast<size_t>(n));
@@ -164,7 +162,8 @@ void flush_full(Workfile& w) {
 
 // A handle of a new workfile may have the number of the last one, in a
 // process that makes several runs.
-void wrk_start(Workfile& w) {
+void wrk_start(Workfile& w, int64_t bound) {
+  w.bound = bound;
   start_writer(w);
   w.ahead.handle = w.handle;
   w.ahead.start = w.ahead.len = w.ahead.pos = 0;
@@ -295,8 +294,8 @@ void wrk_seek(Workfile& w) {
     w.ahead.pos = w.pos;
     return;
   }
-  if (::lseek(w.handle, w.pos, settings.whence_start) != w.pos)
-    fatal_sys_error("lseek", kExitFatal);
+  if (::lseek(w.handle, w.pos, w.settings.whence_start) != w.pos)
+    fatal_sys_error(w.con, "lseek", kExitFatal);
   w.ahead.start = w.ahead.pos = w.pos;
   w.ahead.len = 0;
 }
@@ -310,19 +309,19 @@ void wrk_forget(Workfile& w) {
 
 void wrk_settle(Workfile& w) { w.records.settle(); }
 
-void wrk_read_next(Workfile& w) {
+void wrk_read_next(Workfile& w, char* record) {
   w.rec_len = w.next_len;
   w.rec_type = w.next_type;
   int64_t n = w.next_len + kHeaderSize;
   // a header that does not fit the record buffer can only come from a damaged file
   if (n < kHeaderSize || n > kLineBufSize) {
     errno = EINVAL;
-    fatal_sys_error("read", kExitFatal);
+    fatal_sys_error(w.con, "read", kExitFatal);
   }
-  read_exact(w.handle, w.ahead, ctx.line_buf, n);
+  read_exact(w, record, n);
   w.pos += n;
   w.text_len = n - kHeaderSize;
-  const char* next = ctx.line_buf + (n - kHeaderSize);
+  const char* next = record + (n - kHeaderSize);
   w.next_len = int64_t{get16(next)} - kHeaderSize;
   w.next_type = static_cast<uint8_t>(next[2]);
 }
@@ -330,18 +329,18 @@ void wrk_read_next(Workfile& w) {
 // A payload inside the window is copied from it; any other is read where it
 // stands, without disturbing the window or the read position. A payload
 // that cannot be read whole would leave cases out of the drawing.
-void wrk_reread_struct(Workfile& w) {
+void wrk_reread_struct(Workfile& w, char* payload) {
   w.pos += kHeaderSize;
   if (w.ahead.holds(w.pos, kStructPayloadSize)) {
-    std::memcpy(ctx.line_buf, w.ahead.bytes + (w.pos - w.ahead.start), kStructPayloadSize);
+    std::memcpy(payload, w.ahead.bytes + (w.pos - w.ahead.start), kStructPayloadSize);
     return;
   }
-  if (::lseek(w.handle, w.pos, settings.whence_start) != w.pos)
-    fatal_sys_error("lseek", kExitFatal);
-  ssize_t got = ::read(w.handle, ctx.line_buf, kStructPayloadSize);
+  if (::lseek(w.handle, w.pos, w.settings.whence_start) != w.pos)
+    fatal_sys_error(w.con, "lseek", kExitFatal);
+  ssize_t got = ::read(w.handle, payload, kStructPayloadSize);
   if (got == kStructPayloadSize) return;
   if (got >= 0) errno = EIO;
-  fatal_sys_error("read", kExitNoFile);
+  fatal_sys_error(w.con, "read", kExitNoFile);
 }
 
 int64_t wrk_peek_text(const Workfile& w, int64_t at, char* into, int64_t max) {
@@ -364,18 +363,18 @@ Workfile& legacy() { return legacy_instance; }
 
 }  // namespace
 
-void wrk_start() { wrk_start(legacy()); }
 void wrk_put_char(char c) { wrk_put_char(legacy(), c); }
 void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy(), text, n); }
 void wrk_flush() { wrk_flush(legacy()); }
 void wrk_put_struct() {
-  const NestEntry& e = *ctx.nest_top;
+  const NestEntry& e = *run_ctx.nest_top;
   wrk_put_struct(legacy(), e.rec_pos,
                  {node_ref(e.node), static_cast<int32_t>(e.link_pos), e.n_indent, e.n_block, e.n_empty});
 }
 void wrk_put_element() {
   wrk_put_element(legacy(),
-                  {ctx.elem_kind, node_ref(ctx.nest_top->node), node_ref(ctx.cur_node)});
+                  {run_ctx.elem_kind, node_ref(run_ctx.nest_top->node),
+                   node_ref(run_ctx.cur_node)});
 }
 void wrk_put_end() { wrk_put_end(legacy()); }
 void wrk_drain() { wrk_drain(legacy()); }
@@ -390,8 +389,8 @@ int64_t wrk_take_text(int64_t from, char* into) {
 }
 void wrk_seek() { wrk_seek(legacy()); }
 void wrk_forget() { wrk_forget(legacy()); }
-void wrk_read_next() { wrk_read_next(legacy()); }
-void wrk_reread_struct() { wrk_reread_struct(legacy()); }
+void wrk_read_next() { wrk_read_next(legacy(), run_ctx.line_buf); }
+void wrk_reread_struct() { wrk_reread_struct(legacy(), run_ctx.line_buf); }
 
 int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
   return wrk_peek_text(legacy(), at, into, max);

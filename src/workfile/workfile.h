@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/messages.h"
+#include "base/settings.h"
 #include "workfile/write_behind.h"
 
 namespace kelt {
@@ -69,13 +71,20 @@ struct ReadAhead {
   bool holds(int64_t from, int64_t n) const { return from >= start && from + n <= start + len; }
 };
 
-// The writer and the reader of the run's workfile (its handle, read and
-// write position are the context's wrk_handle and wrk_pos).
+// The least that a file the run writes may hold (file_bound): the bound of
+// one whose source is no regular file.
+inline constexpr int64_t kLeastFileBound = int64_t{256} << 20;
+
+// The writer and the reader of the run's workfile: its handle, its read and
+// write position; the console its failures are reported on and the settings
+// of its seeks.
 struct Workfile {
-  Workfile() = default;
+  Workfile(Console& con, const Settings& settings) : con(con), settings(settings) {}
   Workfile(const Workfile&) = delete;
   Workfile& operator=(const Workfile&) = delete;
 
+  Console& con;
+  const Settings& settings;
   int handle = -1;
   // the offset of the reader, and of the writer's last structure record
   int64_t pos = 0;
@@ -92,12 +101,12 @@ struct Workfile {
   // records that still wait are rewritten in memory.
   static constexpr int64_t kRecordCache = 64 * 1024;
   char record_cache[kRecordCache];
-  WriteBehind records{record_cache, kRecordCache};
+  WriteBehind records{con, record_cache, kRecordCache};
   // The end of the workfile: learnt with one seek when the writer starts on a
   // handle, then kept here.
   int64_t file_end = 0;
-  // the most bytes the workfile may hold (file_bound)
-  int64_t bound = 0;
+  // the most bytes the workfile may hold (wrk_start's)
+  int64_t bound = kLeastFileBound;
   // The payload offset of the text record at whose start the last line feed
   // was dropped.
   int64_t dropped_at = -1;
@@ -113,8 +122,9 @@ struct Workfile {
 // transitional: until the driver passes the state
 Workfile& legacy_workfile();
 
-// Starts writing and reading the workfile just opened as wrk_handle.
-void wrk_start(Workfile& w);
+// Starts writing and reading the workfile just opened as its handle, which
+// may hold at most bound bytes.
+void wrk_start(Workfile& w, int64_t bound);
 
 // writer, used by the analysis
 void wrk_put_char(Workfile& w, char c);
@@ -159,12 +169,15 @@ void wrk_forget(Workfile& w);
 // A run that ended at a failure leaves its workfile open: what still waits
 // goes out, as at the end of the process, before the file is closed.
 void wrk_settle(Workfile& w);
-void wrk_read_next(Workfile& w);
-// Re-reads the payload of the structure-begin record at wrk_pos; one that
-// cannot be read whole ends the run with 2.
-void wrk_reread_struct(Workfile& w);
+// Reads the record whose header was read last into record (room for
+// kLineBufSize bytes), with the header of the one behind it.
+void wrk_read_next(Workfile& w, char* record);
+// Re-reads the payload of the structure-begin record at wrk_pos into
+// payload; one that cannot be read whole ends the run with 2.
+void wrk_reread_struct(Workfile& w, char* payload);
 
-// The same on legacy_workfile().
+// The same on legacy_workfile() and the context's line_buf; wrk_start with
+// the bound of file_bound() (files/run_files.cpp).
 // transitional: until the driver passes the state
 void wrk_start();
 void wrk_put_char(char c);

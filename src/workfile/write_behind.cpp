@@ -32,8 +32,8 @@ void WriteBehind::settle() {
   Failure failure = write_at(start_, buf_, len_);
   len_ = 0;
   if (failure == Failure::kNone) return;
-  set_console_sync(nullptr);  // nothing else is written now
-  print_sys_error(failure == Failure::kSeek ? "lseek" : call_);
+  set_console_sync(con_, nullptr);  // nothing else is written now
+  print_sys_error(con_, failure == Failure::kSeek ? "lseek" : call_);
   std::fflush(stdout);
   std::_Exit(kExitFatal);
 }
@@ -99,7 +99,7 @@ void WriteBehind::write_or_die(int64_t offset, const char* bytes, int64_t n) {
   Failure failure = write_at(offset, bytes, n);
   if (failure == Failure::kNone) return;
   len_ = 0;  // nothing of this file is retried at exit
-  fatal_sys_error(failure == Failure::kSeek ? "lseek" : call_, kExitFatal);
+  fatal_sys_error(con_, failure == Failure::kSeek ? "lseek" : call_, kExitFatal);
 }
 
 }  // namespace kelt

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "base/messages.h"
+
 namespace kelt {
 
 // Writes n bytes at the file position of handle, completing short writes;
@@ -16,8 +18,12 @@ bool write_all(int handle, const char* bytes, int64_t n);
 class WriteBehind {
  public:
   // storage, capacity bytes, holds what waits; a static array costs a run
-  // only the pages it uses.
-  WriteBehind(char* storage, int64_t capacity) : buf_(storage), capacity_(capacity) {}
+  // only the pages it uses. Failures are said on con.
+  WriteBehind(Console& con, char* storage, int64_t capacity)
+      : con_(con), buf_(storage), capacity_(capacity) {}
+  // The same on legacy_console().
+  // transitional: until the driver passes the state
+  WriteBehind(char* storage, int64_t capacity) : WriteBehind(legacy_console(), storage, capacity) {}
   // At process exit what still waits is written (settle).
   ~WriteBehind() { settle(); }
   WriteBehind(const WriteBehind&) = delete;
@@ -49,6 +55,7 @@ class WriteBehind {
   Failure write_at(int64_t offset, const char* bytes, int64_t n) const;
   void write_or_die(int64_t offset, const char* bytes, int64_t n);
 
+  Console& con_;
   char* buf_;
   int64_t capacity_;
   int64_t start_ = 0;  // file offset of buf_[0]

@@ -59,6 +59,30 @@ TEST(Console, HooksReachTheirTarget) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// Two consoles with copy hooks of their own, used in turn: each line goes to
+// the copy of the console it was printed on, and to standard output once.
+TEST(Console, TwoConsolesKeepTheirCopiedLinesApart) {
+  Sandbox box;
+  RunResult r = box.run_child([] {
+    std::vector<std::string> first_lines;
+    std::vector<std::string> second_lines;
+    Console first;
+    Console second;
+    set_console_copy(first, [&first_lines](const char* line) { first_lines.emplace_back(line); });
+    set_console_copy(second,
+                     [&second_lines](const char* line) { second_lines.emplace_back(line); });
+    print_line(first, "one");
+    print_fmt(second, "two %d", 2);
+    print_err(first, kErrWorkfile);
+    errno = EACCES;
+    print_sys_error(second, "creat");
+    if (first_lines != std::vector<std::string>{"one", "Workfile cannot be created"}) std::exit(3);
+    if (second_lines != std::vector<std::string>{"two 2", "'creat' error 13"}) std::exit(4);
+  });
+  EXPECT_EQ(r.out, "one\ntwo 2\nWorkfile cannot be created\n'creat' error 13\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 // Two consoles format their fallback texts in buffers of their own.
 TEST(Console, FallbackTextsStayWithTheirConsole) {
   Console first;

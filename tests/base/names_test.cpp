@@ -38,18 +38,16 @@ TEST(Names, OutputBase) {
 }
 
 // The explicit versions take the output directory as given ("out/" is
-// trimmed by set_output_dir alone) and the stem from the run's files, and
-// leave the option as it is.
+// trimmed by set_output_dir alone), the stem and the source, and leave the
+// option as it is.
 TEST(Names, DerivedNamesFromTheStateGiven) {
   EXPECT_EQ(output_base("out", "../lib/x.c"), "out/lib/x");
   EXPECT_EQ(output_whole("out", "./src/x.1.c"), "out/src/x.1.c");
   EXPECT_EQ(output_whole("", "./src/x.1.c"), "./src/x.1.c");
   EXPECT_EQ(output_directory(), "");
-  RunFiles files;
-  set_whole_stem(files, "out/src/x.1.c");
-  std::string name;
-  make_name(files, "out", name, ".nas");
-  EXPECT_EQ(name, "out/src/x.1.c.nas");
+  EXPECT_EQ(make_name("out", "out/src/x.1.c", "./src/x.1.c", ".nas"), "out/src/x.1.c.nas");
+  EXPECT_EQ(make_name("out", "", "../lib/x.1.c", ".wrk"), "out/lib/x.wrk");
+  EXPECT_EQ(make_name("", "", "lib/x.1.c", ".svg"), "lib/x.svg");
 }
 
 }  // namespace

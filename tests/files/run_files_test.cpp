@@ -25,11 +25,17 @@ TEST(PrivateFiles, DirectoryOfAName) {
     EXPECT_EQ(directory_of(c.name), c.dir) << c.name;
 }
 
+// The workfile's mode: owner only.
+constexpr int kOwnerOnly = S_IRUSR | S_IWUSR;
+
 // Both ways give a file that can be written and read back, that no name in
 // the directory leads to, and that no other process can open by a name.
 TEST(PrivateFiles, UnnamedFilesLeaveNoName) {
   using Maker = int (*)(const std::string&, const char*&);
-  for (Maker make : {Maker{create_unnamed}, Maker{create_unique_unlinked}}) {
+  Maker unnamed = [](const std::string& dir, const char*& call) {
+    return create_unnamed(dir, kOwnerOnly, call);
+  };
+  for (Maker make : {unnamed, Maker{create_unique_unlinked}}) {
     Sandbox box;
     const char* call = nullptr;
     int fd = make(box.dir(), call);
@@ -51,7 +57,7 @@ TEST(PrivateFiles, UnnamedFilesLeaveNoName) {
 TEST(PrivateFiles, UnnamedFileInAMissingDirectory) {
   Sandbox box;
   const char* call = nullptr;
-  EXPECT_EQ(create_unnamed(box.path("missing"), call), -1);
+  EXPECT_EQ(create_unnamed(box.path("missing"), kOwnerOnly, call), -1);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_STREQ(call, "creat");
 }

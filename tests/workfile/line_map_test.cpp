@@ -12,7 +12,9 @@ namespace kelt {
 namespace {
 
 TEST(LineMap, EveryOffsetHasTheLineWhoseTextStandsThere) {
-  lmap_open();
+  Console con;
+  LineMap map{con};
+  lmap_open(map);
   // line n's text begins at offset 10 n; every 7th line puts no text, so
   // that the next line's mark shares its offset
   int64_t pos = 0;
@@ -21,27 +23,28 @@ TEST(LineMap, EveryOffsetHasTheLineWhoseTextStandsThere) {
     start[line] = pos;
     // every 5th line is long: the reader cuts it into three pieces
     int pieces = line % 5 == 0 ? 3 : 1;
-    for (int p = 0; p < pieces; ++p) lmap_piece(pos + 3 * p, p == pieces - 1);
+    for (int p = 0; p < pieces; ++p) lmap_piece(map, pos + 3 * p, p == pieces - 1);
     if (line % 7 != 0) pos += 10;
   }
-  EXPECT_EQ(lmap_line(-1), 0);
-  EXPECT_EQ(lmap_line(0), 1);
+  EXPECT_EQ(lmap_line(map, -1), 0);
+  EXPECT_EQ(lmap_line(map, 0), 1);
   // backwards, forwards and far jumps, over the blocks
   for (int64_t line : {19999, 5, 4096, 4097, 12000, 1, 20000, 13}) {
     int64_t expected = line % 7 == 0 ? line + 1 : line;  // a line without text yields to the next
-    EXPECT_EQ(lmap_line(start[line]), std::min<int64_t>(expected, 20000)) << line;
-    EXPECT_EQ(lmap_line(start[line] + 9), std::min<int64_t>(expected, 20000)) << line;
+    EXPECT_EQ(lmap_line(map, start[line]), std::min<int64_t>(expected, 20000)) << line;
+    EXPECT_EQ(lmap_line(map, start[line] + 9), std::min<int64_t>(expected, 20000)) << line;
   }
-  EXPECT_EQ(lmap_line(pos + 1000), 20000);
-  lmap_close();
-  EXPECT_FALSE(lmap_is_open());
+  EXPECT_EQ(lmap_line(map, pos + 1000), 20000);
+  lmap_close(map);
+  EXPECT_FALSE(lmap_is_open(map));
 }
 
 // Each map is its own state: lines put into one are not counted by another
 // open at the same time.
 TEST(LineMap, TwoMapsKeepTheirOwnLines) {
-  LineMap first;
-  LineMap second;
+  Console con;
+  LineMap first{con};
+  LineMap second{con};
   lmap_open(first);
   lmap_open(second);
   lmap_piece(first, 0, true);

@@ -12,6 +12,7 @@
 
 #include "e2e/harness.h"
 #include "base/context.h"
+#include "base/options.h"
 #include "workfile/workfile.h"
 
 namespace kelt::test {
@@ -22,12 +23,14 @@ namespace {
 // file's size.
 RunResult put_and_end(const Sandbox& box, bool settle) {
   return box.run_child([settle] {
-    static Workfile w;
+    static Console con;
+    static const Settings s = settings_for(Options{});
+    static Workfile w{con, s};
     w.handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
     int handle = w.handle;
     static char text[kWbufSize];
     w.wbuf = {text, text + kHeaderSize, text + kHeaderSize, text + kWbufSize};
-    wrk_start(w);
+    wrk_start(w, int64_t{1} << 20);
     wrk_put_text(w, "abc", 3);
     wrk_flush(w);
     if (settle) wrk_settle(w);

@@ -20,7 +20,8 @@ RunResult leave_waiting(const Sandbox& box, int access) {
   return box.run_child([access] {
     int fd = ::open("file", access);
     static char storage[64];
-    WriteBehind w(storage, sizeof storage);
+    static Console con;
+    WriteBehind w(con, storage, sizeof storage);
     w.use(fd, "write-1");
     w.append(0, "abc", 3);
   });
