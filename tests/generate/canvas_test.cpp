@@ -16,6 +16,7 @@
 #include "generate/gen_harness.h"
 #include "generate/generate.h"
 #include "base/context.h"
+#include "files/run.h"
 #include "base/settings.h"
 
 namespace kelt::test {
@@ -32,7 +33,7 @@ Generation& setup_canvas() {
   std::memcpy(run_ctx.line_buf, root, sizeof root);
   // the child's own: it ends at the child's exit, when the lines that wait
   // go out
-  static Generation g;
+  static Generation g{legacy_run()};
   gen_setup(g);
   g.stack.top = &g.stack.root;
   g.stack.limit = &g.stack.root;
@@ -88,7 +89,7 @@ TEST(Canvas, DueRuleIsDrawnBeforeTextIsDropped) {
   RunResult r = sandbox.run_child([] {
     Generation& g = setup_canvas();
     g.stack.root.width = 3;
-    set_text_area(g.stack.root);
+    set_text_area(g.run.settings, g.stack.root);
     g.stack.root.flags = BoxEntry::RULE_DUE;
     put_text_box(g, "abc", 3);
     std::printf("out_line=%lld ruled=%d\n", static_cast<long long>(g.canvas.out_line),

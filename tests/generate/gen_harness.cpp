@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "generate/generate.h"
 #include "base/context.h"
+#include "files/run.h"
 #include "generate/page_split.h"
 #include "base/settings.h"
 
@@ -103,7 +104,7 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
       run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
       if (options.before) options.before();
       // the child's own: it ends at the child's exit
-      static Generation generation;
+      static Generation generation{legacy_run()};
       generation.canvas.written = options.text_written;
       int result = gen_run(generation);
       ::close(run_ctx.nas_handle);
