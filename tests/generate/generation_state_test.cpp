@@ -178,10 +178,11 @@ TEST(GenerationState, TwoDrawingsInOneProcessGiveWhatEachGivesAlone) {
   }
   for (int first : {0, 1}) {
     for (int k : {first, 1 - first}) {
+      SCOPED_TRACE("first " + std::to_string(first) + ", drawing " + std::to_string(k));
       Sandbox here;
       ASSERT_EQ(draw_here(here, drawn[k]), 0);
-      EXPECT_EQ(here.read("prog.nas"), alone[k]->read("prog.nas")) << "first " << first << ", drawing " << k;
-      EXPECT_EQ(here.read("prog.svg"), alone[k]->read("prog.svg")) << "first " << first << ", drawing " << k;
+      EXPECT_EQ(here.read("prog.nas"), alone[k]->read("prog.nas"));
+      EXPECT_EQ(here.read("prog.svg"), alone[k]->read("prog.svg"));
       EXPECT_EQ(here.files(), alone[k]->files());
     }
   }
