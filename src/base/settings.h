@@ -57,25 +57,25 @@ struct Settings {
 
 extern Settings settings;
 
+inline const char* label_true() { return settings.name_table[kLabelTrue]; }
+inline const char* label_false() { return settings.name_table[kLabelFalse]; }
+inline const char* label_default() { return settings.name_table[kLabelDefault]; }
+inline const char* line_end() { return settings.name_table[kLineEnd]; }
+
+// The width of a structure in columns; wide, so that no count can wrap it.
+inline int64_t width_of(uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
+  return int64_t{n_indent} * settings.indent_step + int64_t{n_block} * settings.block_size +
+         int64_t{n_empty} * settings.empty_size;
+}
+
+// The same on the settings s.
 inline const char* label_true(const Settings& s) { return s.name_table[kLabelTrue]; }
 inline const char* label_false(const Settings& s) { return s.name_table[kLabelFalse]; }
 inline const char* label_default(const Settings& s) { return s.name_table[kLabelDefault]; }
 inline const char* line_end(const Settings& s) { return s.name_table[kLineEnd]; }
-
-// The width of a structure in columns; wide, so that no count can wrap it.
 inline int64_t width_of(const Settings& s, uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
   return int64_t{n_indent} * s.indent_step + int64_t{n_block} * s.block_size +
          int64_t{n_empty} * s.empty_size;
-}
-
-// The same on the global settings.
-// transitional: until the driver passes the state
-inline const char* label_true() { return label_true(settings); }
-inline const char* label_false() { return label_false(settings); }
-inline const char* label_default() { return label_default(settings); }
-inline const char* line_end() { return line_end(settings); }
-inline int64_t width_of(uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
-  return width_of(settings, n_indent, n_block, n_empty);
 }
 
 }  // namespace kelt
