@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "base/failure.h"
 #include "generate/generate.h"
@@ -114,6 +115,16 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
                               .c_str());
     });
   });
+}
+
+LocalRun::LocalRun(int page_width, bool controls) {
+  set.page_width = static_cast<int16_t>(page_width);
+  if (!controls) {
+    set.ctl_table[kCtlStart] = "";
+    set.ctl_table[kCtlEnd] = "";
+  }
+  if (run_ctx.line_buf == nullptr && ctx_init() != 0) throw std::runtime_error("ctx_init failed");
+  run_ctx.run_status = 0;
 }
 
 void exit_on_failure(const std::function<void()>& step) {

@@ -15,10 +15,6 @@
 #include "generate/generate.h"
 #include "generate/generation_state.h"
 #include "base/context.h"
-#include "base/messages.h"
-#include "base/options.h"
-#include "files/run.h"
-#include "files/run_files.h"
 #include "run/reset.h"
 #include "base/settings.h"
 #include "workfile/workfile.h"
@@ -125,29 +121,12 @@ struct Drawn {
   int page_width;
 };
 
-// The parts of one source's run, made in this process; the record that the
-// phases share is still the process's one.
-struct TestRun {
-  explicit TestRun(int page_width) {
-    set.page_width = static_cast<int16_t>(page_width);
-    set.ctl_table[kCtlStart] = "";
-    set.ctl_table[kCtlEnd] = "";
-  }
-  Options opt;
-  Settings set = settings;
-  Console con;
-  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>();
-  Run run{opt, set, con, run_ctx, *files};
-};
-
 // Draws d in this process with a generation and run parts of its own, into
 // prog.nas and prog.svg of the sandbox; returns what gen_run returned.
 int draw_here(const Sandbox& sandbox, const Drawn& d) {
   sandbox.write("prog.wrk", d.workfile);
-  if (ctx_init() != 0) return -1;
-  TestRun t(d.page_width);
+  LocalRun t(d.page_width);
   t.run.ctx.out_flags = kPicture;
-  t.run.ctx.run_status = 0;
   t.run.ctx.src_name = sandbox.path("prog.c");
   t.run.ctx.nas_name = sandbox.path("prog.nas");
   t.files->workfile.handle = ::open(sandbox.path("prog.wrk").c_str(), O_RDWR);
