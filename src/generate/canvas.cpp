@@ -13,6 +13,7 @@
 #include "generate/drawing.h"
 #include "base/context.h"
 #include "base/messages.h"
+#include "files/run.h"
 #include "files/run_files.h"
 #include "base/settings.h"
 #include "workfile/write_behind.h"
@@ -20,14 +21,13 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 // A little text drawn very wide and long must not fill the disk.
 constexpr const char* kTooLarge = "Structogramm file passes its bound of %lld bytes";
 
-WriteBehind& output(Canvas& c) {
-  if (c.lines.handle() != ctx.nas_handle) {
-    c.lines.use(ctx.nas_handle, "write-1");
+WriteBehind& output(Generation& g) {
+  Canvas& c = g.canvas;
+  if (c.lines.handle() != g.run.ctx.nas_handle) {
+    c.lines.use(g.run.ctx.nas_handle, "write-1");
     c.bound = file_bound();
   }
   return c.lines;
@@ -35,10 +35,10 @@ WriteBehind& output(Canvas& c) {
 
 // Seeks the output to offset from its start, or to its end for a negative
 // offset; any other result is fatal.
-void seek_output(int64_t offset) {
-  off_t got = offset >= 0 ? ::lseek(ctx.nas_handle, offset, settings.whence_start)
-                          : ::lseek(ctx.nas_handle, 0, settings.whence_end);
-  if (offset >= 0 ? got != offset : got < 0) fatal_sys_error("lseek", kExitFatal);
+void seek_output(Run& run, int64_t offset) {
+  off_t got = offset >= 0 ? ::lseek(run.ctx.nas_handle, offset, run.settings.whence_start)
+                          : ::lseek(run.ctx.nas_handle, 0, run.settings.whence_end);
+  if (offset >= 0 ? got != offset : got < 0) fatal_sys_error(run.con, "lseek", kExitFatal);
 }
 
 int64_t column_of(const Canvas& c, const char* pos) { return pos - c.work_line; }
@@ -55,8 +55,7 @@ int64_t renewal_start(const Canvas& c, const BoxEntry& b, int64_t n) {
 // A rule over the columns from first to before end: where a vertical line
 // of the frame met it, a joint, elsewhere a horizontal line; the frame's
 // lines end there.
-void draw_rule_across(Canvas& c, int64_t first, int64_t end) {
-  const Settings& s = settings;
+void draw_rule_across(const Settings& s, Canvas& c, int64_t first, int64_t end) {
   char* __restrict work = c.work_line;
   char* __restrict frame = c.frame_line;
   const char horiz = s.ch_horiz;
@@ -103,10 +102,10 @@ void put_line(Generation& g) {
   // a segment that ends before it begins writes nothing
   if (to <= from || !c.written) return;
   int64_t offset = (n - 1) * c.line_len + from + c.out_base;
-  WriteBehind& out = output(c);
+  WriteBehind& out = output(g);
   if (fresh && offset + to > c.bound) {
     out.drain();
-    fatal_past_bound(kTooLarge, c.bound, kExitFatal);  // as a write beyond a file-size limit
+    fatal_past_bound(g.run.con, kTooLarge, c.bound, kExitFatal);  // as a write beyond a file-size limit
   }
   if (fresh)
     out.append(offset, c.work_line, to);
@@ -119,11 +118,12 @@ void put_line(Generation& g) {
 void put_control(Generation& g) {
   Canvas& c = g.canvas;
   if (!c.written) return;
-  output(c).drain();
+  output(g).drain();
   int64_t len = static_cast<int64_t>(std::strlen(c.ctl_put));
   if (len == 0) return;
-  seek_output(c.ctl_pos);
-  if (!write_all(ctx.nas_handle, c.ctl_put, len)) fatal_sys_error("write-2", kExitFatal);
+  seek_output(g.run, c.ctl_pos);
+  if (!write_all(g.run.ctx.nas_handle, c.ctl_put, len))
+    fatal_sys_error(g.run.con, "write-2", kExitFatal);
   c.out_base += len;
 }
 
@@ -158,12 +158,12 @@ struct Pen {
 // frame_line and written as the next output line; frame_line keeps the
 // vertical lines that are open.
 void rule(Generation& g, int64_t, const BoxEntry& b) {
-  const Settings& s = settings;
+  const Settings& s = g.run.settings;
   Canvas& c = g.canvas;
   copy_frame(c);
   set_segment(c, b.left);
   put_at(c, c.work_line, b.left, s.ch_joint);
-  draw_rule_across(c, std::max<int64_t>(b.left + 1, 0), std::min(b.left + b.width, drawable_end(c)));
+  draw_rule_across(s, c, std::max<int64_t>(b.left + 1, 0), std::min(b.left + b.width, drawable_end(c)));
   put_at(c, c.work_line, b.left + b.width, s.ch_joint);
   end_segment(c, b.left + b.width + 1);
   put_line(g);
@@ -237,7 +237,7 @@ void text(Generation& g, int64_t line, int64_t col, const char* text, int64_t n,
 }
 
 void bar_begin(Generation& g, int64_t, int64_t col) {
-  put_at(g.canvas, g.canvas.frame_line, col, settings.ch_vert);
+  put_at(g.canvas, g.canvas.frame_line, col, g.run.settings.ch_vert);
 }
 void bar_end(Generation& g, int64_t, int64_t col) { put_at(g.canvas, g.canvas.frame_line, col, ' '); }
 
@@ -258,15 +258,15 @@ void no_step(Generation&) {}
 // "+-T---+-F---+" from the then column's left border to the if box's right
 // border.
 void branch_header(Generation& g, int64_t, const BoxEntry& t, const BoxEntry& i) {
-  const Settings& s = settings;
+  const Settings& s = g.run.settings;
   copy_frame(g.canvas);
   set_segment(g.canvas, t.left);
   Pen pen{g, t.left};
   pen.put(s.ch_joint);
-  pen.label(label_true(), s.true_label_width);
+  pen.label(label_true(s), s.true_label_width);
   pen.run_to(s.ch_horiz, pen.col + t.width - s.true_label_width - 1);
   pen.put(s.ch_joint);
-  pen.label(label_false(), s.false_label_width);
+  pen.label(label_false(s), s.false_label_width);
   pen.run_to(s.ch_horiz, pen.col + i.width - t.width - s.false_label_width - 1);
   pen.put(s.ch_joint);
   end_segment(g.canvas, pen.col);
@@ -277,17 +277,17 @@ void case_header_begin(Generation& g, int64_t, const BoxEntry& k) {
   copy_frame(g.canvas);
   set_segment(g.canvas, k.left);
   Pen pen{g, k.left};
-  pen.put(settings.ch_joint);
+  pen.put(g.run.settings.ch_joint);
   g.canvas.case_col = pen.col;
 }
 
 // "-1----+": the label, then the rule up to the column's right border
 void case_cell(Generation& g, const BoxEntry& k, int64_t end, const char* label, const char*, int64_t) {
   Pen pen{g, g.canvas.case_col};
-  pen.put(settings.ch_horiz);
+  pen.put(g.run.settings.ch_horiz);
   pen.text(label);
-  pen.run_to(settings.ch_horiz, k.left + end);
-  pen.put(settings.ch_joint);
+  pen.run_to(g.run.settings.ch_horiz, k.left + end);
+  pen.put(g.run.settings.ch_joint);
   g.canvas.case_col = pen.col;
 }
 

@@ -26,14 +26,17 @@ struct Slot {
   int64_t len;
 };
 
-std::FILE* temp_file() {
+std::FILE* temp_file(Console& con) {
   std::FILE* f = std::tmpfile();
-  if (f == nullptr) fatal_sys_error("tmpfile", kExitFatal);
+  if (f == nullptr) fatal_sys_error(con, "tmpfile", kExitFatal);
   return f;
 }
 
 // A file written at its end through a buffer.
 struct Appender {
+  explicit Appender(Console& c) : con(c) {}  // the buffer is left as it is
+
+  Console& con;  // a failure is reported here
   std::FILE* file = nullptr;
   char buf[kBlock];
   int64_t len = 0;
@@ -51,13 +54,16 @@ struct Appender {
     }
   }
   void flush() {
-    if (!write_all(fileno(file), buf, len)) fatal_sys_error("write", kExitFatal);
+    if (!write_all(fileno(file), buf, len)) fatal_sys_error(con, "write", kExitFatal);
     len = 0;
   }
 };
 
 // A file read by offset through a window of it.
 struct Window {
+  explicit Window(Console& c) : con(c) {}  // the buffer is left as it is
+
+  Console& con;  // a failure is reported here
   int handle = -1;
   char buf[kBlock];
   int64_t start = 0;
@@ -75,7 +81,7 @@ struct Window {
       len = 0;
       while (len < kBlock) {
         ssize_t r = ::pread(handle, buf + len, static_cast<size_t>(kBlock - len), start + len);
-        if (r < 0) fatal_sys_error("read", kExitFatal);
+        if (r < 0) fatal_sys_error(con, "read", kExitFatal);
         if (r == 0) break;
         len += r;
       }
@@ -91,6 +97,9 @@ struct Window {
 // the piece's own one-byte characters, whose slots no one reads.
 struct SlotRun {
   static constexpr int64_t kSlots = 4096;
+  explicit SlotRun(Console& c) : con(c) {}  // the slots are left as they are
+
+  Console& con;  // a failure is reported here
   std::FILE* file = nullptr;
   Slot slots[kSlots];
   int64_t first = -1;  // the drawing offset of slots[0]
@@ -113,7 +122,7 @@ struct SlotRun {
   void write_slots(int64_t offset, const Slot* from, int64_t n) const {
     auto bytes = static_cast<size_t>(n) * sizeof(Slot);
     if (::pwrite(fileno(file), from, bytes, offset * int64_t{sizeof(Slot)}) != static_cast<ssize_t>(bytes))
-      fatal_sys_error("write", kExitFatal);
+      fatal_sys_error(con, "write", kExitFatal);
   }
 };
 
@@ -121,7 +130,9 @@ struct SlotRun {
 
 // The characters kept aside, and what writes the drawing again with them.
 struct CellStore {
-  CellStore() = default;
+  // failures are reported on con
+  explicit CellStore(Console& con)
+      : con(con), slots(con), log(con), slot_window(con), log_window(con), out(con) {}
   CellStore(const CellStore&) = delete;
   CellStore& operator=(const CellStore&) = delete;
   ~CellStore() { close_files(); }
@@ -132,6 +143,7 @@ struct CellStore {
     slots.file = log.file = out.file = nullptr;
   }
 
+  Console& con;
   bool kept = false;
   SlotRun slots;
   Appender log;
@@ -156,7 +168,7 @@ namespace {
 // Made by the first drawing; its buffers are not cleared, so that a run
 // touches only the pages it uses.
 CellStore& store_of(Generation& g) {
-  if (!g.cells) g.cells.reset(new CellStore);
+  if (!g.cells) g.cells.reset(new CellStore(g.run.con));
   return *g.cells;
 }
 
@@ -189,7 +201,7 @@ void write_again(CellStore& c, int in) {
   char* block = c.block;
   int64_t offset = 0;
   for (ssize_t n; (n = ::read(in, block, kBlock)) != 0; offset += n) {
-    if (n < 0) fatal_sys_error("read", kExitFatal);
+    if (n < 0) fatal_sys_error(c.con, "read", kExitFatal);
     const char* p = block;
     const char* end = block + n;
     while (p < end) {
@@ -208,13 +220,13 @@ void write_again(CellStore& c, int in) {
 void copy_back(CellStore& c, int handle) {
   int from = fileno(c.out.file);
   if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(handle, 0, SEEK_SET) != 0)
-    fatal_sys_error("lseek", kExitFatal);
+    fatal_sys_error(c.con, "lseek", kExitFatal);
   char* block = c.block;
   for (ssize_t n; (n = ::read(from, block, kBlock)) != 0;) {
-    if (n < 0) fatal_sys_error("read", kExitFatal);
-    if (!write_all(handle, block, n)) fatal_sys_error("write", kExitFatal);
+    if (n < 0) fatal_sys_error(c.con, "read", kExitFatal);
+    if (!write_all(handle, block, n)) fatal_sys_error(c.con, "write", kExitFatal);
   }
-  if (::ftruncate(handle, c.out.end) != 0) fatal_sys_error("write", kExitFatal);
+  if (::ftruncate(handle, c.out.end) != 0) fatal_sys_error(c.con, "write", kExitFatal);
 }
 
 }  // namespace
@@ -237,8 +249,8 @@ void cell_begin(Generation& g, int64_t offset, const char* bytes, int64_t n) {
     return;
   }
   if (aside.slots.file == nullptr) {
-    aside.slots.file = temp_file();
-    aside.log.file = temp_file();
+    aside.slots.file = temp_file(aside.con);
+    aside.log.file = temp_file(aside.con);
     aside.kept = true;
   }
   close_character(aside);
@@ -272,8 +284,8 @@ void cells_finish(Generation& g, int handle, const char* name) {
   cells_piece_end(g);
   aside.log.flush();
   int in = ::open(name, O_RDONLY);
-  if (in < 0) fatal_sys_error("open", kExitFatal);
-  aside.out.file = temp_file();
+  if (in < 0) fatal_sys_error(aside.con, "open", kExitFatal);
+  aside.out.file = temp_file(aside.con);
   aside.out.len = aside.out.end = 0;
   write_again(aside, in);
   ::close(in);

@@ -17,17 +17,16 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 constexpr uint8_t without(uint8_t flags, uint8_t bit) { return static_cast<uint8_t>(flags & ~bit); }
 
-SynNode* record_node() { return node_at(decode_struct(ctx.line_buf).node); }
+SynNode* record_node(const Run& run) { return node_at(decode_struct(run.ctx.line_buf).node); }
 
-BoxEntry* open_pool(ColumnStack& st) {
+BoxEntry* open_pool(Generation& g) {
+  ColumnStack& st = g.stack;
   BoxEntry* pool = new (std::nothrow) BoxEntry[kBoxPoolSize];
   if (pool == nullptr) {
-    ctx.run_status = kStatusNoMemory;
-    print_fmt(err_text(kErrAlloc), "malloc", 0);
+    g.run.ctx.run_status = kStatusNoMemory;
+    print_fmt(g.run.con, err_text(g.run.con, kErrAlloc), "malloc", 0);
     fail_run(kExitFatal);
   }
   st.limit = pool + kBoxPoolSize - 1;
@@ -36,10 +35,10 @@ BoxEntry* open_pool(ColumnStack& st) {
 
 // The slot after e, or the first slot of a new pool when e's pool is full;
 // the entry in it starts with POOL_HEAD or with no flags.
-BoxEntry* next_slot(ColumnStack& st, BoxEntry* e) {
-  BoxEntry* slot = e + 1 <= st.limit ? e + 1 : nullptr;
+BoxEntry* next_slot(Generation& g, BoxEntry* e) {
+  BoxEntry* slot = e + 1 <= g.stack.limit ? e + 1 : nullptr;
   bool opened = slot == nullptr;
-  if (opened) slot = open_pool(st);
+  if (opened) slot = open_pool(g);
   *slot = BoxEntry{};
   slot->flags = opened ? BoxEntry::POOL_HEAD : 0;
   return slot;
@@ -72,22 +71,22 @@ void open_labelled_box(Generation& g, BoxKind kind) {
 
 }  // namespace
 
-void set_text_area(BoxEntry& b) {
-  b.text_col = b.left + settings.text_indent;
-  b.text_width = b.width - settings.text_indent - settings.text_gap;
+void set_text_area(const Settings& s, BoxEntry& b) {
+  b.text_col = b.left + s.text_indent;
+  b.text_width = b.width - s.text_indent - s.text_gap;
 }
 
 void box_push(Generation& g) {
   BoxEntry* p = g.stack.top;
   p->max_line = g.canvas.out_line;
-  BoxEntry* n = next_slot(g.stack, p);
+  BoxEntry* n = next_slot(g, p);
   n->parent = p;
-  n->node = record_node();
+  n->node = record_node(g.run);
   // a box opened directly under a rule needs no rule of its own
   n->flags |= (p->flags & BoxEntry::RULED) ? BoxEntry::RULED : BoxEntry::RULE_DUE;
   n->left = p->left;
   n->width = p->width;
-  set_text_area(*n);
+  set_text_area(g.run.settings, *n);
   n->start_line = g.canvas.out_line;
   n->max_line = p->max_line;
   g.stack.top = n;
@@ -96,15 +95,15 @@ void box_push(Generation& g) {
 void box_push_beside(Generation& g) {
   BoxEntry* s = g.stack.top;
   s->max_line = g.canvas.out_line;
-  BoxEntry* n = next_slot(g.stack, s);
+  BoxEntry* n = next_slot(g, s);
   uint8_t pool_head = n->flags;
   *n = *s;
-  n->node = record_node();
+  n->node = record_node(g.run);
   n->parent = s;
   n->flags = without(s->flags, BoxEntry::POOL_HEAD | BoxEntry::FRAMED) | pool_head | BoxEntry::RULED;
   n->left = s->left + s->width;
   n->width = width_to_border(g.canvas, n->left);
-  set_text_area(*n);
+  set_text_area(g.run.settings, *n);
   g.stack.top = n;
   g.canvas.out_line = n->start_line;
 }
@@ -134,7 +133,7 @@ void box_pop(Generation& g) {
     if (!(flags & BoxEntry::CHAINED) || p->parent == nullptr) break;
     d = p;
   }
-  set_text_area(*p);
+  set_text_area(g.run.settings, *p);
   out_line = p->max_line;
   p->flags |= BoxEntry::RULE_DUE;
   g.stack.top = p;
@@ -156,12 +155,13 @@ void open_else_column(Generation& g) {
 
 // A label made by a macro: the text record read next holds its name.
 void put_macro_label(Generation& g) {
-  if (legacy_workfile().next_type != kRecText) {
+  Workfile& w = g.run.files.workfile;
+  if (w.next_type != kRecText) {
     put_label_text(g, "", 0);
     return;
   }
-  wrk_read_next();
-  put_label_text(g, ctx.line_buf, legacy_workfile().rec_len);
+  wrk_read_next(w);
+  put_label_text(g, g.run.ctx.line_buf, w.rec_len);
 }
 
 // A control macro: the text record behind its structure record holds its
@@ -174,16 +174,16 @@ void open_macro_box(Generation& g) {
 
 void open_loop_frame(Generation& g) {
   BoxEntry& b = *g.stack.top;
-  b.width -= settings.indent_step;
-  b.left += settings.indent_step;
-  set_text_area(b);
+  b.width -= g.run.settings.indent_step;
+  b.left += g.run.settings.indent_step;
+  set_text_area(g.run.settings, b);
   draw(g, &Drawing::bar_begin, g.canvas.out_line + 1, b.left);
   b.flags |= BoxEntry::FRAMED;
   put_rule(g);
 }
 
 void close_loop_frame(Generation& g) {
-  SynNode* label = node_at(decode_element(ctx.line_buf).elem_node);
+  SynNode* label = node_at(decode_element(g.run.ctx.line_buf).elem_node);
   BoxEntry& b = *g.stack.top;
   // a second while behind the same do loop ('do {} while (a) while (b)
   // ...'): the frame is closed already, and widening the box again would
@@ -192,9 +192,9 @@ void close_loop_frame(Generation& g) {
   b.flags &= static_cast<uint8_t>(~BoxEntry::FRAMED);
   put_rule(g);
   draw(g, &Drawing::bar_end, g.canvas.out_line, b.left);
-  b.left -= settings.indent_step;
-  b.width += settings.indent_step;
-  set_text_area(b);
+  b.left -= g.run.settings.indent_step;
+  b.width += g.run.settings.indent_step;
+  set_text_area(g.run.settings, b);
   g.place.label_node = label;
   // a do loop ended by a macro: the text record behind holds its name
   if (label != nullptr && label->id == kIdDoMacro) put_macro_label(g);

@@ -9,7 +9,7 @@ namespace kelt {
 
 // Standard text area: text_indent right of the left border, text_gap short
 // of the right one.
-void set_text_area(BoxEntry& b);
+void set_text_area(const Settings& s, BoxEntry& b);
 
 // Opens a box inside the innermost one, with the same borders.
 void box_push(Generation& g);

@@ -19,8 +19,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 // The console lines of -f and -l: a listed function (name, line of the
 // header, width in columns, pages), a name that no function has, no
 // function at all.
@@ -57,9 +55,10 @@ bool choose(FunctionChoice& fc, const FunctionEntry& e) {
   return taken && drawable;
 }
 
-bool next_chosen(FunctionChoice& fc, FunctionEntry& e) {
+bool next_chosen(Generation& g, FunctionEntry& e) {
+  FunctionChoice& fc = g.fn;
   if (fc.one) return false;
-  while (fidx_next(e)) {
+  while (fidx_next(g.run.files.functions, e)) {
     if (choose(fc, e)) return true;
   }
   return false;
@@ -94,14 +93,14 @@ bool take_identifier(const char*& p, std::string& name) {
 }
 
 // A function whose body did not close has no width: '-' stands for it.
-void print_entry(const FunctionEntry& e) {
+void print_entry(Run& run, const FunctionEntry& e) {
   if (!e.closed) {
-    print_fmt(kOpenLine, e.name, static_cast<long long>(e.line));
+    print_fmt(run.con, kOpenLine, e.name, static_cast<long long>(e.line));
     return;
   }
-  int64_t width = width_of(e.n_indent, e.n_block, e.n_empty);
-  print_fmt(kListLine, e.name, static_cast<long long>(e.line), static_cast<long long>(width),
-            static_cast<long long>(pages_for(width)));
+  int64_t width = width_of(run.settings, e.n_indent, e.n_block, e.n_empty);
+  print_fmt(run.con, kListLine, e.name, static_cast<long long>(e.line),
+            static_cast<long long>(width), static_cast<long long>(pages_for(run.settings, width)));
 }
 
 }  // namespace
@@ -140,31 +139,34 @@ std::string fn_names(const FunctionChoice& fc) {
 bool fn_wanted(const FunctionChoice& fc) { return fc.listing || !fc.chosen.empty(); }
 bool fn_listing(const FunctionChoice& fc) { return fc.listing; }
 
-int64_t fn_prepare(FunctionChoice& fc) {
-  fidx_rewind();
+int64_t fn_prepare(Generation& g) {
+  FunctionChoice& fc = g.fn;
+  Run& run = g.run;
+  fidx_rewind(run.files.functions);
   int64_t count = 0;
   FunctionEntry e;
-  while (next_chosen(fc, e)) {
+  while (next_chosen(g, e)) {
     ++count;
-    if (fc.listing) print_entry(e);
-    fc.widest = std::max(fc.widest, width_of(e.n_indent, e.n_block, e.n_empty));
+    if (fc.listing) print_entry(run, e);
+    fc.widest = std::max(fc.widest, width_of(run.settings, e.n_indent, e.n_block, e.n_empty));
   }
   for (const ChosenName& c : fc.chosen) {
-    if (!c.found) print_fmt(c.unclosed ? kNotClosed : kNotFound, c.name.c_str());
+    if (!c.found) print_fmt(run.con, c.unclosed ? kNotClosed : kNotFound, c.name.c_str());
   }
-  if (count == 0 && fc.chosen.empty()) print_line(kNoFunction);
-  fidx_rewind();
-  fc.at_valid = next_chosen(fc, fc.at_entry);
+  if (count == 0 && fc.chosen.empty()) print_line(run.con, kNoFunction);
+  fidx_rewind(run.files.functions);
+  fc.at_valid = next_chosen(g, fc.at_entry);
   return count;
 }
 
-void fn_draw_one(FunctionChoice& fc, const FunctionEntry& e) {
+void fn_draw_one(Generation& g, const FunctionEntry& e) {
+  FunctionChoice& fc = g.fn;
   fc.one = true;
   fc.at_entry = e;
   // the page shows the doc comment above the picture and in the source
   fc.at_entry.doc_pos = -1;
   fc.at_valid = true;
-  fc.widest = width_of(e.n_indent, e.n_block, e.n_empty);
+  fc.widest = width_of(g.run.settings, e.n_indent, e.n_block, e.n_empty);
   fc.header_open = false;
 }
 
@@ -179,7 +181,7 @@ bool fn_take_record(Generation& g, int64_t at) {
   FunctionEntry& at_entry = fc.at_entry;
   if (fc.chosen.empty() && !fc.one) return true;
   int64_t record = at - kHeaderSize;
-  while (fc.at_valid && record >= at_entry.end_pos) fc.at_valid = next_chosen(fc, at_entry);
+  while (fc.at_valid && record >= at_entry.end_pos) fc.at_valid = next_chosen(g, at_entry);
   if (!fc.at_valid) return false;
   if (record >= at_entry.begin_pos) {
     header_flush(g);
@@ -187,12 +189,13 @@ bool fn_take_record(Generation& g, int64_t at) {
   }
   // the header is drawn with its doc comment
   int64_t from = at_entry.doc_pos >= 0 ? at_entry.doc_pos : at_entry.header_pos;
-  bool text = legacy_workfile().rec_type == kRecText || legacy_workfile().rec_type == kRecTextMore;
-  if (text && at + legacy_workfile().rec_len > from) {
+  const Workfile& w = g.run.files.workfile;
+  bool text = w.rec_type == kRecText || w.rec_type == kRecTextMore;
+  if (text && at + w.rec_len > from) {
     int64_t cut = std::max<int64_t>(0, from - at);
     // a line feed dropped at the start of this record belongs to the header
     if (at == at_entry.dropped_pos) header_put(g, "\n", 1);
-    header_put(g, ctx.line_buf + cut, legacy_workfile().rec_len - cut);
+    header_put(g, g.run.ctx.line_buf + cut, w.rec_len - cut);
   }
   return false;
 }
@@ -203,7 +206,7 @@ bool fn_choose(const char* list) { return fn_choose(legacy_generation().fn, list
 void fn_list_only() { fn_list_only(legacy_generation().fn); }
 bool fn_wanted() { return fn_wanted(legacy_generation().fn); }
 bool fn_listing() { return fn_listing(legacy_generation().fn); }
-int64_t fn_prepare() { return fn_prepare(legacy_generation().fn); }
+int64_t fn_prepare() { return fn_prepare(legacy_generation()); }
 void fn_reset() { fn_reset(legacy_generation().fn); }
 
 }  // namespace kelt

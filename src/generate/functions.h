@@ -21,10 +21,10 @@ bool fn_wanted(const FunctionChoice& fc);
 bool fn_listing(const FunctionChoice& fc);
 // After the analysis: prints the list (-l) and a line for every name that
 // no function has (-f); returns the number of functions listed or chosen.
-int64_t fn_prepare(FunctionChoice& fc);
+int64_t fn_prepare(Generation& g);
 // The site's pictures: from now on the generation draws e alone, as -f
 // draws a function, whatever its name, but without its doc comment.
-void fn_draw_one(FunctionChoice& fc, const FunctionEntry& e);
+void fn_draw_one(Generation& g, const FunctionEntry& e);
 // True once the records of that function are all drawn.
 bool fn_one_done(const FunctionChoice& fc);
 // With -f, width becomes that of the widest chosen function.

@@ -23,8 +23,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 using Action = void (*)(Generation&);
 
 // The layout of a structure-begin record, by the id of its node.
@@ -79,11 +77,11 @@ constexpr RecordAction kRecordActions[] = {
   fail_run(kExitFatal);
 }
 
-char* alloc_line(const Canvas& c) {
-  char* line = static_cast<char*>(std::malloc(static_cast<size_t>(c.line_len) + 1));
+char* alloc_line(Generation& g) {
+  char* line = static_cast<char*>(std::malloc(static_cast<size_t>(g.canvas.line_len) + 1));
   if (line == nullptr) {
-    ctx.run_status = kStatusNoMemory;
-    print_fmt(err_text(kErrAlloc), "malloc", 0);
+    g.run.ctx.run_status = kStatusNoMemory;
+    print_fmt(g.run.con, err_text(g.run.con, kErrAlloc), "malloc", 0);
     fail_run(kExitFatal);
   }
   return line;
@@ -92,18 +90,18 @@ char* alloc_line(const Canvas& c) {
 // The frame line of the empty drawing: margin, left border, blanks, then the
 // line end with the right border.
 void build_frame_line(Generation& g) {
-  const Settings& s = settings;
+  const Settings& s = g.run.settings;
   Canvas& c = g.canvas;
-  c.frame_line = alloc_line(c);
+  c.frame_line = alloc_line(g);
   std::memset(c.frame_line, ' ', static_cast<size_t>(c.line_len));
   c.frame_line[s.margin_left] = s.ch_vert;
-  std::memcpy(c.frame_line + s.margin_left + g.stack.root.width, line_end(), std::strlen(line_end()));
+  std::memcpy(c.frame_line + s.margin_left + g.stack.root.width, line_end(s), std::strlen(line_end(s)));
   c.frame_line[c.line_len] = '\0';
 }
 
 void dispatch_record(Generation& g) {
   for (const RecordAction& r : kRecordActions) {
-    if (r.type == legacy_workfile().rec_type) {
+    if (r.type == g.run.files.workfile.rec_type) {
       r.act(g);
       return;
     }
@@ -113,35 +111,35 @@ void dispatch_record(Generation& g) {
 
 }  // namespace
 
-int64_t pages_for(int64_t width) {
-  const Settings& s = settings;
-  return (width + s.margin_right + s.margin_left + ctx.page_width - 1) / ctx.page_width;
+int64_t pages_for(const Settings& s, int64_t width) {
+  return (width + s.margin_right + s.margin_left + s.page_width - 1) / s.page_width;
 }
 
 void gen_setup(Generation& g) {
-  const Settings& s = settings;
+  Run& run = g.run;
+  const Settings& s = run.settings;
   Canvas& c = g.canvas;
   BoxEntry& root = g.stack.root;
-  StructPayload r = decode_struct(ctx.line_buf);
+  StructPayload r = decode_struct(run.ctx.line_buf);
   // computed wide: a drawing of 8192 blocks is not taken for an empty one
-  int64_t width = width_of(r.n_indent, r.n_block, r.n_empty);
+  int64_t width = width_of(s, r.n_indent, r.n_block, r.n_empty);
   fn_drawing_width(g.fn, width);
   if (width == 0) {
-    print_err(kErrNoStructure);
-    ctx.run_status = kStatusEnded;
+    print_err(run.con, kErrNoStructure);
+    run.ctx.run_status = kStatusEnded;
     return;
   }
-  ctx.page_count = pages_for(width);
-  c.line_len = int64_t{ctx.page_width} * ctx.page_count;
+  run.ctx.page_count = pages_for(s, width);
+  c.line_len = int64_t{s.page_width} * run.ctx.page_count;
   root.width = c.line_len - s.margin_left - s.margin_right;
   root.left = s.margin_left;
-  set_text_area(root);
+  set_text_area(s, root);
   build_frame_line(g);
-  c.work_line = alloc_line(c);
+  c.work_line = alloc_line(g);
 }
 
 void gen_struct(Generation& g) {
-  const SynNode* n = node_at(decode_struct(ctx.line_buf).node);
+  const SynNode* n = node_at(decode_struct(g.run.ctx.line_buf).node);
   if (n != nullptr) {
     for (const StructLayout& l : kStructLayouts) {
       if (l.id == n->id) {
@@ -154,7 +152,7 @@ void gen_struct(Generation& g) {
 }
 
 void gen_element(Generation& g) {
-  uint8_t kind = decode_element(ctx.line_buf).kind;
+  uint8_t kind = decode_element(g.run.ctx.line_buf).kind;
   for (const ElementAction& a : kElementActions) {
     if (a.kind == kind) {
       a.act(g);
@@ -169,6 +167,8 @@ int16_t gen_run() { return gen_run(legacy_generation()); }
 
 // A drawing after the first starts from a new canvas: no lines, no boxes.
 int16_t gen_run_from(Generation& g, int64_t from) {
+  Run& run = g.run;
+  Workfile& w = run.files.workfile;
   Canvas& c = g.canvas;
   std::free(c.frame_line);
   std::free(c.work_line);
@@ -176,37 +176,37 @@ int16_t gen_run_from(Generation& g, int64_t from) {
   c.out_line = c.file_lines = c.out_base = 0;
   g.stack.root = BoxEntry{};
   g.stack.root.flags = BoxEntry::RULE_DUE;
-  legacy_workfile().pos = 0;
-  wrk_seek();
+  w.pos = 0;
+  wrk_seek(w);
   g.stack.top = &g.stack.root;
   g.stack.limit = &g.stack.root;
-  legacy_workfile().next_len = 0;
-  wrk_read_next();
-  wrk_read_next();
+  w.next_len = 0;
+  wrk_read_next(w);
+  wrk_read_next(w);
   gen_setup(g);
-  if (ctx.run_status != 0) return 1;
+  if (run.ctx.run_status != 0) return 1;
   if (from > 0) {
-    legacy_workfile().pos = from;
-    wrk_seek();
-    legacy_workfile().next_len = 0;
-    wrk_read_next();
+    w.pos = from;
+    wrk_seek(w);
+    w.next_len = 0;
+    wrk_read_next(w);
   }
   picture_begin(g);
   cells_start(g);
-  c.ctl_put = ctx.ctl_start;
+  c.ctl_put = run.settings.ctl_table[kCtlStart];
   c.ctl_pos = 0;
   put_control(g);
-  while (legacy_workfile().next_type != kRecEnd && !fn_one_done(g.fn)) {
-    int64_t at = legacy_workfile().pos;  // where the payload of the record read next starts
-    wrk_read_next();
+  while (w.next_type != kRecEnd && !fn_one_done(g.fn)) {
+    int64_t at = w.pos;  // where the payload of the record read next starts
+    wrk_read_next(w);
     if (fn_take_record(g, at)) dispatch_record(g);
   }
-  if (ctx.run_status == 0) {
+  if (run.ctx.run_status == 0) {
     if (!(g.stack.top->flags & BoxEntry::RULED)) put_rule(g);
-    c.ctl_put = ctx.ctl_end;
+    c.ctl_put = run.settings.ctl_table[kCtlEnd];
     c.ctl_pos = -1;
     put_control(g);
-    cells_finish(g, ctx.nas_handle, output_file_name().c_str());
+    cells_finish(g, run.ctx.nas_handle, output_file_name(run.files).c_str());
   }
   picture_end(g);
   return 0;

@@ -15,7 +15,7 @@ int16_t gen_run(Generation& g);
 // there or behind; it ends with that function.
 int16_t gen_run_from(Generation& g, int64_t from);
 // The pages that a drawing of width columns spans at the run's page width.
-int64_t pages_for(int64_t width);
+int64_t pages_for(const Settings& s, int64_t width);
 // Sizes the drawing from the current record, the outermost one.
 void gen_setup(Generation& g);
 // The handlers of structure-begin and structure-element records.

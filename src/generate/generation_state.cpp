@@ -28,14 +28,14 @@ ColumnStack::~ColumnStack() {
   }
 }
 
-Generation::Generation() : writers{&text_drawing(), nullptr} {}
+Generation::Generation(Run& run) : run(run), writers{&text_drawing(), nullptr} {}
 
 Generation& legacy_generation() {
   std::optional<Generation>& slot = legacy_slot();
-  if (!slot) slot.emplace();
+  if (!slot) slot.emplace(legacy_run());
   return *slot;
 }
 
-void reset_legacy_generation() { legacy_slot().emplace(); }
+void reset_legacy_generation() { legacy_slot().emplace(legacy_run()); }
 
 }  // namespace kelt

@@ -1,7 +1,8 @@
-// The state of a generation: the text drawing's canvas and the characters it
-// keeps aside, the column stack, the placement of text, the functions chosen
-// with -f and -l, the picture, and the writers the drawing steps go to. The
-// generation's routines take it as their first parameter.
+// The state of a generation: the parts of the run it draws for, the text
+// drawing's canvas and the characters it keeps aside, the column stack, the
+// placement of text, the functions chosen with -f and -l, the picture, and
+// the writers the drawing steps go to. The generation's routines take it as
+// their first parameter.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/run.h"
 #include "generate/box_entry.h"
 #include "workfile/function_index.h"
 #include "workfile/write_behind.h"
@@ -125,10 +127,12 @@ struct FunctionChoice {
 };
 
 struct Generation {
-  Generation();  // provided, so that the canvas's cache is not cleared
+  // provided, so that the canvas's cache is not cleared
+  explicit Generation(Run& run);
   Generation(const Generation&) = delete;
   Generation& operator=(const Generation&) = delete;
 
+  Run& run;  // the parts of the source's run that is drawn
   Canvas canvas;
   std::unique_ptr<CellStore, CellStoreFree> cells;  // made by the first drawing
   ColumnStack stack;

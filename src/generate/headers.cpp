@@ -15,14 +15,12 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 constexpr int64_t kCaseValueMax = 80;  // characters of a case's value looked at
 
 // The value of the case whose record starts at offset at: the first line of
 // the text record behind it, up to its colon, without the blanks around it.
-int64_t case_value(int64_t at, char* value) {
-  int64_t n = wrk_peek_text(at + kStructRecordSize, value, kCaseValueMax);
+int64_t case_value(const Workfile& w, int64_t at, char* value) {
+  int64_t n = wrk_peek_text(w, at + kStructRecordSize, value, kCaseValueMax);
   int64_t end = 0;
   while (end < n && value[end] != '\n') ++end;
   while (end > 0 && value[end - 1] == ' ') --end;
@@ -35,74 +33,77 @@ int64_t case_value(int64_t at, char* value) {
   return end - start;
 }
 
-bool empty_absolute() { return (ctx.out_flags & kEmptyAbsolute) != 0; }
+bool empty_absolute(const Run& run) { return (run.ctx.out_flags & kEmptyAbsolute) != 0; }
 
 // Follows the link of the case record to the next one of the switch. A chain
 // only runs forward through the file, so a damaged link cannot make it loop.
-bool next_case(int64_t link, int64_t& at) {
+bool next_case(Workfile& w, int64_t link, int64_t& at) {
   if (link <= at) return false;
   at = link;
-  legacy_workfile().pos = link;
-  wrk_reread_struct();
+  w.pos = link;
+  wrk_reread_struct(w);
   return true;
 }
 
 // The case header: one label per case record of the switch, each column's
 // border at the share of the running sums, so that rounding does not add up.
 void draw_case_header(Generation& g, BoxEntry& k) {
-  int64_t saved = legacy_workfile().pos;
+  const Settings& s = g.run.settings;
+  Workfile& w = g.run.files.workfile;
+  int64_t saved = w.pos;
   int64_t at = saved - kStructRecordSize - kHeaderSize;  // the current record
   int64_t line = g.canvas.out_line + 1;
   draw(g, &Drawing::case_header_begin, line, k);
   int64_t sum_i = 0, sum_b = 0, sum_e = 0;
   for (int64_t number = 1;; ++number) {
-    StructPayload r = decode_struct(ctx.line_buf);
+    StructPayload r = decode_struct(g.run.ctx.line_buf);
     sum_i += r.n_indent;
     sum_b += r.n_block;
     sum_e += r.n_empty;
     int64_t end = share_of(g, sum_i, sum_b, sum_e);
     if (!(k.flags & BoxEntry::COLS_SET)) {
       k.width = end;
-      k.text_width = end - settings.text_indent - settings.text_gap;
+      k.text_width = end - s.text_indent - s.text_gap;
       k.flags |= BoxEntry::COLS_SET;
     }
     const SynNode* n = node_at(r.node);
     char number_text[24];
     std::snprintf(number_text, sizeof number_text, "%lld", static_cast<long long>(number));
     bool is_default = n != nullptr && n->id == kIdDefault;
-    const char* label = is_default ? label_default() : number_text;
+    const char* label = is_default ? label_default(s) : number_text;
     char value[kCaseValueMax];
-    int64_t value_len = is_default ? 0 : case_value(at, value);
+    int64_t value_len = is_default ? 0 : case_value(w, at, value);
     draw(g, &Drawing::case_cell, k, end, label, value, value_len);
     draw(g, &Drawing::bar_begin, line, k.left + end);
-    if (!next_case(r.link_pos, at)) break;
+    if (!next_case(w, r.link_pos, at)) break;
   }
   draw(g, &Drawing::case_header_end);
-  legacy_workfile().pos = saved;
-  wrk_seek();
+  w.pos = saved;
+  wrk_seek(w);
   k.start_line = g.canvas.out_line;
 }
 
 }  // namespace
 
 int64_t share_of(const Generation& g, int64_t n_indent, int64_t n_block, int64_t n_empty) {
-  const Settings& s = settings;
+  const Settings& s = g.run.settings;
   const Placement& p = g.place;
-  int64_t t = n_block * s.block_size + (empty_absolute() ? 0 : n_empty * s.empty_size);
+  bool absolute = empty_absolute(g.run);
+  int64_t t = n_block * s.block_size + (absolute ? 0 : n_empty * s.empty_size);
   // a structure without weight gives every part its fixed columns only
   int64_t quotient = p.split_weight != 0 ? t * p.split_room / p.split_weight : 0;
-  return n_indent * s.indent_step + quotient + (empty_absolute() ? n_empty * s.empty_size : 0);
+  return n_indent * s.indent_step + quotient + (absolute ? n_empty * s.empty_size : 0);
 }
 
 void open_branch_box(Generation& g) {
-  const Settings& s = settings;
+  const Settings& s = g.run.settings;
   Placement& p = g.place;
   const BoxEntry& e = *g.stack.top;
-  StructPayload r = decode_struct(ctx.line_buf);
+  StructPayload r = decode_struct(g.run.ctx.line_buf);
   p.split_weight = int64_t{r.n_block} * s.block_size;
   p.split_room = e.width - int64_t{r.n_indent} * s.indent_step;
   int64_t empty = int64_t{r.n_empty} * s.empty_size;
-  if (empty_absolute())
+  if (empty_absolute(g.run))
     p.split_room -= empty;
   else
     p.split_weight += empty;
@@ -115,7 +116,7 @@ void open_branch_box(Generation& g) {
 }
 
 void open_then_column(Generation& g) {
-  StructPayload r = decode_struct(ctx.line_buf);
+  StructPayload r = decode_struct(g.run.ctx.line_buf);
   int64_t share = share_of(g, r.n_indent, r.n_block, r.n_empty);
   const BoxEntry& i = *g.stack.top;
   box_push(g);
@@ -124,7 +125,7 @@ void open_then_column(Generation& g) {
   t.flags |= BoxEntry::RULED | BoxEntry::CHAINED;
   t.width = share;
   draw(g, &Drawing::branch_header, g.canvas.out_line + 1, t, i);
-  set_text_area(t);
+  set_text_area(g.run.settings, t);
   t.start_line = g.canvas.out_line;
   draw(g, &Drawing::bar_begin, g.canvas.out_line, t.left + t.width);
   draw(g, &Drawing::box_begin, BoxKind::kColumn, t);

@@ -27,8 +27,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 // How a failure on one of the files is reported: the error text after the
 // system error line, and the exit code.
 struct FileRole {
@@ -38,9 +36,9 @@ struct FileRole {
 constexpr FileRole kOutput = {kErrReopen, kExitReopen};
 constexpr FileRole kSlice = {kErrSlice, kExitSlice};
 
-[[noreturn]] void fail(const char* call, FileRole role) {
-  print_sys_error(call);
-  print_err(role.err);
+[[noreturn]] void fail(Console& con, const char* call, FileRole role) {
+  print_sys_error(con, call);
+  print_err(con, role.err);
   fail_run(role.exit_code);
 }
 
@@ -67,9 +65,9 @@ File try_open(const std::string& name, const char* mode) {
   return File(f);
 }
 
-File open_file(const std::string& name, const char* mode, FileRole role) {
+File open_file(Console& con, const std::string& name, const char* mode, FileRole role) {
   File file = try_open(name, mode);
-  if (file == nullptr) fail("fopen", role);
+  if (file == nullptr) fail(con, "fopen", role);
   return file;
 }
 
@@ -78,13 +76,13 @@ File open_file(const std::string& name, const char* mode, FileRole role) {
 // them and taking new ones; its writer cuts it to the length of the new text
 // when closing and at a failure, so that it ends as if it had been emptied
 // on opening (over tells it so). Any other file is emptied on opening.
-File open_over(const std::string& name, bool& over) {
+File open_over(Console& con, const std::string& name, bool& over) {
   File file = try_open(name, "r+b");
   struct stat st;
   over = file != nullptr && ::fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
   if (over) return file;
   file.reset();
-  return open_file(name, "wb", kOutput);
+  return open_file(con, name, "wb", kOutput);
 }
 
 // Reads a text stream line by line, each line whole however long, with its
@@ -93,8 +91,8 @@ File open_over(const std::string& name, bool& over) {
 // a line across two blocks is gathered in a string of its own.
 class LineReader {
  public:
-  explicit LineReader(FILE* f)
-      : file_(f), block_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
+  LineReader(Console& con, FILE* f)
+      : con_(con), file_(f), block_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
   // false at the end of the stream
   bool next(std::string_view& line) {
@@ -122,7 +120,7 @@ class LineReader {
   // A read error is no end of the drawing.
   bool fill() {
     size_t n = std::fread(block_.get(), 1, kReadBuffer, file_);
-    if (n == 0 && std::ferror(file_)) fail("read", kOutput);
+    if (n == 0 && std::ferror(file_)) fail(con_, "read", kOutput);
     pos_ = block_.get();
     end_ = pos_ + n;
     return n > 0;
@@ -135,6 +133,7 @@ class LineReader {
     return std::string_view(p, n);
   }
 
+  Console& con_;
   FILE* file_;
   std::unique_ptr<char[]> block_;
   char* pos_ = nullptr;
@@ -148,8 +147,9 @@ class LineReader {
 class TextWriter {
  public:
   // cut: the file may hold older bytes behind the text, which go.
-  TextWriter(File file, FileRole role, size_t capacity, bool cut = false)
-      : file_(std::move(file)),
+  TextWriter(Console& con, File file, FileRole role, size_t capacity, bool cut = false)
+      : con_(con),
+        file_(std::move(file)),
         role_(role),
         capacity_(capacity),
         cut_(cut),
@@ -182,13 +182,13 @@ class TextWriter {
     while ((n = ::read(in, buf_.get(), capacity_)) > 0) write_through(buf_.get(), static_cast<size_t>(n));
     if (n == 0) return;
     cut_at_failure();
-    fail("read", in_role);
+    fail(con_, "read", in_role);
   }
 
   void close() {
     flush();
-    if (cut_ && ::ftruncate(fd(), written()) != 0) fail("write", role_);
-    if (std::fclose(file_.release()) != 0) fail("write", role_);
+    if (cut_ && ::ftruncate(fd(), written()) != 0) fail(con_, "write", role_);
+    if (std::fclose(file_.release()) != 0) fail(con_, "write", role_);
   }
 
   // Ends the file behind what has been written, before the process ends on
@@ -221,7 +221,7 @@ class TextWriter {
   void write_through(const char* bytes, size_t n) {
     if (write_all(fd(), bytes, static_cast<int64_t>(n))) return;
     cut_at_failure();
-    fail("write", role_);
+    fail(con_, "write", role_);
   }
 
   int fd() const { return fileno(file_.get()); }
@@ -230,6 +230,7 @@ class TextWriter {
   // of what has been written.
   off_t written() const { return ::lseek(fd(), 0, SEEK_CUR); }
 
+  Console& con_;
   File file_;
   FileRole role_;
   size_t capacity_;
@@ -246,25 +247,25 @@ std::string slice_name(const std::string& base, int64_t i) {
 
 // A slice name that names the source or the output (a source called prog.n00)
 // would overwrite it: that slice is not created.
-void guard_slice_name(const std::string& name) {
-  if (same_file(name, ctx.src_name) || same_file(name, ctx.nas_name)) {
+void guard_slice_name(Run& run, const std::string& name) {
+  if (same_file(name, run.ctx.src_name) || same_file(name, run.ctx.nas_name)) {
     errno = EEXIST;
-    fail("fopen", kSlice);
+    fail(run.con, "fopen", kSlice);
   }
 }
 
 // A slice, emptied: a link planted at its name is removed first and never
 // followed, so that no file elsewhere is written through it; a name of the
 // source or the output is refused.
-File create_slice(const std::string& name) {
+File create_slice(Run& run, const std::string& name) {
   struct stat st;
   if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(name.c_str());
-  guard_slice_name(name);
+  guard_slice_name(run, name);
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (f == nullptr) {
     if (fd >= 0) ::close(fd);
-    fail("fopen", kSlice);
+    fail(run.con, "fopen", kSlice);
   }
   std::setvbuf(f, nullptr, _IONBF, 0);
   return File(f);
@@ -273,10 +274,12 @@ File create_slice(const std::string& name) {
 // Cuts one output line into its page slices, each a page of columns wide
 // (counted by_columns, else by bytes); a line no longer than a page goes
 // into none (the end control string behind the last line end).
-void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_columns) {
-  int64_t width = ctx.page_width;
+void slice_line(const Settings& s, std::string_view line, std::vector<TextWriter>& slices,
+                bool by_columns) {
+  int64_t width = s.page_width;
   if (static_cast<int64_t>(line.size()) <= width) return;
-  if (ctx.ctl_start[0] != '\0' && line[0] == ctx.ctl_start[0]) line.remove_prefix(1);
+  const char* ctl_start = s.ctl_table[kCtlStart];
+  if (ctl_start[0] != '\0' && line[0] == ctl_start[0]) line.remove_prefix(1);
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   for (TextWriter& slice : slices) {
     if (line.empty()) {
@@ -292,39 +295,41 @@ void slice_line(std::string_view line, std::vector<TextWriter>& slices, bool by_
 }
 
 void write_slices(const Generation& g, const std::vector<std::string>& names) {
-  File in = open_file(output_file_name(), "rb", kOutput);
+  Run& run = g.run;
+  File in = open_file(run.con, output_file_name(run.files), "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
-    slices.emplace_back(create_slice(name), kSlice, slice_buffer);
+    slices.emplace_back(run.con, create_slice(run, name), kSlice, slice_buffer);
   }
-  LineReader reader(in.get());
+  LineReader reader(run.con, in.get());
   std::string_view line;
   // without characters of more bytes, every byte of a line is one column
   bool by_columns = cells_kept(g);
-  while (reader.next(line)) slice_line(line, slices, by_columns);
+  while (reader.next(line)) slice_line(run.settings, line, slices, by_columns);
   for (TextWriter& slice : slices) slice.close();
 }
 
-void join_slices(const std::vector<std::string>& names) {
+void join_slices(Run& run, const std::vector<std::string>& names) {
+  const char* ctl_page = run.settings.ctl_table[kCtlPage];
   bool over = false;
-  File file = open_over(output_file_name(), over);
-  TextWriter out(std::move(file), kOutput, kWriteBuffer, over);
+  File file = open_over(run.con, output_file_name(run.files), over);
+  TextWriter out(run.con, std::move(file), kOutput, kWriteBuffer, over);
   std::vector<File> slices;
   for (const std::string& name : names) {
     slices.push_back(try_open(name, "rb"));
     if (slices.back() != nullptr) continue;
     out.cut_at_failure();
-    fail("fopen", kSlice);
+    fail(run.con, "fopen", kSlice);
   }
-  out.put(ctx.ctl_page);
+  out.put(ctl_page);
   // A slice goes in as it stands: it was written here as text, so reading
   // its lines and writing them again as text would give the same bytes.
   for (size_t i = 0; i < slices.size(); ++i) {
-    if (i > 0) out.put(ctx.ctl_page);
+    if (i > 0) out.put(ctl_page);
     out.copy_from(fileno(slices[i].get()), kSlice);
   }
-  out.put(ctx.ctl_end);
+  out.put(run.settings.ctl_table[kCtlEnd]);
   out.close();
 }
 
@@ -332,16 +337,18 @@ void join_slices(const std::vector<std::string>& names) {
 
 void page_split(const Generation& g) {
   // the slices go beside the output, named from its base
-  std::string base = ctx.nas_name.substr(0, base_length(ctx.nas_name));
+  Run& run = g.run;
+  const std::string& nas_name = run.ctx.nas_name;
+  std::string base = nas_name.substr(0, base_length(nas_name));
   std::vector<std::string> names;
-  for (int64_t i = 0; i < ctx.page_count; ++i) names.push_back(slice_name(base, i));
+  for (int64_t i = 0; i < run.ctx.page_count; ++i) names.push_back(slice_name(base, i));
   write_slices(g, names);
-  join_slices(names);
+  join_slices(run, names);
   // a slice that cannot be removed is left behind: the run says so
   bool removed = true;
   for (const std::string& name : names) {
     if (::unlink(name.c_str()) == 0) continue;
-    print_sys_error("unlink");
+    print_sys_error(run.con, "unlink");
     removed = false;
   }
   if (!removed) fail_run(kExitSlice);

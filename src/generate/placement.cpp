@@ -14,8 +14,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 void set_text_area_to(BoxEntry& b, int64_t col, int64_t width) {
   b.text_col = col;
   b.text_width = width;
@@ -59,12 +57,15 @@ void draw_piece(Generation& g, const char* p, int64_t n, int64_t width) {
 
 // A wide character in column col whose second column begins a page of a
 // drawing that is split into pages would be cut in two by the split.
-bool splits_wide(int64_t col, int width) {
-  return width == 2 && ctx.page_count >= 2 && ctx.page_count <= 10 && (col + 1) % ctx.page_width == 0;
+bool splits_wide(const Run& run, int64_t col, int width) {
+  int64_t pages = run.ctx.page_count;
+  return width == 2 && pages >= 2 && pages <= 10 && (col + 1) % run.settings.page_width == 0;
 }
 
 // Whether a character of the given width fits into room columns from col on.
-bool fits(int64_t col, int width, int64_t room) { return width <= room && !splits_wide(col, width); }
+bool fits(const Run& run, int64_t col, int width, int64_t room) {
+  return width <= room && !splits_wide(run, col, width);
+}
 
 // Takes the characters at p that fit on the current line, up to a line feed,
 // and draws them; returns behind the last one taken.
@@ -88,7 +89,7 @@ const char* take_run(Generation& g, const char* p, const char* end) {
     q = r;
     if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
     TextChar c = text_char(q, end - q);
-    if (!fits(flow.box->text_col + flow.used + width, c.width, room)) break;
+    if (!fits(g.run, flow.box->text_col + flow.used + width, c.width, room)) break;
     room -= c.width;
     width += c.width;
     q += c.len;
@@ -110,11 +111,11 @@ void end_line(Generation& g) {
 // column on, behind a blank (one more behind the leading blank), where the
 // box has room; else it goes without the leading blank, or, wider than the
 // box, is left out. Otherwise the line is cut before it.
-const char* cut_before(Flow& flow, const char* p, const char* end) {
+const char* cut_before(const Run& run, Flow& flow, const char* p, const char* end) {
   if (flow.used == (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0) && !flow.drawn) {
     TextChar c = text_char(p, end - p);
     bool room = flow.box->text_width > flow.used + c.width;
-    if (!flow.pad && room && splits_wide(flow.box->text_col + flow.used, c.width)) {
+    if (!flow.pad && room && splits_wide(run, flow.box->text_col + flow.used, c.width)) {
       bool pad = flow.lead;
       new_line(flow, true);
       flow.pad = pad;
@@ -159,7 +160,7 @@ int64_t put_piece(Generation& g, const char* text, int64_t n) {
       end_line(g);
       ++p;
     } else {
-      p = cut_before(flow, p, end);
+      p = cut_before(g.run, flow, p, end);
     }
   }
   return p - text;
@@ -178,10 +179,11 @@ void end_flow(Generation& g) {
 // continue it, until the text ends or, beside a label, its first line has.
 // Returns the bytes of the current record taken.
 int64_t feed_records(Generation& g, int64_t from) {
-  int64_t taken = from + put_piece(g, ctx.line_buf + from, legacy_workfile().rec_len - from);
-  while (!g.place.flow.done && legacy_workfile().next_type == kRecTextMore) {
-    wrk_read_next();
-    taken = put_piece(g, ctx.line_buf, legacy_workfile().rec_len);
+  Workfile& w = g.run.files.workfile;
+  int64_t taken = from + put_piece(g, g.run.ctx.line_buf + from, w.rec_len - from);
+  while (!g.place.flow.done && w.next_type == kRecTextMore) {
+    wrk_read_next(w);
+    taken = put_piece(g, g.run.ctx.line_buf, w.rec_len);
   }
   return taken;
 }
@@ -189,9 +191,9 @@ int64_t feed_records(Generation& g, int64_t from) {
 // Places the condition (or expression) text that follows a label: its first
 // line on the label's line, the rest below it in the continuation area.
 void place_label_text(Generation& g, BoxEntry& b, int64_t label_len) {
-  const Settings& s = settings;
+  const Settings& s = g.run.settings;
   if (b.max_line < g.canvas.out_line) b.max_line = g.canvas.out_line;
-  wrk_read_next();
+  wrk_read_next(g.run.files.workfile);
   int64_t col = b.text_col;
   int64_t width = b.text_width;
   set_text_area_to(b, col + s.text_indent + label_len, width - s.text_indent - label_len);
@@ -239,13 +241,14 @@ void put_label(Generation& g) {
 
 void put_label_text(Generation& g, const char* label, int64_t len) {
   BoxEntry& b = *g.stack.top;
-  std::memmove(ctx.line_buf, label, static_cast<size_t>(len));
+  char* line_buf = g.run.ctx.line_buf;
+  std::memmove(line_buf, label, static_cast<size_t>(len));
   draw(g, &Drawing::label_begin);
-  put_text_box(g, ctx.line_buf, len);
-  if (legacy_workfile().next_type == kRecText) {
+  put_text_box(g, line_buf, len);
+  if (g.run.files.workfile.next_type == kRecText) {
     place_label_text(g, b, len);
   } else {
-    const Settings& s = settings;
+    const Settings& s = g.run.settings;
     set_text_area_to(b, b.left + s.cont_indent, b.width - s.cont_indent - s.text_gap);
   }
   draw(g, &Drawing::label_end);

@@ -16,8 +16,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 constexpr size_t kBufferSize = 64 * 1024;
 // The height, with its closing quote and blanks behind it up to this width:
 // room for any height, without leading zeros.
@@ -26,20 +24,22 @@ constexpr int kHeightField = 16;
 }  // namespace
 
 bool SvgFile::create() {
-  if (named_.empty()) make_name(name_, settings.name_table[kExtSvg]);
-  else name_ = named_;
-  bool clash = same_file(name_, ctx.src_name) || same_file(name_, ctx.wrk_name) ||
-               same_file(name_, ctx.nas_name);
+  if (named_.empty())
+    make_name(run_.files, output_directory(), name_, run_.settings.name_table[kExtSvg]);
+  else
+    name_ = named_;
+  bool clash = same_file(name_, run_.ctx.src_name) || same_file(name_, run_.ctx.wrk_name) ||
+               same_file(name_, run_.ctx.nas_name);
   if (clash) errno = EEXIST;
   // created like the drawing, under a new name until it is finished; a
   // picture named by the run goes into its own private directory as it is
-  auto mode = static_cast<mode_t>(ctx.nas_mode);
+  auto mode = static_cast<mode_t>(run_.settings.nas_mode);
   constexpr int kPrivate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (clash) handle_ = -1;
   else handle_ = named_.empty() ? file_.create(name_, mode) : ::open(name_.c_str(), kPrivate, mode);
   if (handle_ < 0) {
-    print_sys_error("creat");
-    print_err(kErrPicture);
+    print_sys_error(run_.con, "creat");
+    print_err(run_.con, kErrPicture);
     return false;
   }
   buf_.clear();
@@ -99,8 +99,8 @@ bool SvgFile::flush() {
 }
 
 bool SvgFile::fail(const char* call) {
-  print_sys_error(call);
-  print_err(kErrPicture);
+  print_sys_error(run_.con, call);
+  print_err(run_.con, kErrPicture);
   drop();
   buf_.clear();
   return false;

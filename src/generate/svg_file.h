@@ -7,12 +7,14 @@
 #include <string>
 
 #include "files/new_file.h"
+#include "files/run.h"
 
 namespace kelt {
 
 class SvgFile {
  public:
-  SvgFile() = default;
+  // the picture of run's source
+  explicit SvgFile(Run& run) : run_(run) {}
   SvgFile(const SvgFile&) = delete;
   SvgFile& operator=(const SvgFile&) = delete;
   // A picture that is not finished is removed; the file of its name stays.
@@ -46,6 +48,7 @@ class SvgFile {
   // A failed call ends the picture: reported, the file removed.
   bool fail(const char* call);
 
+  Run& run_;
   std::string named_;
   std::string name_;
   NewFile file_;  // renamed into place when finished

@@ -23,8 +23,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 // Strokes run through the middle of the cells that the text drawing fills
 // with '-', '|' and '+'; a header of an if or switch may make the picture
 // taller than the text drawing there, widths are those of the text drawing.
@@ -195,8 +193,8 @@ struct LineText {
 bool is_column(BoxKind k) { return k == BoxKind::kColumn || k == BoxKind::kNextColumn; }
 
 // A branch label ("-T", "F") without its rule characters.
-std::string header_label_text(const char* label) {
-  while (*label == settings.ch_horiz) ++label;
+std::string header_label_text(const Settings& s, const char* label) {
+  while (*label == s.ch_horiz) ++label;
   return label;
 }
 
@@ -209,7 +207,7 @@ std::string header_label_text(const char* label) {
 // them. An unfinished picture is removed with its writer.
 class SvgWriter {
  public:
-  explicit SvgWriter(Generation& g) : g_(g) {}
+  explicit SvgWriter(Generation& g) : g_(g), file_(g.run) {}
 
   bool start() {
     if (!file_.create()) return false;
@@ -284,11 +282,11 @@ class SvgWriter {
       if (shown == from) return;  // blanks alone show nothing
       line_ = LineText{true, line, col, col, 0, levels_.back().top_of(line) + kBaseline, cls, {}, {}, {}};
     }
-    SourceSpan lines = source_span(text + from, shown - from);
+    SourceSpan lines = source_span(g_.run, text + from, shown - from);
     line_.add_lines(lines);
     levels_.back().last_line = std::max(levels_.back().last_line, lines.last);
-    bool parts = cls == nullptr && cmap_is_open();
-    add_parts(col, text + from, to - from, parts ? record_offset(text + from, to - from) : -1);
+    bool parts = cls == nullptr && cmap_is_open(g_.run.files.comments);
+    add_parts(col, text + from, to - from, parts ? record_offset(g_.run, text + from, to - from) : -1);
   }
 
   void bar_begin(int64_t line, int64_t col) {
@@ -367,7 +365,9 @@ class SvgWriter {
     HeaderShape s = header_shape(line, i.left, i.left + i.width);
     s.apex_x = x_mid(clip(t.left + t.width));
     std::vector<HeaderText> cond = held_lines();
-    std::string yes = header_label_text(label_true()), no = header_label_text(label_false());
+    const Settings& set = g_.run.settings;
+    std::string yes = header_label_text(set, label_true(set));
+    std::string no = header_label_text(set, label_false(set));
     HeaderText tl{text_units(yes.data(), static_cast<int64_t>(yes.size()))};
     HeaderText fl{text_units(no.data(), static_cast<int64_t>(no.size()))};
     place_branch_header(s, cond, tl, fl, mid_of(line) - s.top);
@@ -439,7 +439,8 @@ class SvgWriter {
 
   // The title names the source file, and the functions drawn with -f.
   void put_title() {
-    std::string title = ctx.src_name.substr(ctx.src_name.rfind('/') + 1);
+    const std::string& src_name = g_.run.ctx.src_name;
+    std::string title = src_name.substr(src_name.rfind('/') + 1);
     std::string names = fn_names(g_.fn);
     if (!names.empty()) title += ": " + names;
     buf_ += "<title>";
@@ -464,7 +465,7 @@ class SvgWriter {
     buf_ += "<g class=\"";
     buf_ += cls;
     buf_ += '"';
-    if (int64_t first = record_source_line(); first > 0) {
+    if (int64_t first = record_source_line(g_.run); first > 0) {
       buf_ += " data-line=\"" + std::to_string(first) + "\" data-end=\"";
       levels_.back().end_at = file_.offset();
       buf_.append(kLineDigits, ' ');
@@ -481,13 +482,13 @@ class SvgWriter {
     Level& box = levels_.back();
     const SynNode* node = box.box != nullptr ? box.box->node : nullptr;
     bool braced = node != nullptr && (node->id == kIdBlock || node->id == kIdSwitch);
-    if (braced) box.last_line = std::max(box.last_line, record_source_line());
+    if (braced) box.last_line = std::max(box.last_line, record_source_line(g_.run));
     if (levels_.size() > 1) {
       int64_t& outer = levels_[levels_.size() - 2].last_line;
       outer = std::max(outer, box.last_line);
     }
     if (box.end_at >= 0) {
-      std::string last = std::to_string(box.last_line > 0 ? box.last_line : record_source_line());
+      std::string last = std::to_string(box.last_line > 0 ? box.last_line : record_source_line(g_.run));
       if (!file_.rewrite(box.end_at, last)) g_.writers[1] = nullptr;
     }
     buf_ += "</g>\n";
@@ -546,11 +547,12 @@ class SvgWriter {
   // comments as the comment map has them from workfile offset pos on (none
   // when pos is negative).
   void add_parts(int64_t col, const char* t, int64_t n, int64_t pos) {
+    const char mark = g_.run.ctx.cmt_mark;
     for (int64_t i = 0; i < n;) {
       CommentRun run;
       int64_t j = n;
-      if (pos >= 0) run = cmap_run(pos + i), j = std::min(n, run.end - pos);
-      line_.add(col + display_width(t, i), t + i, j - i, run.comment, run.mark && t[i] == ctx.cmt_mark);
+      if (pos >= 0) run = cmap_run(g_.run.files.comments, pos + i), j = std::min(n, run.end - pos);
+      line_.add(col + display_width(t, i), t + i, j - i, run.comment, run.mark && t[i] == mark);
       i = j;
     }
   }
@@ -594,14 +596,14 @@ class SvgWriter {
       held_blanks_ += blanks;
     } else if (goes_on) {
       held_.back().text.append(static_cast<size_t>(held_blanks_), ' ').append(text, static_cast<size_t>(k));
-      SourceSpan more = source_span(text, k);
+      SourceSpan more = source_span(g_.run, text, k);
       if (more.last > 0) held_.back().lines.last = more.last;
     } else {
       int64_t from = 0;
       while (from < k && text[from] == ' ') ++from;
       if (from == k) return;
       held_.push_back({line, col + from, std::string(text + from, static_cast<size_t>(k - from)), label,
-                       source_span(text + from, k - from)});
+                       source_span(g_.run, text + from, k - from)});
     }
     if (k > 0) {
       held_end_ = col + display_width(text, k);
@@ -695,7 +697,7 @@ class SvgWriter {
   // below it, so the rule goes across the whole loop, and the bar is none.
   void close_empty_body(const BoxEntry& b) {
     int64_t y = mid_of(b.max_line);
-    line_element(x_mid(clip(b.left - settings.indent_step)), y, x_mid(clip(b.left + b.width)), y);
+    line_element(x_mid(clip(b.left - g_.run.settings.indent_step)), y, x_mid(clip(b.left + b.width)), y);
     bars_.erase(b.left);
   }
 
@@ -773,7 +775,7 @@ SvgWriter& writer_of(Generation& g) {
 }  // namespace
 
 void picture_begin(Generation& g) {
-  if (!(ctx.out_flags & kPicture)) return;
+  if (!(g.run.ctx.out_flags & kPicture)) return;
   if (writer_of(g).start()) g.writers[1] = &kSvgDrawing;
 }
 

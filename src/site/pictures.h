@@ -1,6 +1,5 @@
-// The pictures of a source's functions for its page: after the drawing of
-// the whole file, every function is drawn again alone, as -f draws it, into
-// a picture of its own in a private temporary directory.
+// The pictures of a source's functions for its page, as the generation draws
+// them (generate/function_pictures.h), in a private temporary directory.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "generate/generation_state.h"
+#include "site/site_state.h"
 #include "site/source_page.h"
 
 namespace kelt {
@@ -25,8 +25,8 @@ struct SitePictures {
 };
 
 // Called by the run driver right after the generation g, while the workfile
-// is open; draws nothing unless the site is being made.
-void site_pictures(Generation& g, SitePictures& p);
+// is open; draws nothing unless the site st is being made.
+void site_pictures(const SiteState& st, Generation& g, SitePictures& p);
 // Removes the pictures and their directory.
 void remove_pictures(SitePictures& p);
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "e2e/harness.h"
@@ -16,42 +17,50 @@
 #include "generate/gen_harness.h"
 #include "generate/generate.h"
 #include "base/context.h"
+#include "files/run.h"
 #include "base/settings.h"
 
 namespace kelt::test {
 namespace {
 
-// In the child: a generation of one page of 40 columns (-x) with the
-// outermost box innermost and prog.nas open as the output.
-Generation& setup_canvas() {
-  settings.page_width = 40;
-  settings.ctl_table[kCtlStart] = "";
-  settings.ctl_table[kCtlEnd] = "";
-  if (ctx_init() != 0) std::_Exit(124);
-  const unsigned char root[12] = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0};
-  std::memcpy(run_ctx.line_buf, root, sizeof root);
-  // the child's own: it ends at the child's exit, when the lines that wait
-  // go out
-  static Generation g;
-  gen_setup(g);
-  g.stack.top = &g.stack.root;
-  g.stack.limit = &g.stack.root;
-  run_ctx.nas_handle = ::open("prog.nas", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  return g;
-}
+// In this process: a generation of one page of 40 columns (-x) with the
+// outermost box innermost and the sandbox's prog.nas open as the output.
+// The lines that wait go out when it ends.
+struct CanvasRun {
+  explicit CanvasRun(const Sandbox& sandbox) {
+    const unsigned char root[12] = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0};
+    std::memcpy(local.run.ctx.line_buf, root, sizeof root);
+    gen_setup(g);
+    g.stack.top = &g.stack.root;
+    g.stack.limit = &g.stack.root;
+    std::string name = sandbox.path("prog.nas");
+    local.run.ctx.nas_handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  CanvasRun(const CanvasRun&) = delete;
+  CanvasRun& operator=(const CanvasRun&) = delete;
+  ~CanvasRun() {
+    generation.reset();
+    ::close(local.run.ctx.nas_handle);
+    local.run.ctx.nas_handle = -1;
+  }
+
+  LocalRun local{40};
+  std::unique_ptr<Generation> generation = std::make_unique<Generation>(local.run);
+  Generation& g = *generation;
+};
 
 TEST(Canvas, SegmentThatEndsBeforeItBeginsWritesNothing) {
   Sandbox sandbox;
-  RunResult r = sandbox.run_child([] {
-    Generation& g = setup_canvas();
+  {
+    CanvasRun c(sandbox);
+    Generation& g = c.g;
     g.stack.root.max_line = 5;  // line 1 exists across the box: only the segment goes out
     copy_frame(g.canvas);
     set_segment(g.canvas, 10);
     end_segment(g.canvas, 5);
     put_line(g);
-    std::printf("out_line=%lld\n", static_cast<long long>(g.canvas.out_line));
-  });
-  EXPECT_EQ(r.out, "out_line=1\n");
+    EXPECT_EQ(g.canvas.out_line, 1);
+  }
   EXPECT_EQ(sandbox.read("prog.nas"), "");
 }
 
@@ -59,8 +68,9 @@ TEST(Canvas, SegmentThatEndsBeforeItBeginsWritesNothing) {
 // written, so the file stays sparse.
 TEST(Canvas, LinesBeyondFourGibibytesGoToTheirOffset) {
   Sandbox sandbox;
-  RunResult r = sandbox.run_child([] {
-    Generation& g = setup_canvas();
+  {
+    CanvasRun c(sandbox);
+    Generation& g = c.g;
     g.stack.root.max_line = 200000000;
     g.canvas.out_line = 120000000;
     copy_frame(g.canvas);
@@ -68,8 +78,7 @@ TEST(Canvas, LinesBeyondFourGibibytesGoToTheirOffset) {
     set_segment(g.canvas, 10);
     end_segment(g.canvas, 15);
     put_line(g);
-  });
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  }
   const long long offset = 120000000LL * 40 + 10;
   struct stat st;
   ASSERT_EQ(::stat(sandbox.path("prog.nas").c_str(), &st), 0);
@@ -85,16 +94,16 @@ TEST(Canvas, LinesBeyondFourGibibytesGoToTheirOffset) {
 // drawn first.
 TEST(Canvas, DueRuleIsDrawnBeforeTextIsDropped) {
   Sandbox sandbox;
-  RunResult r = sandbox.run_child([] {
-    Generation& g = setup_canvas();
+  {
+    CanvasRun c(sandbox);
+    Generation& g = c.g;
     g.stack.root.width = 3;
-    set_text_area(g.stack.root);
+    set_text_area(g.run.settings, g.stack.root);
     g.stack.root.flags = BoxEntry::RULE_DUE;
     put_text_box(g, "abc", 3);
-    std::printf("out_line=%lld ruled=%d\n", static_cast<long long>(g.canvas.out_line),
-                g.stack.root.flags & BoxEntry::RULED);
-  });
-  EXPECT_EQ(r.out, "out_line=1 ruled=1\n");
+    EXPECT_EQ(g.canvas.out_line, 1);
+    EXPECT_TRUE(g.stack.root.flags & BoxEntry::RULED);
+  }
   EXPECT_EQ(sandbox.read("prog.nas"), drawing({"  +--+                              |"}, false));
 }
 
@@ -102,41 +111,39 @@ TEST(Canvas, DueRuleIsDrawnBeforeTextIsDropped) {
 // 101st releases its pool, and the next entry at that depth opens one again.
 TEST(ColumnStack, EveryHundredthEntryOpensAPool) {
   Sandbox sandbox;
-  RunResult r = sandbox.run_child([] {
-    Generation& g = setup_canvas();
-    std::memset(run_ctx.line_buf, 0, 12);  // records of no node
-    std::string heads;
-    for (int depth = 1; depth <= 101; ++depth) {
-      box_push(g);
-      if (g.stack.top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(depth) + " ";
-    }
-    box_pop(g);
-    std::printf("heads=%slimit_is_top=%d ", heads.c_str(), g.stack.limit == g.stack.top);
+  CanvasRun c(sandbox);
+  Generation& g = c.g;
+  std::memset(g.run.ctx.line_buf, 0, 12);  // records of no node
+  std::string heads;
+  for (int depth = 1; depth <= 101; ++depth) {
     box_push(g);
-    std::printf("again=%d\n", (g.stack.top->flags & BoxEntry::POOL_HEAD) != 0);
-  });
-  EXPECT_EQ(r.out, "heads=1 101 limit_is_top=1 again=1\n");
+    if (g.stack.top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(depth) + " ";
+  }
+  box_pop(g);
+  EXPECT_EQ(heads, "1 101 ");
+  EXPECT_EQ(g.stack.limit, g.stack.top);
+  box_push(g);
+  EXPECT_TRUE(g.stack.top->flags & BoxEntry::POOL_HEAD);
 }
 
 // Columns opened beside one another take consecutive slots too: the 101st
 // column of a chain opens a pool, and closing the chain releases it all.
 TEST(ColumnStack, ChainOfColumnsAcrossPools) {
   Sandbox sandbox;
-  RunResult r = sandbox.run_child([] {
-    Generation& g = setup_canvas();
-    std::memset(run_ctx.line_buf, 0, 12);
-    box_push(g);
-    g.stack.top->flags |= BoxEntry::CHAINED;
-    std::string heads = (g.stack.top->flags & BoxEntry::POOL_HEAD) ? "1 " : "";
-    for (int column = 2; column <= 150; ++column) {
-      box_push_beside(g);
-      if (g.stack.top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(column) + " ";
-    }
-    box_pop(g);
-    std::printf("heads=%sat_root=%d\n", heads.c_str(),
-                g.stack.top == &g.stack.root && g.stack.limit == &g.stack.root);
-  });
-  EXPECT_EQ(r.out, "heads=1 101 at_root=1\n");
+  CanvasRun c(sandbox);
+  Generation& g = c.g;
+  std::memset(g.run.ctx.line_buf, 0, 12);
+  box_push(g);
+  g.stack.top->flags |= BoxEntry::CHAINED;
+  std::string heads = (g.stack.top->flags & BoxEntry::POOL_HEAD) ? "1 " : "";
+  for (int column = 2; column <= 150; ++column) {
+    box_push_beside(g);
+    if (g.stack.top->flags & BoxEntry::POOL_HEAD) heads += std::to_string(column) + " ";
+  }
+  box_pop(g);
+  EXPECT_EQ(heads, "1 101 ");
+  EXPECT_EQ(g.stack.top, &g.stack.root);
+  EXPECT_EQ(g.stack.limit, &g.stack.root);
 }
 
 // 150 nested blocks, text in the innermost: one rule above it, one below.

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "base/failure.h"
 #include "generate/generate.h"
 #include "base/context.h"
+#include "files/run.h"
 #include "generate/page_split.h"
 #include "base/settings.h"
 
@@ -103,7 +105,7 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
       run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
       if (options.before) options.before();
       // the child's own: it ends at the child's exit
-      static Generation generation;
+      static Generation generation{legacy_run()};
       generation.canvas.written = options.text_written;
       int result = gen_run(generation);
       ::close(run_ctx.nas_handle);
@@ -113,6 +115,16 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
                               .c_str());
     });
   });
+}
+
+LocalRun::LocalRun(int page_width, bool controls) {
+  set.page_width = static_cast<int16_t>(page_width);
+  if (!controls) {
+    set.ctl_table[kCtlStart] = "";
+    set.ctl_table[kCtlEnd] = "";
+  }
+  if (run_ctx.line_buf == nullptr && ctx_init() != 0) throw std::runtime_error("ctx_init failed");
+  run_ctx.run_status = 0;
 }
 
 void exit_on_failure(const std::function<void()>& step) {

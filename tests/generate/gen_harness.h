@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "analysis/syntax_graph.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/settings.h"
 #include "e2e/harness.h"
+#include "files/run.h"
+#include "files/run_files.h"
 
 namespace kelt::test {
 
@@ -48,6 +54,20 @@ struct GenOptions {
 // the line "gen_run=R pages=P status=S".
 RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
                          const GenOptions& options);
+
+// The parts of one source's run, made in the test process as the driver of
+// a run makes them: settings of pages page_width columns wide (without the
+// control strings unless controls), a console and the run's files. The
+// record that the phases share is still the process's one; its buffers are
+// made when no run made them yet.
+struct LocalRun {
+  explicit LocalRun(int page_width, bool controls = false);
+  Options opt;
+  Settings set = settings;
+  Console con;
+  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>();
+  Run run{opt, set, con, run_ctx, *files};
+};
 
 // Runs step in a child; a failure that ends the run ends the child with its
 // exit code, as the caller of a run does.

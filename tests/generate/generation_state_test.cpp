@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,74 @@ TEST(GenerationState, ResetRemovesTheUnfinishedPicture) {
   });
   EXPECT_EQ(r.out, "qxcrenas : Fehler Nummer 55\nunfinished=1 after_reset=0\n");
   EXPECT_EQ(tree(sandbox), (std::vector<std::string>{"prog.nas", "prog.wrk"}));
+}
+
+// 'switch (a) { case 1: x; default: y; }': a case header, read through the
+// links of the case records.
+std::string switch_cases() {
+  WorkfileBuilder w;
+  w.root(0, 4, 0);
+  int64_t sw = w.structure(kKwSwitch, 0, 4, 0);
+  w.text("(a)");
+  int64_t one = w.structure(kKwCase, 0, 2, 0);
+  w.text("1: x;");
+  int64_t other = w.structure(kKwDefault, 0, 2, 0);
+  w.text("y;").element(kElemEnd, kKwSwitch, kSwitchEndBrace).end();
+  w.link(sw, one).link(one, other);
+  return w.bytes();
+}
+
+// A source's drawing as a run sees it: the page width, the picture, and
+// the workfile that the analysis would have written.
+struct Drawn {
+  std::string workfile;
+  int page_width;
+};
+
+// Draws d in this process with a generation and run parts of its own, into
+// prog.nas and prog.svg of the sandbox; returns what gen_run returned.
+int draw_here(const Sandbox& sandbox, const Drawn& d) {
+  sandbox.write("prog.wrk", d.workfile);
+  LocalRun t(d.page_width);
+  t.run.ctx.out_flags = kPicture;
+  t.run.ctx.src_name = sandbox.path("prog.c");
+  t.run.ctx.nas_name = sandbox.path("prog.nas");
+  t.files->workfile.handle = ::open(sandbox.path("prog.wrk").c_str(), O_RDWR);
+  t.run.ctx.nas_handle = ::open(t.run.ctx.nas_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  auto g = std::make_unique<Generation>(t.run);
+  int result = gen_run(*g);
+  g.reset();  // the lines that still wait go out
+  ::close(t.run.ctx.nas_handle);
+  ::close(t.files->workfile.handle);
+  t.files->workfile.handle = -1;
+  return result;
+}
+
+// Two sources drawn one after the other in one process, in either order,
+// give each the bytes that it gives drawn alone in a process of its own:
+// nothing of one run's state reaches the next.
+TEST(GenerationState, TwoDrawingsInOneProcessGiveWhatEachGivesAlone) {
+  const Drawn drawn[] = {{wide_if_else(), 40}, {switch_cases(), 60}};
+  std::vector<std::unique_ptr<Sandbox>> alone;
+  for (const Drawn& d : drawn) {
+    GenOptions options;
+    options.page_width = d.page_width;
+    options.out_flags = kPicture;
+    alone.push_back(std::make_unique<Sandbox>());
+    RunResult r = run_generation(*alone.back(), d.workfile, options);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_NE(alone.back()->read("prog.svg").find("<svg"), std::string::npos);
+  }
+  for (int first : {0, 1}) {
+    for (int k : {first, 1 - first}) {
+      SCOPED_TRACE("first " + std::to_string(first) + ", drawing " + std::to_string(k));
+      Sandbox here;
+      ASSERT_EQ(draw_here(here, drawn[k]), 0);
+      EXPECT_EQ(here.read("prog.nas"), alone[k]->read("prog.nas"));
+      EXPECT_EQ(here.read("prog.svg"), alone[k]->read("prog.svg"));
+      EXPECT_EQ(here.files(), alone[k]->files());
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "e2e/harness.h"
 #include "generate/gen_harness.h"
 #include "base/context.h"
+#include "files/run.h"
 #include "generate/page_split.h"
 #include "base/settings.h"
 
@@ -40,7 +41,7 @@ RunResult run_split(const Sandbox& sandbox, const Split& split) {
       run_ctx.nas_name = split.nas_name;
       run_ctx.src_name = split.src_name;
       if (split.before) split.before();
-      static Generation generation;  // a drawing without characters kept aside
+      static Generation generation{legacy_run()};  // a drawing without characters kept aside
       page_split(generation);
       std::printf("split\n");
     });
