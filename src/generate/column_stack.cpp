@@ -160,7 +160,7 @@ void put_macro_label(Generation& g) {
     put_label_text(g, "", 0);
     return;
   }
-  wrk_read_next(w);
+  wrk_read_next(w, g.run.ctx.line_buf);
   put_label_text(g, g.run.ctx.line_buf, w.rec_len);
 }
 

@@ -181,15 +181,15 @@ int16_t gen_run_from(Generation& g, int64_t from) {
   g.stack.top = &g.stack.root;
   g.stack.limit = &g.stack.root;
   w.next_len = 0;
-  wrk_read_next(w);
-  wrk_read_next(w);
+  wrk_read_next(w, run.ctx.line_buf);
+  wrk_read_next(w, run.ctx.line_buf);
   gen_setup(g);
   if (run.ctx.run_status != 0) return 1;
   if (from > 0) {
     w.pos = from;
     wrk_seek(w);
     w.next_len = 0;
-    wrk_read_next(w);
+    wrk_read_next(w, run.ctx.line_buf);
   }
   picture_begin(g);
   cells_start(g);
@@ -198,7 +198,7 @@ int16_t gen_run_from(Generation& g, int64_t from) {
   put_control(g);
   while (w.next_type != kRecEnd && !fn_one_done(g.fn)) {
     int64_t at = w.pos;  // where the payload of the record read next starts
-    wrk_read_next(w);
+    wrk_read_next(w, run.ctx.line_buf);
     if (fn_take_record(g, at)) dispatch_record(g);
   }
   if (run.ctx.run_status == 0) {
@@ -206,7 +206,7 @@ int16_t gen_run_from(Generation& g, int64_t from) {
     c.ctl_put = run.settings.ctl_table[kCtlEnd];
     c.ctl_pos = -1;
     put_control(g);
-    cells_finish(g, run.ctx.nas_handle, output_file_name(run.files).c_str());
+    cells_finish(g, run.ctx.nas_handle, output_file_name(run).c_str());
   }
   picture_end(g);
   return 0;

@@ -37,11 +37,11 @@ bool empty_absolute(const Run& run) { return (run.ctx.out_flags & kEmptyAbsolute
 
 // Follows the link of the case record to the next one of the switch. A chain
 // only runs forward through the file, so a damaged link cannot make it loop.
-bool next_case(Workfile& w, int64_t link, int64_t& at) {
+bool next_case(Workfile& w, char* payload, int64_t link, int64_t& at) {
   if (link <= at) return false;
   at = link;
   w.pos = link;
-  wrk_reread_struct(w);
+  wrk_reread_struct(w, payload);
   return true;
 }
 
@@ -75,7 +75,7 @@ void draw_case_header(Generation& g, BoxEntry& k) {
     int64_t value_len = is_default ? 0 : case_value(w, at, value);
     draw(g, &Drawing::case_cell, k, end, label, value, value_len);
     draw(g, &Drawing::bar_begin, line, k.left + end);
-    if (!next_case(w, r.link_pos, at)) break;
+    if (!next_case(w, g.run.ctx.line_buf, r.link_pos, at)) break;
   }
   draw(g, &Drawing::case_header_end);
   w.pos = saved;

@@ -296,7 +296,7 @@ void slice_line(const Settings& s, std::string_view line, std::vector<TextWriter
 
 void write_slices(const Generation& g, const std::vector<std::string>& names) {
   Run& run = g.run;
-  File in = open_file(run.con, output_file_name(run.files), "rb", kOutput);
+  File in = open_file(run.con, output_file_name(run), "rb", kOutput);
   size_t slice_buffer = kSliceBuffers / names.size();
   std::vector<TextWriter> slices;
   for (const std::string& name : names) {
@@ -313,7 +313,7 @@ void write_slices(const Generation& g, const std::vector<std::string>& names) {
 void join_slices(Run& run, const std::vector<std::string>& names) {
   const char* ctl_page = run.settings.ctl_table[kCtlPage];
   bool over = false;
-  File file = open_over(run.con, output_file_name(run.files), over);
+  File file = open_over(run.con, output_file_name(run), over);
   TextWriter out(run.con, std::move(file), kOutput, kWriteBuffer, over);
   std::vector<File> slices;
   for (const std::string& name : names) {

@@ -182,7 +182,7 @@ int64_t feed_records(Generation& g, int64_t from) {
   Workfile& w = g.run.files.workfile;
   int64_t taken = from + put_piece(g, g.run.ctx.line_buf + from, w.rec_len - from);
   while (!g.place.flow.done && w.next_type == kRecTextMore) {
-    wrk_read_next(w);
+    wrk_read_next(w, g.run.ctx.line_buf);
     taken = put_piece(g, g.run.ctx.line_buf, w.rec_len);
   }
   return taken;
@@ -193,7 +193,7 @@ int64_t feed_records(Generation& g, int64_t from) {
 void place_label_text(Generation& g, BoxEntry& b, int64_t label_len) {
   const Settings& s = g.run.settings;
   if (b.max_line < g.canvas.out_line) b.max_line = g.canvas.out_line;
-  wrk_read_next(g.run.files.workfile);
+  wrk_read_next(g.run.files.workfile, g.run.ctx.line_buf);
   int64_t col = b.text_col;
   int64_t width = b.text_width;
   set_text_area_to(b, col + s.text_indent + label_len, width - s.text_indent - label_len);

@@ -25,7 +25,8 @@ constexpr int kHeightField = 16;
 
 bool SvgFile::create() {
   if (named_.empty())
-    make_name(run_.files, output_directory(), name_, run_.settings.name_table[kExtSvg]);
+    name_ = make_name(output_directory(), run_.files.whole_stem, run_.ctx.src_name,
+                      run_.settings.name_table[kExtSvg]);
   else
     name_ = named_;
   bool clash = same_file(name_, run_.ctx.src_name) || same_file(name_, run_.ctx.wrk_name) ||

@@ -65,7 +65,7 @@ struct LocalRun {
   Options opt;
   Settings set = settings;
   Console con;
-  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>();
+  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>(con, set);
   Run run{opt, set, con, run_ctx, *files};
 };
 
