@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "generate/width_table.h"
+#include "base/width_table.h"
 
 namespace kelt {
 namespace {
