@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "corpus/invariants.h"
-#include "engine/driver.h"
+#include "run/command.h"
 #include "run/reset.h"
 
 namespace {

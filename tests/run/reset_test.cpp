@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "engine/driver.h"
+#include "run/command.h"
 #include "run/reset.h"
 
 namespace kelt::test {
