@@ -23,6 +23,7 @@
 #include "base/options.h"
 #include "files/run.h"
 #include "run/command.h"
+#include "run/reset.h"
 #include "base/settings.h"
 #include "site/site_dir.h"
 #include "site/site_run.h"
@@ -246,7 +247,22 @@ void apply_options(const Options& opts) {
   if (!opts.title.empty()) set_site_title(legacy_site(), opts.title);
 }
 
+namespace {
+
+// The process's instances of a run's parts start anew when a command ends,
+// so that the next command in the process is a run of its own.
+// transitional: until every part of a run is made by the drawing
+struct StartAnew {
+  StartAnew() = default;
+  StartAnew(const StartAnew&) = delete;
+  StartAnew& operator=(const StartAnew&) = delete;
+  ~StartAnew() { run_reset(); }
+};
+
+}  // namespace
+
 int run_command(int argc, char** argv) try {
+  StartAnew start_anew;
   Options opts;
   if (std::optional<int> code = read_options(argc, argv, opts)) return *code;
   apply_options(opts);
