@@ -268,7 +268,7 @@ int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   if (!paths_exist(run.con, paths)) return kExitNoFile;
   SiteLock lock;
   Manifest old;
-  if (!prepare_dir(dir, lock, old)) return kExitNoFile;
+  if (!prepare_dir(run.con, dir, lock, old)) return kExitNoFile;
   std::string options = options_key(run.opt.given);
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
