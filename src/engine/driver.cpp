@@ -49,8 +49,6 @@ FILE* open_source(const std::string& name) {
 
 // The analysis, with the maps that the outputs asked for; the source is
 // closed after it.
-// transitional: the analysis' and the generation's instances until they are
-// made from the run
 void analyse_source(Run& run, Analysis& a, Generation& g) {
   // the site draws every function alone and marks the source lines of the texts
   if (fn_wanted(g.fn) || run.opt.site) fscan_start(a);
@@ -116,6 +114,7 @@ int open_run_files(Run& run) {
 
 int run_driver(Run& run) {
   if (int code = open_run_files(run); code != 0) return code;
+  // transitional: the process's instances until they are made from the run
   Analysis& a = legacy_analysis();
   Generation& g = legacy_generation();
   analyse_source(run, a, g);
