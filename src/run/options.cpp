@@ -199,6 +199,16 @@ Outcome draw_source(const Options& opts, Console& con, const SourceRequest& req)
   return out;
 }
 
+// The process's instances of a run's parts start anew when a command ends,
+// so that the next command in the process is a run of its own.
+// transitional: until every part of a run is made by the drawing
+struct StartAnew {
+  StartAnew() = default;
+  StartAnew(const StartAnew&) = delete;
+  StartAnew& operator=(const StartAnew&) = delete;
+  ~StartAnew() { run_reset(); }
+};
+
 }  // namespace
 
 std::optional<int> read_options(int argc, char** argv, Options& opts) {
@@ -246,20 +256,6 @@ void apply_options(const Options& opts) {
   if (!opts.output_dir.empty()) set_output_dir(opts.output_dir);
   if (!opts.title.empty()) set_site_title(legacy_site(), opts.title);
 }
-
-namespace {
-
-// The process's instances of a run's parts start anew when a command ends,
-// so that the next command in the process is a run of its own.
-// transitional: until every part of a run is made by the drawing
-struct StartAnew {
-  StartAnew() = default;
-  StartAnew(const StartAnew&) = delete;
-  StartAnew& operator=(const StartAnew&) = delete;
-  ~StartAnew() { run_reset(); }
-};
-
-}  // namespace
 
 int run_command(int argc, char** argv) try {
   StartAnew start_anew;
