@@ -83,7 +83,7 @@ int run_sources(Run& run, const SourceList& sources, const DrawSource& draw,
   };
   if (progress.enabled()) hooks.idle = [&] { progress.tick(); };
   progress.tick();
-  run_jobs(sources.size(), run.opt.jobs, hooks);
+  run_jobs(run.con, sources.size(), run.opt.jobs, hooks);
   progress.hide();
   // a stop signal ends the run here, once its workers are gone
   end_if_stopped();
