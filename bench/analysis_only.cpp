@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "base/context.h"
 #include "engine/driver.h"
 #include "files/run_files.h"
@@ -17,11 +18,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SOURCE\n", argv[0]);
     return 2;
   }
-  RunCtx& ctx = run_ctx;
-  ctx.src_name = argv[1];
-  if (int code = open_run_files(); code != 0) return code;
-  src_analyse();
-  std::fclose(ctx.src_file);
-  close_workfile(true);
-  return ctx.run_status;
+  Run& run = legacy_run();
+  run.ctx.src_name = argv[1];
+  if (int code = open_run_files(run); code != 0) return code;
+  src_analyse(legacy_analysis());
+  std::fclose(run.ctx.src_file);
+  close_workfile(run.files, true);
+  return run.ctx.run_status;
 }

@@ -25,8 +25,7 @@
 #include <vector>
 
 #include "corpus/invariants.h"
-#include "engine/driver.h"
-#include "run/reset.h"
+#include "run/command.h"
 
 namespace {
 
@@ -158,10 +157,8 @@ int run_once(std::vector<std::string> args, std::string& console) {
   argv.push_back(nullptr);
   ::ftruncate(STDOUT_FILENO, 0);
   ::lseek(STDOUT_FILENO, 0, SEEK_SET);
-  kelt::run_reset();
   int code = kelt::run_command(static_cast<int>(args.size()), argv.data());
   std::fflush(stdout);
-  kelt::run_reset();
   console = read_fd(STDOUT_FILENO);
   return code;
 }
@@ -315,7 +312,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   args.push_back(kSource);
   write_file(kSource, data, size);
   facts.source.assign(reinterpret_cast<const char*>(data), size);
-  kelt::run_reset();
   pid_t other_pid = other ? start_other(other_args(header, args)) : -1;
   facts.exit_code = run_once(args, facts.console);
   RunFacts other_facts = other ? finish_other(other_pid) : RunFacts{};

@@ -1,3 +1,3 @@
-#include "engine/driver.h"
+#include "run/command.h"
 
 int main(int argc, char** argv) { kelt::run_main(argc, argv); }

@@ -1,5 +1,4 @@
-// The order of a run: context, source, workfile, analysis, output file,
-// generation, clean-up, page splitting, result line.
+// The order of one source's drawing.
 #include "engine/driver.h"
 
 #include <sys/stat.h>
@@ -8,26 +7,26 @@
 #include <cstdio>
 
 #include "analysis/analyse.h"
+#include "analysis/analysis_state.h"
 #include "analysis/function_scan.h"
-#include "generate/functions.h"
-#include "generate/generate.h"
 #include "base/context.h"
-#include "base/messages.h"
+#include "base/failure.h"
 #include "base/names.h"
-#include "generate/page_split.h"
+#include "base/settings.h"
+#include "engine/run_end.h"
 #include "files/run_files.h"
 #include "files/same_file.h"
-#include "base/settings.h"
+#include "generate/functions.h"
+#include "generate/generate.h"
+#include "generate/generation_state.h"
+#include "generate/page_split.h"
 #include "site/pictures.h"
-#include "site/site_run.h"
 #include "workfile/comment_map.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 // a run that wrote no drawing
 constexpr int kExitNoFile = 2;  // a file could not be opened or created
@@ -36,8 +35,8 @@ constexpr int kExitOpen = 4;  // a structure was left open
 
 // fopen succeeds on a directory here; reading it is what fails, so refuse
 // it at once as a source that cannot be opened.
-FILE* open_source() {
-  FILE* f = std::fopen(ctx.src_name.c_str(), "r");
+FILE* open_source(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "r");
   if (f == nullptr) return nullptr;
   struct stat st;
   if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -48,77 +47,118 @@ FILE* open_source() {
   return f;
 }
 
+// The analysis, with the maps that the outputs asked for; the source is
+// closed after it.
+void analyse_source(Run& run, Analysis& a, Generation& g) {
+  // the site draws every function alone and marks the source lines of the texts
+  if (fn_wanted(g.fn) || run.opt.site) fscan_start(a);
+  if (run.opt.site) lmap_open(run.files.lines);
+  // the picture sets the comments apart
+  if (run.ctx.out_flags & kPicture) cmap_open(run.files.comments);
+  // the analysis's console lines come after the records it wrote before them
+  Workfile& w = run.files.workfile;
+  set_console_sync(run.con, [&w] { wrk_drain(w); });
+  src_analyse(a);
+  set_console_sync(run.con, nullptr);
+  std::fclose(run.ctx.src_file);
+  run.ctx.src_file = nullptr;
+}
+
+void close_workfile_unless_kept(Run& run) {
+  close_workfile(run.files, (run.ctx.out_flags & kKeepWorkfile) == 0);
+}
+
+// The drawing from the workfile into the output, its pages and its result line.
+int generate_output(Run& run, Generation& g) {
+  // a derived name that leads to a file of the run would truncate it
+  bool clash = same_file(run.ctx.nas_name, run.ctx.src_name) ||
+               same_file(run.ctx.nas_name, run.ctx.wrk_name);
+  if (!open_output(run.files, clash)) return kExitNoFile;
+
+  gen_run(g);
+  site_pictures(g, legacy_site_pictures());
+  close_workfile_unless_kept(run);
+  // the output stays taken until its pages are written too
+  if (run.ctx.run_status == 0 && run.ctx.page_count >= 2 && run.ctx.page_count <= 10) {
+    print_fmt(run.con, msg_text(run.con, kMsgPages), static_cast<int>(run.ctx.page_count));
+    page_split(g);
+  }
+  close_output(run.files);
+  if (run.ctx.run_status != 0) return kExitNoStructure;
+  print_fmt(run.con, msg_text(run.con, kMsgGenerated), run.ctx.nas_name.c_str());
+  run.ctx.run_status |= kStatusEnded;
+  return 0;
+}
+
 }  // namespace
 
-int open_run_files() {
+int open_run_files(Run& run) {
   ctx_init();
-  if (ctx.run_status != 0) return 1;
+  if (run.ctx.run_status != 0) return 1;
 
-  ctx.src_file = open_source();
-  if (ctx.src_file == nullptr) {
-    print_sys_error("fopen");
-    print_err(kErrSourceOpen);
+  run.ctx.src_file = open_source(run.ctx.src_name);
+  if (run.ctx.src_file == nullptr) {
+    print_sys_error(run.con, "fopen");
+    print_err(run.con, kErrSourceOpen);
     return kExitNoFile;
   }
 
-  if (!make_output_dirs()) {
-    print_err(kErrOutput);
+  if (!make_output_dirs(output_directory())) {
+    print_err(run.con, kErrOutput);
     return kExitNoFile;
   }
   // the workfile goes with the output
-  make_name(ctx.nas_name, settings.name_table[kExtNas]);
-  return open_workfile() ? 0 : kExitNoFile;
+  make_name(run.files, output_directory(), run.ctx.nas_name, run.settings.name_table[kExtNas]);
+  return open_workfile(run.files) ? 0 : kExitNoFile;
 }
 
-int run_driver() {
-  if (int code = open_run_files(); code != 0) return code;
-
-  // the analysis's console lines come after the records it wrote before them
-  // the site draws every function alone and marks the source lines of the texts
-  if (fn_wanted() || site_on()) fscan_start();
-  if (site_on()) lmap_open();
-  // the picture sets the comments apart
-  if (ctx.out_flags & kPicture) cmap_open();
-  set_console_sync(wrk_drain);
-  src_analyse();
-  set_console_sync(nullptr);
-  std::fclose(ctx.src_file);
-  ctx.src_file = nullptr;
-  if (ctx.run_status != 0) {
+int run_driver(Run& run) {
+  if (int code = open_run_files(run); code != 0) return code;
+  // transitional: the process's instances until they are made from the run
+  Analysis& a = legacy_analysis();
+  Generation& g = legacy_generation();
+  analyse_source(run, a, g);
+  if (run.ctx.run_status != 0) {
     // the functions of a file left open are listed and shown all the same
-    if (fn_listing()) fn_prepare();
-    site_pictures();
-    close_workfile(true);
+    if (fn_listing(g.fn)) fn_prepare(g.fn);
+    site_pictures(g, legacy_site_pictures());
+    close_workfile(run.files, true);
     return kExitOpen;
   }
 
   // -l lists instead of drawing; -f draws nothing when no name is found
-  if (fn_wanted()) {
-    int64_t found = fn_prepare();
-    if (fn_listing() || found == 0) {
-      close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
-      ctx.run_status |= kStatusEnded;
+  if (fn_wanted(g.fn)) {
+    int64_t found = fn_prepare(g.fn);
+    if (fn_listing(g.fn) || found == 0) {
+      close_workfile_unless_kept(run);
+      run.ctx.run_status |= kStatusEnded;
       return found == 0 ? kExitNoStructure : 0;
     }
   }
+  return generate_output(run, g);
+}
 
-  // a derived name that leads to a file of the run would truncate it
-  bool clash = same_file(ctx.nas_name, ctx.src_name) || same_file(ctx.nas_name, ctx.wrk_name);
-  if (!open_output(clash)) return kExitNoFile;
-
-  gen_run();
-  site_pictures();
-  close_workfile((ctx.out_flags & kKeepWorkfile) == 0);
-  // the output stays taken until its pages are written too
-  if (ctx.run_status == 0 && ctx.page_count >= 2 && ctx.page_count <= 10) {
-    print_fmt(msg_text(kMsgPages), static_cast<int>(ctx.page_count));
-    page_split();
+Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& req) {
+  // transitional: the shared record, the settings and the files are the
+  // process's until the phases are made from the run
+  Run& parts = legacy_run();
+  Run run{opt, parts.settings, con, parts.ctx, parts.files};
+  run.ctx.src_name = req.path;
+  set_whole_stem(run.files, req.whole_stem);
+  if (!opt.quiet) print_msg(con, kMsgStart);
+  Outcome out;
+  try {
+    out.exit_code = run_driver(run);
+  } catch (const RunFailure& failure) {
+    // the failure's lines are printed: the run's files are closed and an
+    // unfinished output removed, and the failure ends the run where it
+    // began, with no line of its end
+    end_run(run, legacy_analysis());
+    return {failure.exit_code, 0, true};
   }
-  close_output();
-  if (ctx.run_status != 0) return kExitNoStructure;
-  print_fmt(msg_text(kMsgGenerated), ctx.nas_name.c_str());
-  ctx.run_status |= kStatusEnded;
-  return 0;
+  out.run_status = run.ctx.run_status;
+  if (!opt.quiet) print_msg(con, out.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
+  return out;
 }
 
 }  // namespace kelt

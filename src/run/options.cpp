@@ -22,6 +22,7 @@
 #include "base/names.h"
 #include "base/options.h"
 #include "files/run.h"
+#include "run/command.h"
 #include "run/reset.h"
 #include "base/settings.h"
 #include "site/site_dir.h"
@@ -31,8 +32,6 @@
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 // The command line as it is read: the options so far, whether the
 // arguments left are all paths, and --help or --version when given.
@@ -193,23 +192,22 @@ bool apply_option(Reading& r, const char* arg) {
   return false;
 }
 
-// One source: the start line, the run and the closing line.
-int draw_source(const Options& opts) {
-  if (!opts.quiet) print_msg(kMsgStart);
-  int code = 0;
-  try {
-    code = run_driver();
-  } catch (const RunFailure&) {
-    // the failure's lines are printed: the run's files are closed and an
-    // unfinished output removed, and the failure ends the run where it
-    // began, with no line of its end (a source's child: with no record)
-    run_reset();
-    throw;
-  }
-  if (!opts.quiet) print_msg(ctx.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
-  if (!opts.modern && (ctx.run_status & kStatusOpen) != 0) hint_modern_c(ctx.src_name);
-  return code;
+// One source: its drawing, then, for a source left open, the hint at modern C.
+Outcome draw_source(const Options& opts, Console& con, const SourceRequest& req) {
+  Outcome out = draw_one_source(opts, con, req);
+  if (!out.failed && !opts.modern && (out.run_status & kStatusOpen) != 0) hint_modern_c(req.path);
+  return out;
 }
+
+// The process's instances of a run's parts start anew when a command ends,
+// so that the next command in the process is a run of its own.
+// transitional: until every part of a run is made by the drawing
+struct StartAnew {
+  StartAnew() = default;
+  StartAnew(const StartAnew&) = delete;
+  StartAnew& operator=(const StartAnew&) = delete;
+  ~StartAnew() { run_reset(); }
+};
 
 }  // namespace
 
@@ -244,32 +242,40 @@ void apply_options(const Options& opts) {
     settings.ctl_table[kCtlStart] = "";
     settings.ctl_table[kCtlEnd] = "";
   }
-  if (opts.keep_end_comments) ctx.text_flags &= ~kDropEndComment;
-  if (opts.keep_comment_blanks) ctx.text_flags &= ~kSqueezeComments;
-  if (opts.keep_literal_blanks) ctx.text_flags &= ~kSqueezeLiterals;
-  if (opts.empty_absolute) ctx.out_flags |= kEmptyAbsolute;
-  if (opts.picture) ctx.out_flags |= kPicture;
-  if (opts.keep_workfile) ctx.out_flags |= kKeepWorkfile;
-  ctx.trace_flags |= opts.trace;
+  Run& run = legacy_run();
+  if (opts.keep_end_comments) run.ctx.text_flags &= ~kDropEndComment;
+  if (opts.keep_comment_blanks) run.ctx.text_flags &= ~kSqueezeComments;
+  if (opts.keep_literal_blanks) run.ctx.text_flags &= ~kSqueezeLiterals;
+  if (opts.empty_absolute) run.ctx.out_flags |= kEmptyAbsolute;
+  if (opts.picture) run.ctx.out_flags |= kPicture;
+  if (opts.keep_workfile) run.ctx.out_flags |= kKeepWorkfile;
+  run.ctx.trace_flags |= opts.trace;
   if (opts.modern) syn_use_modern();
   if (opts.list_only) fn_list_only();
-  if (opts.site) site_enable();
+  if (opts.site) site_enable(legacy_site());
   if (!opts.output_dir.empty()) set_output_dir(opts.output_dir);
-  if (!opts.title.empty()) set_site_title(opts.title);
+  if (!opts.title.empty()) set_site_title(legacy_site(), opts.title);
 }
 
 int run_command(int argc, char** argv) try {
+  StartAnew start_anew;
   Options opts;
   if (std::optional<int> code = read_options(argc, argv, opts)) return *code;
   apply_options(opts);
-  DrawSource draw = [&opts] { return draw_source(opts); };
-  if (opts.site) return site_run(opts.paths, opts.given, opts.jobs, draw);
+  // transitional: the settings, the record and the files are the process's
+  // until the phases are made from the run
+  Run& parts = legacy_run();
+  Run run{opts, parts.settings, legacy_console(), parts.ctx, parts.files};
+  DrawSource draw = [&run](const SourceRequest& req) {
+    return draw_source(run.opt, run.con, req);
+  };
+  // transitional: the site's pictures read the site's instance
+  if (opts.site) return site_run(legacy_site(), run, draw);
   // one file (or none) is the run of old, in this process
   const std::vector<std::string>& paths = opts.paths;
   if (paths.size() > 1 || (paths.size() == 1 && is_directory(paths[0])))
-    return run_tree(paths, opts.jobs, draw);
-  if (!paths.empty()) ctx.src_name = paths[0];
-  return draw_source(opts);
+    return run_tree(run, draw);
+  return draw({paths.empty() ? std::string() : paths[0], ""}).exit_code;
 } catch (const RunFailure& failure) {
   return failure.exit_code;
 }

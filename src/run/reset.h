@@ -1,11 +1,12 @@
-// Puts every global of a run back to its start state, so that one process
-// can run the program again (the fuzz target does, run after run).
+// Puts every process-wide instance of a run back to its start state, so
+// that one process can run the command again.
+// transitional: until every part of a run is made by the drawing
 #pragma once
 
 namespace kelt {
 
-// Releases what the last run allocated and left open, and restores the
-// context, the settings, the node table and the stack roots.
+// Ends what the last run left (end_run), and restores the settings, the
+// output directory, the chosen functions, the site and the console.
 void run_reset();
 
 }  // namespace kelt

@@ -40,17 +40,17 @@ bool dir_is_empty(const std::string& dir) {
 
 // The site's own directory, made where it is missing; a link or a file of
 // its name is no site's.
-bool make_own_dir(const std::string& dir) {
+bool make_own_dir(Console& con, const std::string& dir) {
   std::string own = dir + '/' + kOwnDir;
   struct stat st;
   if (::lstat(own.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
-    print_fmt(kNotASite, dir.c_str());
+    print_fmt(con, kNotASite, dir.c_str());
     return false;
   }
   if (::mkdir(own.c_str(), 0777) == 0 || errno == EEXIST) return true;
-  print_sys_error("mkdir");
-  print_fmt(kNoSiteDir, dir.c_str());
+  print_sys_error(con, "mkdir");
+  print_fmt(con, kNoSiteDir, dir.c_str());
   return false;
 }
 
@@ -60,12 +60,12 @@ SiteLock::~SiteLock() {
   if (handle_ >= 0) ::close(handle_);
 }
 
-bool SiteLock::take(const std::string& dir) {
+bool SiteLock::take(Console& con, const std::string& dir) {
   std::string name = dir + '/' + kLock;
   handle_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (handle_ < 0) {
-    print_sys_error("open");
-    print_fmt(kNoSiteDir, dir.c_str());
+    print_sys_error(con, "open");
+    print_fmt(con, kNoSiteDir, dir.c_str());
     return false;
   }
   // a run that holds it is waited for, as for a drawing: one that was just
@@ -73,36 +73,36 @@ bool SiteLock::take(const std::string& dir) {
   bool busy = false;
   for (int how = LOCK_EX | LOCK_NB; ::flock(handle_, how) != 0;) {
     if (errno == EWOULDBLOCK && !busy) {
-      print_fmt(kBusy, dir.c_str());
+      print_fmt(con, kBusy, dir.c_str());
       busy = true;
       how = LOCK_EX;
     } else if (errno != EINTR) {
-      print_sys_error("flock");
+      print_sys_error(con, "flock");
       return false;
     }
   }
   return true;
 }
 
-bool prepare_dir(const std::string& dir, SiteLock& lock, Manifest& old) {
+bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest& old) {
   if (!is_directory(dir)) {
     if (!make_dirs_for("", dir + "/") && !is_directory(dir)) {
-      print_sys_error("mkdir");
-      print_fmt(kNoSiteDir, dir.c_str());
+      print_sys_error(con, "mkdir");
+      print_fmt(con, kNoSiteDir, dir.c_str());
       return false;
     }
   }
   std::string manifest = dir + '/' + kManifest;
   if (!begins_as_manifest(manifest) && !dir_is_empty(dir)) {
-    print_fmt(kNotASite, dir.c_str());
+    print_fmt(con, kNotASite, dir.c_str());
     return false;
   }
-  if (!make_own_dir(dir) || !lock.take(dir)) return false;
+  if (!make_own_dir(con, dir) || !lock.take(con, dir)) return false;
   // read under the lock: a run that held the site meanwhile may have changed it
   if (read_manifest(manifest, old)) return true;
   old = Manifest{};
   if (dir_is_empty(dir)) return true;
-  print_fmt(kNotASite, dir.c_str());
+  print_fmt(con, kNotASite, dir.c_str());
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "site/manifest.h"
 #include "site/site_state.h"
 
@@ -28,7 +29,7 @@ class SiteLock {
   ~SiteLock();
   // Waits while another run holds the site, after a line that says so;
   // false, after its console lines, when the lock cannot be made.
-  bool take(const std::string& dir);
+  bool take(Console& con, const std::string& dir);
 
  private:
   int handle_ = -1;
@@ -37,7 +38,7 @@ class SiteLock {
 // Makes dir, or finds it a site or empty, takes its lock and reads its
 // manifest into old (none: empty); false after its console line when it is
 // neither, or cannot be made.
-bool prepare_dir(const std::string& dir, SiteLock& lock, Manifest& old);
+bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest& old);
 // The page, drawing and picture of a record.
 std::vector<std::string> files_of(const SourceRecord& r);
 // Removes the files of the record that no source of the run has (in_use),

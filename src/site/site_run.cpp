@@ -46,13 +46,13 @@ std::string options_key(const std::vector<std::string>& args) {
 
 // A PATH that is not there is a mistake, not a source that is gone: the
 // site stays as it is.
-bool paths_exist(const std::vector<std::string>& paths) {
+bool paths_exist(Console& con, const std::vector<std::string>& paths) {
   bool all = true;
   for (const std::string& p : paths) {
     struct stat st;
     if (::stat(p.c_str(), &st) == 0) continue;
-    print_sys_error("stat");
-    print_fmt(kNoPath, p.c_str());
+    print_sys_error(con, "stat");
+    print_fmt(con, kNoPath, p.c_str());
     all = false;
   }
   return all;
@@ -176,43 +176,45 @@ Manifest start_manifest(const SiteState& st, const Manifest& old,
 }
 
 // A file of the site that could not be written: its lines; false.
-bool write_failed(const std::string& file) {
-  print_sys_error("write");
-  print_fmt(kPageFailed, file.c_str());
+bool write_failed(Console& con, const std::string& file) {
+  print_sys_error(con, "write");
+  print_fmt(con, kPageFailed, file.c_str());
   return false;
 }
 
 // The index, the search index and the manifest, which names every source
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
-bool write_site_files(const SiteState& st, const std::string& dir, const Manifest& now) {
+bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
+                      const Manifest& now) {
   std::string failed;
-  if (!write_assets(st, dir, failed)) return write_failed(failed);
+  if (!write_assets(st, dir, failed)) return write_failed(con, failed);
   std::string index = dir + "/index.html";
   if (!write_site_index(st, index, now.records, st.run.name, now.options))
-    return write_failed(index);
+    return write_failed(con, index);
   if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
-    return write_failed(dir + "/_kelt/search.js");
-  return write_manifest(st, dir + '/' + kManifest, now) || write_failed(dir + '/' + kManifest);
+    return write_failed(con, dir + "/_kelt/search.js");
+  return write_manifest(st, dir + '/' + kManifest, now) ||
+         write_failed(con, dir + '/' + kManifest);
 }
 
 // Draws the sources, up to jobs at once, their records into now; false
 // after its line when the list of them cannot be made.
-bool draw_sources(SiteState& st, const std::vector<Source>& anew, int jobs, Manifest& now,
+bool draw_sources(SiteState& st, Run& run, const std::vector<Source>& anew, Manifest& now,
                   int& exit_code) {
   SourceList changed(anew);
   if (!changed.ok()) {
-    print_sys_error(changed.failed_call());
+    print_sys_error(run.con, changed.failed_call());
     return false;
   }
   const char* failed = nullptr;
-  st.run.records = make_private_dir(failed);
-  if (st.run.records.empty()) fatal_sys_error(failed, kExitFatal);
-  auto draw = [&st] { return draw_for_site(st); };
-  exit_code = run_sources(changed, jobs, draw, [&](const Source& s, const JobResult& result) {
-    if (has_page(s)) now.records.push_back(record_of(st, s, result));
+  st.run.records = make_private_dir(st.tree, failed);
+  if (st.run.records.empty()) fatal_sys_error(run.con, failed, kExitFatal);
+  auto draw = [&st, &run](const SourceRequest& req) { return draw_for_site(st, run, req); };
+  exit_code = run_sources(run, changed, draw, [&](const Source& s, const JobResult& result) {
+    if (has_page(s)) now.records.push_back(record_of(st, run.con, s, result));
   });
-  remove_private_dir(st.run.records);
+  remove_private_dir(st.tree, st.run.records);
   return true;
 }
 
@@ -256,18 +258,18 @@ void site_enable() { site_enable(legacy_site()); }
 bool site_on() { return site_on(legacy_site()); }
 void site_reset() { site_reset(legacy_site()); }
 
-int site_run(SiteState& st, const std::vector<std::string>& paths,
-             const std::vector<std::string>& args, int jobs, const DrawSource& draw) {
+int site_run(SiteState& st, Run& run, const DrawSource& draw) {
+  const std::vector<std::string>& paths = run.opt.paths;
   std::string dir = output_directory();
   if (dir.empty() || fn_wanted() || paths.empty()) {
-    print_line(dir.empty() ? kNeedsDir : fn_wanted() ? kNoFunctions : kNeedsPath);
+    print_line(run.con, dir.empty() ? kNeedsDir : fn_wanted() ? kNoFunctions : kNeedsPath);
     return kExitBadOption;
   }
-  if (!paths_exist(paths)) return kExitNoFile;
+  if (!paths_exist(run.con, paths)) return kExitNoFile;
   SiteLock lock;
   Manifest old;
-  if (!prepare_dir(dir, lock, old)) return kExitNoFile;
-  std::string options = options_key(args);
+  if (!prepare_dir(run.con, dir, lock, old)) return kExitNoFile;
+  std::string options = options_key(run.opt.given);
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
     if (old.options == options) before.emplace(r.rel, &r);
@@ -279,7 +281,7 @@ int site_run(SiteState& st, const std::vector<std::string>& paths,
   // a site reads a source to know whether it changed: no streams
   SourceList all(paths, Streams::kRefused);
   if (!all.ok()) {
-    print_sys_error(all.failed_call());
+    print_sys_error(run.con, all.failed_call());
     return kExitFatal;
   }
   guard_sources(st, all);
@@ -288,25 +290,20 @@ int site_run(SiteState& st, const std::vector<std::string>& paths,
   // a run that draws nothing writes nothing before its end
   if (!anew.empty() &&
       !write_manifest(st, dir + '/' + kManifest, start_manifest(st, old, anew, options))) {
-    write_failed(dir + '/' + kManifest);
+    write_failed(run.con, dir + '/' + kManifest);
     return kExitNoFile;
   }
   Manifest now;
   now.options = options;
   int exit_code = 0;
-  if (!anew.empty() && !draw_sources(st, anew, jobs, now, exit_code)) return kExitFatal;
+  if (!anew.empty() && !draw_sources(st, run, anew, now, exit_code)) return kExitFatal;
   size_t drawn_anew = now.records.size();
   exit_code = std::max(exit_code, add_kept_records(st, now));
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
-  if (!write_site_files(st, dir, now)) return std::max<int>(exit_code, kExitNoFile);
-  print_fmt(kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
+  if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
+  print_fmt(run.con, kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
-}
-
-int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
-             const DrawSource& draw) {
-  return site_run(legacy_site(), paths, args, jobs, draw);
 }
 
 }  // namespace kelt

@@ -2,9 +2,6 @@
 // (-o): an index, a page per source, a search index and a manifest.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "site/site_state.h"
 #include "tree/tree_run.h"
 
@@ -16,20 +13,16 @@ bool site_on(const SiteState& st);
 // Back to the start state (no site).
 void site_reset(SiteState& st);
 
-// Draws every source of paths that changed since the site's last run into
-// the site, up to jobs at once, each with draw (which runs
-// run_ctx.src_name, console lines and all, and returns its exit code), and
-// writes the index, the search index and the manifest; returns the exit code
-// of the whole call. args are the command line's options, for the manifest
-// and the index.
-int site_run(SiteState& st, const std::vector<std::string>& paths,
-             const std::vector<std::string>& args, int jobs, const DrawSource& draw);
+// Draws every source of run.opt.paths that changed since the site's last
+// run into the site, up to run.opt.jobs at once, each with draw (console
+// lines and all), and writes the index, the search index and the manifest;
+// returns the exit code of the whole call. The options as given go into the
+// manifest and the index.
+int site_run(SiteState& st, Run& run, const DrawSource& draw);
 
 // transitional: until the driver passes the state
 void site_enable();
 bool site_on();
 void site_reset();
-int site_run(const std::vector<std::string>& paths, const std::vector<std::string>& args, int jobs,
-             const DrawSource& draw);
 
 }  // namespace kelt

@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "site/source_record.h"
 #include "tree/tree_run.h"
+#include "tree/tree_state.h"
 
 namespace kelt {
 
@@ -43,8 +43,8 @@ struct SiteState {
   std::map<std::string, SourceRecord*> kept_records;
   // the files of the run's sources, which no file of the site is written over
   std::set<std::pair<dev_t, ino_t>> source_files;
-  // the console lines of the source being drawn, while it is
-  std::vector<std::string>* captured = nullptr;
+  // the private directory of the records, while the sources are drawn
+  TreeState tree;
 };
 
 // transitional: until the driver passes the state

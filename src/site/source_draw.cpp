@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/exit_codes.h"
-#include "base/context.h"
 #include "base/messages.h"
 #include "base/names.h"
 #include "site/page_file.h"
@@ -25,23 +24,18 @@ SiteRun& site_run_state = legacy_site().run;
 
 namespace {
 
-// The console's copy is a plain function: the lines it copies reach the
-// list of the transitional instance, set for as long as a source is drawn.
-// transitional: until the console's copy takes the state
-void capture(const char* line) { legacy_site().captured->emplace_back(line); }
-
+// The console's lines, copied into lines for as long as a source is drawn.
 class ConsoleCapture {
  public:
-  explicit ConsoleCapture(std::vector<std::string>& lines) {
-    legacy_site().captured = &lines;
-    set_console_copy(capture);
+  ConsoleCapture(Console& con, std::vector<std::string>& lines) : con_(con) {
+    set_console_copy(con_, [&lines](const char* line) { lines.emplace_back(line); });
   }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-  ~ConsoleCapture() {
-    set_console_copy(nullptr);
-    legacy_site().captured = nullptr;
-  }
+  ~ConsoleCapture() { set_console_copy(con_, nullptr); }
+
+ private:
+  Console& con_;
 };
 
 // Anchors of a page: function names, a suffix for the second and later of
@@ -79,9 +73,9 @@ void remove_stale_outputs(const SiteRun& run, const SourceRecord& r) {
 }
 
 // The start and closing lines of a run are not the source's own.
-bool own_line(const std::string& line) {
+bool own_line(Console& con, const std::string& line) {
   for (int n : {kMsgStart, kMsgNormalEnd, kMsgAbnormal}) {
-    if (line == msg_text(n)) return false;
+    if (line == msg_text(con, n)) return false;
   }
   return true;
 }
@@ -100,35 +94,38 @@ void keep_functions(SourceRecord& r, PageInput& in) {
 
 }  // namespace
 
-int draw_for_site(SiteState& st) {
-  const SiteRun& run = st.run;
-  std::string path = run_ctx.src_name;
+Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
+  const SiteRun& site = st.run;
+  const std::string& path = req.path;
   SourceRecord r;
   r.rel = path_below(path);
-  r.page = site_source(run, path).page;
-  r.stem = site_source(run, path).stem;
+  r.page = site_source(site, path).page;
+  r.stem = site_source(site, path).stem;
   hash_file(path, r.hash);
   // a directory that is a link out of the site is refused by the run's
   // drawing, and no page is written through it
-  std::string page = run.dir + '/' + r.page;
-  bool inside = link_out_of_output(page).empty();
-  if (inside) make_dirs_for(run.dir, r.rel);
-  int code = 0;
+  std::string page = site.dir + '/' + r.page;
+  bool inside = link_out_of_output(output_directory(), page).empty();
+  if (inside) make_dirs_for(site.dir, r.rel);
+  Outcome out;
   {
-    ConsoleCapture copy(r.console);
-    code = run.draw();
+    ConsoleCapture copy(run.con, r.console);
+    out = site.draw(req);
   }
-  std::erase_if(r.console, [](const std::string& line) { return !own_line(line); });
+  // a failure ends the source's child with no record
+  if (out.failed) return out;
+  int code = out.exit_code;
+  std::erase_if(r.console, [&run](const std::string& line) { return !own_line(run.con, line); });
   set_state(r, code);
-  remove_stale_outputs(run, r);
+  remove_stale_outputs(site, r);
   PageInput in;
   in.record = &r;
   in.source = path;
-  in.site = run.name;
+  in.site = site.name;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen) keep_functions(r, in);
   if (!inside || !write_source_page(st, page, in)) {
-    if (inside) print_sys_error("write");
-    print_fmt(kPageFailed, page.c_str());
+    if (inside) print_sys_error(run.con, "write");
+    print_fmt(run.con, kPageFailed, page.c_str());
     // the index names it, unlinked; the next run tries again
     r.state = SourceState::kNoPage;
     r.functions.clear();
@@ -137,11 +134,13 @@ int draw_for_site(SiteState& st) {
   remove_pictures();
   std::string text;
   put_record(text, r);
-  if (!write_private_file(record_file(run, path), text)) fatal_sys_error("write", kExitFatal);
-  return code;
+  if (!write_private_file(record_file(site, path), text)) fatal_sys_error(run.con, "write", kExitFatal);
+  out.exit_code = code;
+  return out;
 }
 
-SourceRecord record_of(const SiteState& st, const Source& s, const JobResult& result) {
+SourceRecord record_of(const SiteState& st, Console& con, const Source& s,
+                       const JobResult& result) {
   const SiteRun& run = st.run;
   SourceRecord r;
   std::string file = record_file(run, s.path);
@@ -158,7 +157,7 @@ SourceRecord record_of(const SiteState& st, const Source& s, const JobResult& re
   std::string out = result.out.text();
   for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string text = out.substr(at, end - at);
-    if (own_line(text)) r.console.push_back(text);
+    if (own_line(con, text)) r.console.push_back(text);
   }
   if (!result.note.empty()) r.console.push_back(result.note);
   set_state(r, result.exit_code);

@@ -13,11 +13,12 @@ namespace kelt {
 // records' directory)
 extern SiteRun& site_run_state;
 
-// In the child of a source: draws run_ctx.src_name, writes its page and
-// leaves its record; returns the exit code of the source's run.
-int draw_for_site(SiteState& st);
+// In the child of a source: draws the source asked for, writes its page and
+// leaves its record; says how the source's run ended.
+Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req);
 // In the parent: the record the child left, or one made of what the run
 // printed when it left none (a source that could not be run, a crash).
-SourceRecord record_of(const SiteState& st, const Source& s, const JobResult& result);
+SourceRecord record_of(const SiteState& st, Console& con, const Source& s,
+                       const JobResult& result);
 
 }  // namespace kelt

@@ -60,9 +60,9 @@ struct Slot {
   int tries = 0;          // forks that failed for want of processes
 };
 
-std::string system_error_line(const char* call, int error) {
+std::string system_error_line(Console& con, const char* call, int error) {
   char line[256];
-  std::snprintf(line, sizeof line, err_text(kErrSystem), call, error);
+  std::snprintf(line, sizeof line, err_text(con, kErrSystem), call, error);
   return line;
 }
 
@@ -91,7 +91,8 @@ size_t worker_count(size_t wanted) {
 
 class Runner {
  public:
-  Runner(size_t count, int jobs, const JobHooks& hooks) : count_(count), hooks_(hooks) {
+  Runner(Console& con, size_t count, int jobs, const JobHooks& hooks)
+      : con_(con), count_(count), hooks_(hooks) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     // a worker waits for its job's process: SIGCHLD must not be ignored
@@ -130,6 +131,7 @@ class Runner {
   }
 
  private:
+  Console& con_;
   size_t count_;
   const JobHooks& hooks_;
   std::vector<Pair> pairs_;
@@ -194,7 +196,7 @@ class Runner {
   void take_report(Worker& w, const Report& r) {
     if (r.fork_error != 0 && start_again(w, r.job, r.fork_error)) return;
     if (r.fork_error != 0) {
-      end_job(r.job, kExitFatal, 0, system_error_line("fork", r.fork_error));
+      end_job(r.job, kExitFatal, 0, system_error_line(con_, "fork", r.fork_error));
     } else if (WIFSIGNALED(r.status)) {
       end_job(r.job, kExitFatal, WTERMSIG(r.status), "");
     } else {
@@ -326,7 +328,7 @@ class Runner {
     const char* failed = start(w);
     if (failed == nullptr) return true;
     if (may_do_without(w, errno)) w.off = true;
-    else end_job(take_job(), kExitFatal, 0, system_error_line(failed, errno));
+    else end_job(take_job(), kExitFatal, 0, system_error_line(con_, failed, errno));
     return false;
   }
 
@@ -344,7 +346,7 @@ class Runner {
   void assign(Worker& w) {
     if (w.off || w.busy || !job_waiting()) return;
     if (pairs_given_up_ == pairs_.size()) {  // no job can be run: each says why
-      end_job(take_job(), kExitFatal, 0, system_error_line("tmpfile", pair_error_));
+      end_job(take_job(), kExitFatal, 0, system_error_line(con_, "tmpfile", pair_error_));
       return;
     }
     if (free_.empty()) return;
@@ -414,9 +416,9 @@ class Runner {
 
 }  // namespace
 
-void run_jobs(size_t count, int jobs, const JobHooks& hooks) {
+void run_jobs(Console& con, size_t count, int jobs, const JobHooks& hooks) {
   if (count == 0) return;
-  Runner runner(count, jobs, hooks);
+  Runner runner(con, count, jobs, hooks);
   runner.run();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/messages.h"
 #include "tree/capture.h"
 
 namespace kelt {
@@ -35,7 +36,8 @@ struct JobHooks {
   std::function<void()> idle;
 };
 
-// Runs jobs 0 to count - 1, up to jobs of them at once.
-void run_jobs(size_t count, int jobs, const JobHooks& hooks);
+// Runs jobs 0 to count - 1, up to jobs of them at once; the lines of a
+// job that could not be started come from con's texts.
+void run_jobs(Console& con, size_t count, int jobs, const JobHooks& hooks);
 
 }  // namespace kelt

@@ -7,10 +7,8 @@
 #include <cstring>
 
 #include "base/exit_codes.h"
-#include "base/context.h"
 #include "base/messages.h"
 #include "base/names.h"
-#include "base/settings.h"
 #include "tree/progress.h"
 #include "tree/stop_signals.h"
 
@@ -28,41 +26,41 @@ const char* const kFailed = "Source '%s' failed with exit code %d:";
 // In the child: a source that is not run says why, and ends as one that
 // cannot be opened (an empty directory: as a source without a structure);
 // any other is drawn.
-int run_source(const SourceList& sources, size_t i, const DrawSource& draw) {
+int run_source(Run& run, const SourceList& sources, size_t i, const DrawSource& draw) {
   Source s = sources[i];
   if (s.dir_call != nullptr) {
     errno = s.dir_error;
-    print_sys_error(s.dir_call);
-    print_fmt(kDirUnread, s.path.c_str());
+    print_sys_error(run.con, s.dir_call);
+    print_fmt(run.con, kDirUnread, s.path.c_str());
     return kExitNoFile;
   }
   if (s.empty_dir) {
-    print_fmt(kNoSourceBelow, s.path.c_str());
+    print_fmt(run.con, kNoSourceBelow, s.path.c_str());
     return kExitNoStructure;
   }
   if (s.same_base_as != kNoSource) {
-    std::string drawing = s.base + settings.name_table[kExtNas];
-    print_fmt(kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
+    std::string drawing = s.base + run.settings.name_table[kExtNas];
+    print_fmt(run.con, kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
     return kExitNoFile;
   }
   if (s.not_regular) {
-    print_fmt(kNotRegular, s.path.c_str());
+    print_fmt(run.con, kNotRegular, s.path.c_str());
     return kExitNoFile;
   }
-  run_ctx.src_name = s.path;
-  set_whole_stem(s.whole_name ? output_whole(s.path) : std::string());
-  return draw();
+  SourceRequest req{s.path, s.whole_name ? output_whole(output_directory(), s.path) : ""};
+  Outcome out = draw(req);
+  return out.exit_code;
 }
 
 // The console lines of one source: standard output, the runner's own line
 // about it, then standard error; when a run of several sources failed, a
 // line that names it comes first (the list's own lines name theirs).
-void print_result(const Source& s, const JobResult& r, bool several, Progress& progress) {
+void print_result(Console& con, const Source& s, const JobResult& r, bool several, Progress& progress) {
   if (::isatty(STDOUT_FILENO) || !r.err.empty()) progress.hide();
-  if (several && r.exit_code != 0 && !s.not_run()) print_fmt(kFailed, s.path.c_str(), r.exit_code);
+  if (several && r.exit_code != 0 && !s.not_run()) print_fmt(con, kFailed, s.path.c_str(), r.exit_code);
   r.out.copy_to(stdout);
-  if (r.signal != 0) print_fmt(kSignalled, s.path.c_str(), r.signal, ::strsignal(r.signal));
-  if (!r.note.empty()) print_line(r.note.c_str());
+  if (r.signal != 0) print_fmt(con, kSignalled, s.path.c_str(), r.signal, ::strsignal(r.signal));
+  if (!r.note.empty()) print_line(con, r.note.c_str());
   std::fflush(stdout);
   r.err.copy_to(stderr);
   std::fflush(stderr);
@@ -70,35 +68,35 @@ void print_result(const Source& s, const JobResult& r, bool several, Progress& p
 
 }  // namespace
 
-int run_sources(const SourceList& sources, int jobs, const DrawSource& draw,
+int run_sources(Run& run, const SourceList& sources, const DrawSource& draw,
                 const SourceDone& done) {
   Progress progress(sources.size());
   int worst = 0;
   JobHooks hooks;
-  hooks.run = [&](size_t i) { return run_source(sources, i, draw); };
+  hooks.run = [&](size_t i) { return run_source(run, sources, i, draw); };
   hooks.done = [&](size_t i, JobResult& r) {
     Source s = sources[i];
     progress.count(r.exit_code == 0);
-    print_result(s, r, sources.size() > 1, progress);
+    print_result(run.con, s, r, sources.size() > 1, progress);
     worst = std::max(worst, r.exit_code);
     if (done) done(s, r);
   };
   if (progress.enabled()) hooks.idle = [&] { progress.tick(); };
   progress.tick();
-  run_jobs(sources.size(), jobs, hooks);
+  run_jobs(run.con, sources.size(), run.opt.jobs, hooks);
   progress.hide();
   // a stop signal ends the run here, once its workers are gone
   end_if_stopped();
   return worst;
 }
 
-int run_tree(const std::vector<std::string>& paths, int jobs, const DrawSource& draw) {
-  SourceList sources(paths);
+int run_tree(Run& run, const DrawSource& draw) {
+  SourceList sources(run.opt.paths);
   if (!sources.ok()) {
-    print_sys_error(sources.failed_call());
+    print_sys_error(run.con, sources.failed_call());
     return kExitFatal;
   }
-  return run_sources(sources, jobs, draw);
+  return run_sources(run, sources, draw);
 }
 
 }  // namespace kelt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/driver.h"
+#include "files/run.h"
 #include "tree/job_runner.h"
 #include "tree/source_list.h"
 
@@ -15,14 +17,15 @@ namespace kelt {
 // Called in the parent for every source in order, after its console lines
 // were printed.
 using SourceDone = std::function<void(const Source& source, const JobResult& result)>;
-// In the child of a source: runs run_ctx.src_name and returns its exit code.
-using DrawSource = std::function<int()>;
+// In the child of a source: draws the source asked for and says how it ended.
+using DrawSource = std::function<Outcome(const SourceRequest& req)>;
 
-// Runs draw for every source, up to jobs at once, with the progress line on a terminal;
-// returns the highest exit code of the sources, 0 when all drew.
-int run_sources(const SourceList& sources, int jobs, const DrawSource& draw,
+// Runs draw for every source, up to run.opt.jobs at once, with the progress
+// line on a terminal; returns the highest exit code of the sources, 0 when
+// all drew.
+int run_sources(Run& run, const SourceList& sources, const DrawSource& draw,
                 const SourceDone& done = {});
-// The sources of the paths, run by run_sources.
-int run_tree(const std::vector<std::string>& paths, int jobs, const DrawSource& draw);
+// The sources of run.opt.paths, run by run_sources.
+int run_tree(Run& run, const DrawSource& draw);
 
 }  // namespace kelt

@@ -1,6 +1,6 @@
-// Runs after run_reset in one process, as the fuzz target makes them: each
-// must give what a process of its own gives, whatever the run before it did
-// and whatever handle number its workfile gets.
+// Commands in one process, as the fuzz target runs them, with nothing in
+// between: each must give what a process of its own gives, whatever the run
+// before it did and whatever handle number its workfile gets.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "engine/driver.h"
-#include "run/reset.h"
+#include "run/command.h"
 
 namespace kelt::test {
 namespace {
@@ -18,10 +17,8 @@ int run_in_process(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  run_reset();
   int code = run_command(static_cast<int>(args.size()), argv.data());
   std::fflush(stdout);
-  run_reset();
   return code;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/messages.h"
 #include "e2e/harness.h"
 
 namespace kelt::test {
@@ -25,7 +26,7 @@ TEST(JobRunner, AFailureEndsTheJobWithItsCode) {
     hooks.done = [&](size_t i, JobResult& result) {
       seen += std::to_string(i) + ": " + std::to_string(result.exit_code) + " " + result.out.text();
     };
-    for (int jobs : {1, 2}) run_jobs(3, jobs, hooks);
+    for (int jobs : {1, 2}) run_jobs(legacy_console(), 3, jobs, hooks);
     // only this process gets here: no child returned into the runner
     std::printf("%s", seen.c_str());
   });
