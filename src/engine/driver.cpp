@@ -10,6 +10,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/function_scan.h"
 #include "base/context.h"
+#include "base/exit_codes.h"
 #include "base/failure.h"
 #include "base/names.h"
 #include "base/settings.h"
@@ -20,18 +21,12 @@
 #include "generate/generate.h"
 #include "generate/generation_state.h"
 #include "generate/page_split.h"
-#include "site/pictures.h"
 #include "workfile/comment_map.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
-
-// a run that wrote no drawing
-constexpr int kExitNoFile = 2;  // a file could not be opened or created
-constexpr int kExitNoStructure = 3;
-constexpr int kExitOpen = 4;  // a structure was left open
 
 // fopen succeeds on a directory here; reading it is what fails, so refuse
 // it at once as a source that cannot be opened.
@@ -65,25 +60,30 @@ void analyse_source(Run& run, Analysis& a, Generation& g) {
 }
 
 void close_workfile_unless_kept(Run& run) {
-  close_workfile(run.files, (run.ctx.out_flags & kKeepWorkfile) == 0);
+  close_workfile(run, (run.ctx.out_flags & kKeepWorkfile) == 0);
+}
+
+// The site's pictures of every function, drawn from the workfile still open.
+void draw_pictures(Generation& g, const SourceRequest& req, Outcome& out) {
+  if (req.picture_dir) out.pictures = draw_function_pictures(g, req.picture_dir);
 }
 
 // The drawing from the workfile into the output, its pages and its result line.
-int generate_output(Run& run, Generation& g) {
+int generate_output(Run& run, Generation& g, const SourceRequest& req, Outcome& out) {
   // a derived name that leads to a file of the run would truncate it
   bool clash = same_file(run.ctx.nas_name, run.ctx.src_name) ||
                same_file(run.ctx.nas_name, run.ctx.wrk_name);
-  if (!open_output(run.files, clash)) return kExitNoFile;
+  if (!open_output(run, clash)) return kExitNoFile;
 
   gen_run(g);
-  site_pictures(g, legacy_site_pictures());
+  draw_pictures(g, req, out);
   close_workfile_unless_kept(run);
   // the output stays taken until its pages are written too
   if (run.ctx.run_status == 0 && run.ctx.page_count >= 2 && run.ctx.page_count <= 10) {
     print_fmt(run.con, msg_text(run.con, kMsgPages), static_cast<int>(run.ctx.page_count));
     page_split(g);
   }
-  close_output(run.files);
+  close_output(run);
   if (run.ctx.run_status != 0) return kExitNoStructure;
   print_fmt(run.con, msg_text(run.con, kMsgGenerated), run.ctx.nas_name.c_str());
   run.ctx.run_status |= kStatusEnded;
@@ -103,16 +103,17 @@ int open_run_files(Run& run) {
     return kExitNoFile;
   }
 
-  if (!make_output_dirs(output_directory())) {
+  if (!make_output_dirs(run.con, output_directory(), run.ctx.src_name)) {
     print_err(run.con, kErrOutput);
     return kExitNoFile;
   }
   // the workfile goes with the output
-  make_name(run.files, output_directory(), run.ctx.nas_name, run.settings.name_table[kExtNas]);
-  return open_workfile(run.files) ? 0 : kExitNoFile;
+  run.ctx.nas_name = make_name(output_directory(), run.files.whole_stem, run.ctx.src_name,
+                               run.settings.name_table[kExtNas]);
+  return open_workfile(run, output_directory(), run.opt.list_only) ? 0 : kExitNoFile;
 }
 
-int run_driver(Run& run) {
+int run_driver(Run& run, const SourceRequest& req, Outcome& out) {
   if (int code = open_run_files(run); code != 0) return code;
   // transitional: the process's instances until they are made from the run
   Analysis& a = legacy_analysis();
@@ -120,22 +121,22 @@ int run_driver(Run& run) {
   analyse_source(run, a, g);
   if (run.ctx.run_status != 0) {
     // the functions of a file left open are listed and shown all the same
-    if (fn_listing(g.fn)) fn_prepare(g.fn);
-    site_pictures(g, legacy_site_pictures());
-    close_workfile(run.files, true);
+    if (fn_listing(g.fn)) fn_prepare(g);
+    draw_pictures(g, req, out);
+    close_workfile(run, true);
     return kExitOpen;
   }
 
   // -l lists instead of drawing; -f draws nothing when no name is found
   if (fn_wanted(g.fn)) {
-    int64_t found = fn_prepare(g.fn);
+    int64_t found = fn_prepare(g);
     if (fn_listing(g.fn) || found == 0) {
       close_workfile_unless_kept(run);
       run.ctx.run_status |= kStatusEnded;
       return found == 0 ? kExitNoStructure : 0;
     }
   }
-  return generate_output(run, g);
+  return generate_output(run, g, req, out);
 }
 
 Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& req) {
@@ -148,7 +149,7 @@ Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& r
   if (!opt.quiet) print_msg(con, kMsgStart);
   Outcome out;
   try {
-    out.exit_code = run_driver(run);
+    out.exit_code = run_driver(run, req, out);
   } catch (const RunFailure& failure) {
     // the failure's lines are printed: the run's files are closed and an
     // unfinished output removed, and the failure ends the run where it

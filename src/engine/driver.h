@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/options.h"
 #include "files/run.h"
+#include "generate/function_pictures.h"
 
 namespace kelt {
 
@@ -17,6 +20,9 @@ struct SourceRequest {
   // the stem of the derived names where the tree gives the source its whole
   // name; empty: its base
   std::string whole_stem;
+  // set by the site: asked once for the directory that the pictures of the
+  // source's functions go into, when they can be drawn
+  std::function<std::string()> picture_dir;
 };
 
 // How one source's drawing ended.
@@ -26,14 +32,17 @@ struct Outcome {
   // a RunFailure ended the drawing: its lines are printed, and no line of
   // the drawing's end follows (a source's child leaves no record)
   bool failed = false;
+  // the pictures of the functions, when the request asked for them
+  std::vector<FunctionPicture> pictures;
 };
 
 // Draws one source, start and closing line included; a failure inside is
 // caught here, after the run's files are closed and an unfinished output
 // removed.
 Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& req);
-// One run from context set-up to the result line; returns the exit code.
-int run_driver(Run& run);
+// One run from context set-up to the result line, with the pictures of the
+// functions when req asks for them; returns the exit code.
+int run_driver(Run& run, const SourceRequest& req, Outcome& out);
 // The start of a run: the context set up, the source opened and the
 // workfile created; returns 0, or the exit code of a run that ends there.
 int open_run_files(Run& run);

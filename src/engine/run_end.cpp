@@ -23,7 +23,7 @@ void release_nest_pools(Run& run, const Analysis& a) {
 
 void close_files(Run& run) {
   if (run.ctx.src_file != nullptr) std::fclose(run.ctx.src_file);
-  run_files_reset(run.files);
+  run_files_reset(run);
 }
 
 }  // namespace

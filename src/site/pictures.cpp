@@ -4,11 +4,6 @@
 #include <unistd.h>
 
 #include "base/exit_codes.h"
-#include "base/messages.h"
-#include "generate/function_pictures.h"
-#include "site/site_run.h"
-#include "site/site_state.h"
-#include "site/source_record.h"
 #include "tree/stop_signals.h"
 
 namespace kelt {
@@ -28,18 +23,18 @@ DrawnFunction site_function(FunctionPicture&& f) {
 
 }  // namespace
 
-void site_pictures(const SiteState& st, Generation& g, SitePictures& p) {
-  p.functions.clear();
-  if (!site_on(st)) return;
-  // inside the run's private directory, which goes with the run
-  auto make_dir = [&] {
+std::function<std::string()> picture_dir_for(const SiteState& st, Console& con, SitePictures& p) {
+  return [&st, &con, &p] {
     p.dir = st.run.records + "/p" + std::to_string(::getpid());
-    if (::mkdir(p.dir.c_str(), 0700) != 0) fatal_sys_error(g.run.con, "mkdir", kExitFatal);
+    if (::mkdir(p.dir.c_str(), 0700) != 0) fatal_sys_error(con, "mkdir", kExitFatal);
     remove_on_stop(p.dir.c_str());
     return p.dir;
   };
-  for (FunctionPicture& f : draw_function_pictures(g, make_dir))
-    p.functions.push_back(site_function(std::move(f)));
+}
+
+void keep_pictures(SitePictures& p, std::vector<FunctionPicture>&& drawn) {
+  p.functions.clear();
+  for (FunctionPicture& f : drawn) p.functions.push_back(site_function(std::move(f)));
 }
 
 void remove_pictures(SitePictures& p) {
@@ -53,14 +48,5 @@ void remove_pictures(SitePictures& p) {
   p.dir.clear();
   p.functions.clear();
 }
-
-SitePictures& legacy_site_pictures() {
-  static SitePictures pictures;
-  return pictures;
-}
-
-void site_pictures() { site_pictures(legacy_site(), legacy_generation(), legacy_site_pictures()); }
-std::vector<DrawnFunction>& drawn_functions() { return legacy_site_pictures().functions; }
-void remove_pictures() { remove_pictures(legacy_site_pictures()); }
 
 }  // namespace kelt

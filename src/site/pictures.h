@@ -1,14 +1,17 @@
-// The pictures of a source's functions for its page, as the generation draws
-// them (generate/function_pictures.h), in a private temporary directory.
+// The pictures of a source's functions for its page: the engine draws them
+// (generate/function_pictures.h) into a private temporary directory that the
+// site makes for the source, and hands them back with the drawing's outcome.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "generate/generation_state.h"
+#include "base/messages.h"
+#include "generate/function_pictures.h"
 #include "site/site_state.h"
-#include "site/source_page.h"
+#include "site/source_record.h"
 
 namespace kelt {
 
@@ -24,18 +27,13 @@ struct SitePictures {
   std::string dir;
 };
 
-// Called by the run driver right after the generation g, while the workfile
-// is open; draws nothing unless the site st is being made.
-void site_pictures(const SiteState& st, Generation& g, SitePictures& p);
+// What the engine calls, once, for the directory of the source's pictures:
+// it is made inside the site's private records directory, which goes with
+// the run, and its name kept in p.
+std::function<std::string()> picture_dir_for(const SiteState& st, Console& con, SitePictures& p);
+// The pictures the engine drew, as the site keeps their functions.
+void keep_pictures(SitePictures& p, std::vector<FunctionPicture>&& drawn);
 // Removes the pictures and their directory.
 void remove_pictures(SitePictures& p);
-
-// transitional: until the driver passes the state
-SitePictures& legacy_site_pictures();
-// transitional: until the driver passes the state
-void site_pictures();
-// The functions drawn by site_pictures, in source order.
-std::vector<DrawnFunction>& drawn_functions();
-void remove_pictures();
 
 }  // namespace kelt

@@ -80,10 +80,9 @@ bool own_line(Console& con, const std::string& line) {
   return true;
 }
 
-void keep_functions(SourceRecord& r, PageInput& in) {
+void keep_functions(SourceRecord& r, PageInput& in, std::vector<DrawnFunction>& drawn) {
   std::map<std::string, int64_t> count;
   std::set<std::string> taken;
-  std::vector<DrawnFunction>& drawn = drawn_functions();
   for (DrawnFunction& d : drawn) {
     d.f.anchor = anchor_for(d.f.name, count, taken);
     r.functions.push_back(d.f);
@@ -107,13 +106,20 @@ Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
   std::string page = site.dir + '/' + r.page;
   bool inside = link_out_of_output(output_directory(), page).empty();
   if (inside) make_dirs_for(site.dir, r.rel);
+  SitePictures pictures;
+  SourceRequest with_pictures = req;
+  with_pictures.picture_dir = picture_dir_for(st, run.con, pictures);
   Outcome out;
   {
     ConsoleCapture copy(run.con, r.console);
-    out = site.draw(req);
+    out = site.draw(with_pictures);
   }
+  keep_pictures(pictures, std::move(out.pictures));
   // a failure ends the source's child with no record
-  if (out.failed) return out;
+  if (out.failed) {
+    remove_pictures(pictures);
+    return out;
+  }
   int code = out.exit_code;
   std::erase_if(r.console, [&run](const std::string& line) { return !own_line(run.con, line); });
   set_state(r, code);
@@ -122,7 +128,8 @@ Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
   in.record = &r;
   in.source = path;
   in.site = site.name;
-  if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen) keep_functions(r, in);
+  if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen)
+    keep_functions(r, in, pictures.functions);
   if (!inside || !write_source_page(st, page, in)) {
     if (inside) print_sys_error(run.con, "write");
     print_fmt(run.con, kPageFailed, page.c_str());
@@ -131,7 +138,7 @@ Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
     r.functions.clear();
     code = std::max<int>(code, kExitNoFile);
   }
-  remove_pictures();
+  remove_pictures(pictures);
   std::string text;
   put_record(text, r);
   if (!write_private_file(record_file(site, path), text)) fatal_sys_error(run.con, "write", kExitFatal);
