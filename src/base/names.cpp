@@ -54,12 +54,14 @@ size_t base_length(const std::string& path) {
   return dot == std::string::npos ? path.size() : dot;
 }
 
-void set_output_dir(const std::string& dir) {
+std::string trimmed_dir(const std::string& dir) {
   // "out/" and "out" are one directory; "/" stays the root
   size_t end = dir.size();
   while (end > 1 && dir[end - 1] == '/') --end;
-  option_output_dir = dir.substr(0, end);
+  return dir.substr(0, end);
 }
+
+void set_output_dir(const std::string& dir) { option_output_dir = trimmed_dir(dir); }
 
 const std::string& output_directory() { return option_output_dir; }
 

@@ -17,6 +17,8 @@ size_t base_length(const std::string& path);
 // The path without a leading '/' and without '.' and '..' components, a
 // '..' taking back the component before it (../lib/x.c: lib/x.c).
 std::string path_below(const std::string& path);
+// The directory dir names, without the '/'s that end it ("/" stays).
+std::string trimmed_dir(const std::string& dir);
 // -o: the directory that the derived files go under; empty (the start
 // state) puts them beside the source.
 void set_output_dir(const std::string& dir);

@@ -8,9 +8,10 @@
 
 namespace kelt {
 
-// What the options ask for, as the last of each kind given says. The names
-// of -f are the one thing the reading hands on at once: the functions'
-// module checks them as it takes them (fn_choose).
+struct Console;
+
+// What the options ask for, as the last of each kind given says (every -f
+// list counts).
 struct Options {
   // -b, -e, -p: a number out of range leaves the settings' own
   std::optional<int16_t> block_size;
@@ -29,17 +30,15 @@ struct Options {
   bool no_controls = false;          // -x
   bool site = false;                 // -s
   int jobs = 1;                      // -j
-  std::string output_dir;            // -o
+  std::string output_dir;            // -o, without the '/'s that end it
+  std::vector<std::string> function_lists;  // -f, each list as given
   std::string title;                 // --title
   std::vector<std::string> paths;
   std::vector<std::string> given;  // every option as given, for the site's manifest
 };
 
 // Reads the command line into opts; the exit code when the reading ends the
-// run (no argument, a bad option, --help, --version), after its lines.
-std::optional<int> read_options(int argc, char** argv, Options& opts);
-// Hands the options to the places that still read them from the run's
-// context, the settings and the modules' own state.
-void apply_options(const Options& opts);
+// run (no argument, a bad option, --help, --version), after its lines on con.
+std::optional<int> read_options(Console& con, int argc, char** argv, Options& opts);
 
 }  // namespace kelt

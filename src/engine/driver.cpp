@@ -103,14 +103,14 @@ int open_run_files(Run& run) {
     return kExitNoFile;
   }
 
-  if (!make_output_dirs(run.con, output_directory(), run.ctx.src_name)) {
+  if (!make_output_dirs(run.con, run.opt.output_dir, run.ctx.src_name)) {
     print_err(run.con, kErrOutput);
     return kExitNoFile;
   }
   // the workfile goes with the output
-  run.ctx.nas_name = make_name(output_directory(), run.files.whole_stem, run.ctx.src_name,
+  run.ctx.nas_name = make_name(run.opt.output_dir, run.files.whole_stem, run.ctx.src_name,
                                run.settings.name_table[kExtNas]);
-  return open_workfile(run, output_directory(), run.opt.list_only) ? 0 : kExitNoFile;
+  return open_workfile(run, run.opt.output_dir, run.opt.list_only) ? 0 : kExitNoFile;
 }
 
 int run_driver(Run& run, const SourceRequest& req, Outcome& out) {

@@ -25,7 +25,7 @@ constexpr int kHeightField = 16;
 
 bool SvgFile::create() {
   if (named_.empty())
-    name_ = make_name(output_directory(), run_.files.whole_stem, run_.ctx.src_name,
+    name_ = make_name(run_.opt.output_dir, run_.files.whole_stem, run_.ctx.src_name,
                       run_.settings.name_table[kExtSvg]);
   else
     name_ = named_;

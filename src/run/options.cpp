@@ -11,20 +11,20 @@
 #include <vector>
 
 #include "analysis/syntax_graph.h"
+#include "base/context.h"
 #include "base/exit_codes.h"
 #include "base/failure.h"
-#include "generate/functions.h"
-#include "base/context.h"
-#include "engine/driver.h"
-#include "run/help.h"
 #include "base/messages.h"
-#include "run/modern_hint.h"
 #include "base/names.h"
 #include "base/options.h"
-#include "files/run.h"
-#include "run/command.h"
-#include "run/reset.h"
 #include "base/settings.h"
+#include "engine/driver.h"
+#include "files/run.h"
+#include "generate/functions.h"
+#include "generate/generation_state.h"
+#include "run/command.h"
+#include "run/help.h"
+#include "run/modern_hint.h"
 #include "site/site_dir.h"
 #include "site/site_run.h"
 #include "tree/source_list.h"
@@ -106,7 +106,13 @@ void opt_site(Reading& r, const char*) {
   r.opts.picture = true;
 }
 
-bool opt_functions(Reading&, const char* rest) { return fn_choose(rest); }
+// -f: a list that the functions' module takes, kept for the drawings
+bool opt_functions(Reading& r, const char* rest) {
+  FunctionChoice check;
+  if (!fn_choose(check, rest)) return false;
+  r.opts.function_lists.emplace_back(rest);
+  return true;
+}
 
 int usable_cpus() {
   cpu_set_t set;
@@ -199,78 +205,47 @@ Outcome draw_source(const Options& opts, Console& con, const SourceRequest& req)
   return out;
 }
 
-// The process's instances of a run's parts start anew when a command ends,
-// so that the next command in the process is a run of its own.
-// transitional: until every part of a run is made by the drawing
-struct StartAnew {
-  StartAnew() = default;
-  StartAnew(const StartAnew&) = delete;
-  StartAnew& operator=(const StartAnew&) = delete;
-  ~StartAnew() { run_reset(); }
-};
-
 }  // namespace
 
-std::optional<int> read_options(int argc, char** argv, Options& opts) {
+std::optional<int> read_options(Console& con, int argc, char** argv, Options& opts) {
   if (argc < 2) {
-    print_msg(kMsgStart);
-    print_msg(kMsgUsage);
-    print_msg(kMsgNormalEnd);
+    print_msg(con, kMsgStart);
+    print_msg(con, kMsgUsage);
+    print_msg(con, kMsgNormalEnd);
     return kExitUsage;
   }
   Reading r{opts};
   for (int i = 1; i < argc; ++i) {
     bool option = argv[i][0] == '-' && !r.only_paths;
     if (option && !apply_option(r, argv[i])) {
-      print_fmt(err_text(kErrParameter), argv[i]);
+      print_fmt(con, err_text(con, kErrParameter), argv[i]);
       return kExitBadOption;
     }
     if (r.ends_at_once != nullptr) return r.ends_at_once();
     if (!option) opts.paths.emplace_back(argv[i]);
     if (option) opts.given.emplace_back(argv[i]);
   }
+  opts.output_dir = trimmed_dir(opts.output_dir);
   return std::nullopt;
 }
 
 // transitional: until the driver passes the options to the phases
-void apply_options(const Options& opts) {
-  legacy_options() = opts;
-  if (opts.block_size) settings.block_size = *opts.block_size;
-  if (opts.empty_size) settings.empty_size = *opts.empty_size;
-  if (opts.page_width) settings.page_width = *opts.page_width;
-  if (opts.no_controls) {
-    settings.ctl_table[kCtlStart] = "";
-    settings.ctl_table[kCtlEnd] = "";
-  }
-  Run& run = legacy_run();
-  if (opts.keep_end_comments) run.ctx.text_flags &= ~kDropEndComment;
-  if (opts.keep_comment_blanks) run.ctx.text_flags &= ~kSqueezeComments;
-  if (opts.keep_literal_blanks) run.ctx.text_flags &= ~kSqueezeLiterals;
-  if (opts.empty_absolute) run.ctx.out_flags |= kEmptyAbsolute;
-  if (opts.picture) run.ctx.out_flags |= kPicture;
-  if (opts.keep_workfile) run.ctx.out_flags |= kKeepWorkfile;
-  run.ctx.trace_flags |= opts.trace;
-  if (opts.modern) syn_use_modern();
-  if (opts.list_only) fn_list_only();
-  if (opts.site) site_enable(legacy_site());
-  if (!opts.output_dir.empty()) set_output_dir(opts.output_dir);
-  if (!opts.title.empty()) set_site_title(legacy_site(), opts.title);
-}
-
 int run_command(int argc, char** argv) try {
-  StartAnew start_anew;
+  Console con;
   Options opts;
-  if (std::optional<int> code = read_options(argc, argv, opts)) return *code;
-  apply_options(opts);
-  // transitional: the settings, the record and the files are the process's
-  // until the phases are made from the run
-  Run& parts = legacy_run();
-  Run run{opts, parts.settings, legacy_console(), parts.ctx, parts.files};
-  DrawSource draw = [&run](const SourceRequest& req) {
-    return draw_source(run.opt, run.con, req);
-  };
-  // transitional: the site's pictures read the site's instance
-  if (opts.site) return site_run(legacy_site(), run, draw);
+  if (std::optional<int> code = read_options(con, argc, argv, opts)) return *code;
+  // the tree's and the site's own parts; every source's drawing makes its own
+  Settings settings = settings_for(opts);
+  RunCtx ctx;
+  RunFiles files(con, settings);
+  Run run{opts, settings, con, ctx, files};
+  DrawSource draw = [&opts, &con](const SourceRequest& req) { return draw_source(opts, con, req); };
+  if (opts.site) {
+    SiteState st;
+    st.on = true;
+    st.title = opts.title;
+    return site_run(st, run, draw);
+  }
   // one file (or none) is the run of old, in this process
   const std::vector<std::string>& paths = opts.paths;
   if (paths.size() > 1 || (paths.size() == 1 && is_directory(paths[0])))

@@ -202,7 +202,7 @@ bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
 // after its line when the list of them cannot be made.
 bool draw_sources(SiteState& st, Run& run, const std::vector<Source>& anew, Manifest& now,
                   int& exit_code) {
-  SourceList changed(anew);
+  SourceList changed(run.opt.output_dir, anew);
   if (!changed.ok()) {
     print_sys_error(run.con, changed.failed_call());
     return false;
@@ -260,7 +260,7 @@ void site_reset() { site_reset(legacy_site()); }
 
 int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   const std::vector<std::string>& paths = run.opt.paths;
-  std::string dir = output_directory();
+  const std::string& dir = run.opt.output_dir;
   if (dir.empty() || fn_wanted() || paths.empty()) {
     print_line(run.con, dir.empty() ? kNeedsDir : fn_wanted() ? kNoFunctions : kNeedsPath);
     return kExitBadOption;
@@ -279,7 +279,7 @@ int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   st.run.draw = draw;
   remove_dead_private_dirs();
   // a site reads a source to know whether it changed: no streams
-  SourceList all(paths, Streams::kRefused);
+  SourceList all(run.opt.output_dir, paths, Streams::kRefused);
   if (!all.ok()) {
     print_sys_error(run.con, all.failed_call());
     return kExitFatal;

@@ -104,7 +104,7 @@ Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
   // a directory that is a link out of the site is refused by the run's
   // drawing, and no page is written through it
   std::string page = site.dir + '/' + r.page;
-  bool inside = link_out_of_output(output_directory(), page).empty();
+  bool inside = link_out_of_output(run.opt.output_dir, page).empty();
   if (inside) make_dirs_for(site.dir, r.rel);
   SitePictures pictures;
   SourceRequest with_pictures = req;

@@ -90,15 +90,15 @@ std::string base_key(const std::string& base) {
 // With -o, every base that sources of different paths share is given to
 // none of them: they take their whole names. A source whose names an
 // earlier one has (one path spelled twice) is marked.
-void mark_same_bases(std::vector<Source>& sources) {
-  bool under_dir = !output_directory().empty();
+void mark_same_bases(const std::string& output_dir, std::vector<Source>& sources) {
+  bool under_dir = !output_dir.empty();
   std::unordered_map<std::string, size_t> paths_of_base;
   std::unordered_map<std::string, size_t> first_of_whole;
   for (size_t i = 0; i < sources.size(); ++i) {
     Source& s = sources[i];
     if (s.dir_call != nullptr || s.empty_dir || s.not_regular) continue;
-    s.base = output_base(s.path);
-    if (under_dir && first_of_whole.emplace(base_key(output_whole(s.path)), i).second)
+    s.base = output_base(output_dir, s.path);
+    if (under_dir && first_of_whole.emplace(base_key(output_whole(output_dir, s.path)), i).second)
       ++paths_of_base[base_key(s.base)];
   }
   std::unordered_map<std::string, size_t> first;
@@ -106,7 +106,7 @@ void mark_same_bases(std::vector<Source>& sources) {
     Source& s = sources[i];
     if (s.dir_call != nullptr || s.empty_dir || s.not_regular) continue;
     s.whole_name = under_dir && paths_of_base[base_key(s.base)] > 1;
-    if (s.whole_name) s.base = output_whole(s.path);
+    if (s.whole_name) s.base = output_whole(output_dir, s.path);
     auto [at, fresh] = first.emplace(base_key(s.base), i);
     if (!fresh) s.same_base_as = at->second;
   }
@@ -147,14 +147,14 @@ bool write_list(const std::vector<Source>& sources, FILE* out) {
 }
 
 // In a child process: the list, written to the file fd.
-bool make_list_file(const std::vector<std::string>& paths, Streams streams, int fd,
-                    const char*& failed) {
+bool make_list_file(const std::string& output_dir, const std::vector<std::string>& paths,
+                    Streams streams, int fd, const char*& failed) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = ::fork();
   if (pid == 0) {
     FILE* out = ::fdopen(fd, "wb");
-    ::_exit(out != nullptr && write_list(list_sources(paths, streams), out) ? 0 : 1);
+    ::_exit(out != nullptr && write_list(list_sources(output_dir, paths, streams), out) ? 0 : 1);
   }
   int status = 0;
   failed = "fork";
@@ -169,15 +169,18 @@ bool make_list_file(const std::vector<std::string>& paths, Streams streams, int 
 
 }  // namespace
 
-SourceList::SourceList(const std::vector<std::string>& paths, Streams streams) {
+SourceList::SourceList(const std::string& output_dir, const std::vector<std::string>& paths,
+                       Streams streams)
+    : output_dir_(output_dir) {
   Capture file;
   failed_call_ = "tmpfile";
   errno = file.error();
-  if (!file.ok() || !make_list_file(paths, streams, file.fd(), failed_call_)) return;
+  if (!file.ok() || !make_list_file(output_dir, paths, streams, file.fd(), failed_call_)) return;
   map_file(file.fd());
 }
 
-SourceList::SourceList(const std::vector<Source>& sources) {
+SourceList::SourceList(const std::string& output_dir, const std::vector<Source>& sources)
+    : output_dir_(output_dir) {
   Capture file;
   failed_call_ = "tmpfile";
   errno = file.error();
@@ -219,11 +222,12 @@ Source SourceList::operator[](size_t i) const {
   s.not_regular = r.not_regular != 0;
   s.whole_name = r.whole_name != 0;
   if (s.dir_call == nullptr && !s.empty_dir)
-    s.base = s.whole_name ? output_whole(s.path) : output_base(s.path);
+    s.base = s.whole_name ? output_whole(output_dir_, s.path) : output_base(output_dir_, s.path);
   return s;
 }
 
-std::vector<Source> list_sources(const std::vector<std::string>& paths, Streams streams) {
+std::vector<Source> list_sources(const std::string& output_dir,
+                                 const std::vector<std::string>& paths, Streams streams) {
   std::vector<Source> sources;
   for (const std::string& path : paths) {
     if (!is_directory(path)) {
@@ -243,7 +247,7 @@ std::vector<Source> list_sources(const std::vector<std::string>& paths, Streams 
     sources.insert(sources.end(), std::make_move_iterator(found.begin()),
                    std::make_move_iterator(found.end()));
   }
-  mark_same_bases(sources);
+  mark_same_bases(output_dir, sources);
   return sources;
 }
 

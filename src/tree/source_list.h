@@ -51,11 +51,13 @@ enum class Streams { kTaken, kRefused };
 // nothing of it, nor of what the walk allocated.
 class SourceList {
  public:
-  // The sources of paths; ok() is false, with errno set, when the list
-  // could not be made.
-  explicit SourceList(const std::vector<std::string>& paths, Streams streams = Streams::kTaken);
+  // The sources of paths, named under the output directory output_dir (-o;
+  // empty: beside them); ok() is false, with errno set, when the list could
+  // not be made.
+  SourceList(const std::string& output_dir, const std::vector<std::string>& paths,
+             Streams streams = Streams::kTaken);
   // These sources as they are, made in this process (a part of a list).
-  explicit SourceList(const std::vector<Source>& sources);
+  SourceList(const std::string& output_dir, const std::vector<Source>& sources);
   ~SourceList();
   SourceList(const SourceList&) = delete;
   SourceList& operator=(const SourceList&) = delete;
@@ -68,6 +70,7 @@ class SourceList {
 
  private:
   bool map_file(int fd);
+  std::string output_dir_;
   const char* data_ = nullptr;
   size_t bytes_ = 0;
   size_t count_ = 0;
@@ -75,7 +78,8 @@ class SourceList {
 };
 
 // The same list, made in this process.
-std::vector<Source> list_sources(const std::vector<std::string>& paths,
+std::vector<Source> list_sources(const std::string& output_dir,
+                                 const std::vector<std::string>& paths,
                                  Streams streams = Streams::kTaken);
 
 }  // namespace kelt

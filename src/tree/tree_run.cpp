@@ -47,7 +47,7 @@ int run_source(Run& run, const SourceList& sources, size_t i, const DrawSource& 
     print_fmt(run.con, kNotRegular, s.path.c_str());
     return kExitNoFile;
   }
-  SourceRequest req{s.path, s.whole_name ? output_whole(output_directory(), s.path) : ""};
+  SourceRequest req{s.path, s.whole_name ? output_whole(run.opt.output_dir, s.path) : ""};
   Outcome out = draw(req);
   return out.exit_code;
 }
@@ -91,7 +91,7 @@ int run_sources(Run& run, const SourceList& sources, const DrawSource& draw,
 }
 
 int run_tree(Run& run, const DrawSource& draw) {
-  SourceList sources(run.opt.paths);
+  SourceList sources(run.opt.output_dir, run.opt.paths);
   if (!sources.ok()) {
     print_sys_error(run.con, sources.failed_call());
     return kExitFatal;

@@ -1,6 +1,5 @@
 // The command line read into Options: what each option leaves there, with
-// nothing of the run touched yet (the -f names aside, which their module
-// takes as they are read).
+// nothing of the run touched yet.
 #include "base/options.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "e2e/harness.h"
 
 namespace kelt::test {
@@ -28,7 +28,8 @@ Read read(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   Read r;
-  r.ended = read_options(static_cast<int>(args.size()), argv.data(), r.opts);
+  Console con;
+  r.ended = read_options(con, static_cast<int>(args.size()), argv.data(), r.opts);
   return r;
 }
 
@@ -62,11 +63,21 @@ TEST(ReadOptions, PathsAndTheOptionsAsGiven) {
   Read r = read({"-j3", "-oout/", "--title=T", "a.c", "-", "--", "-x", "b.c"});
   EXPECT_EQ(r.ended, std::nullopt);
   EXPECT_EQ(r.opts.jobs, 3);
-  EXPECT_EQ(r.opts.output_dir, "out/");
+  EXPECT_EQ(r.opts.output_dir, "out");  // "out/" and "out" are one directory
+  EXPECT_EQ(read({"-o//", "a.c"}).opts.output_dir, "/");
   EXPECT_EQ(r.opts.title, "T");
   EXPECT_EQ(r.opts.paths, (std::vector<std::string>{"a.c", "-x", "b.c"}));
   EXPECT_EQ(r.opts.given, (std::vector<std::string>{"-j3", "-oout/", "--title=T", "-", "--"}));
   EXPECT_FALSE(r.opts.no_controls);  // behind "--"
+}
+
+// Every -f list is kept as given, once its module has found it well formed.
+TEST(ReadOptions, FunctionListsAsGiven) {
+  Read r = read({"-fopen,close", "-f=read", "a.c"});
+  EXPECT_EQ(r.ended, std::nullopt);
+  EXPECT_EQ(r.opts.function_lists, (std::vector<std::string>{"open,close", "=read"}));
+  RunResult bad = Sandbox().run_child([] { std::printf("= %d\n", *read({"-f1x", "a.c"}).ended); });
+  EXPECT_EQ(bad.out, "Invalid parameter '-f1x'\n= 1\n");
 }
 
 // The reading ends the run at the first option that does: a bad one, or
