@@ -68,4 +68,14 @@ inline int64_t width_of(uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
          int64_t{n_empty} * settings.empty_size;
 }
 
+// The same on a run's settings.
+inline int64_t width_of(const Settings& s, uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
+  return int64_t{n_indent} * s.indent_step + int64_t{n_block} * s.block_size +
+         int64_t{n_empty} * s.empty_size;
+}
+inline const char* label_true(const Settings& s) { return s.name_table[kLabelTrue]; }
+inline const char* label_false(const Settings& s) { return s.name_table[kLabelFalse]; }
+inline const char* label_default(const Settings& s) { return s.name_table[kLabelDefault]; }
+inline const char* line_end(const Settings& s) { return s.name_table[kLineEnd]; }
+
 }  // namespace kelt
