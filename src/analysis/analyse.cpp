@@ -149,7 +149,8 @@ void finish(Analysis& a) {
 }  // namespace
 
 void report_not_allowed(Analysis& a) {
-  print_fmt(a.run.con, err_text(a.run.con, kErrNotAllowed), static_cast<long>(a.line_no), a.cur_node->text);
+  print_fmt(a.run.con, err_text(a.run.con, kErrNotAllowed), static_cast<long>(a.line_no),
+            a.cur_node->text);
   a.src_pos = a.match_end;
 }
 
@@ -158,7 +159,8 @@ void report_not_allowed(Analysis& a) {
 void nest_report_open(Analysis& a) {
   while (a.nest_top != &a.nest_root) {
     const NestEntry& e = *a.nest_top;
-    print_fmt(a.run.con, err_text(a.run.con, kErrNotCompleted), static_cast<long>(e.begin_line), e.node->text);
+    print_fmt(a.run.con, err_text(a.run.con, kErrNotCompleted), static_cast<long>(e.begin_line),
+              e.node->text);
     a.run.ctx.run_status = kStatusOpen;
     nest_drop(a);
   }

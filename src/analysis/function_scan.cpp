@@ -235,7 +235,9 @@ void macro_name(Analysis& a, const ScanName& macro, char (&into)[kListedNameMax 
 }
 
 // The source line being read, as the source counts its lines.
-int64_t source_line(Analysis& a) { return lmap_is_open(a.run.files.lines) ? lmap_lines_read(a.run.files.lines) : a.line_no; }
+int64_t source_line(Analysis& a) {
+  return lmap_is_open(a.run.files.lines) ? lmap_lines_read(a.run.files.lines) : a.line_no;
+}
 
 // A function whose closing brace was read goes to the index once the
 // analysis closed its block, which may come behind that brace (the analysis
@@ -273,7 +275,8 @@ void begin_body(Analysis& a) {
     a.scan.entry.line = start->line;
     a.scan.entry.header_pos = start->pos;
     a.scan.entry.doc_pos = start->doc_pos;
-    if (wrk_dropped_pos(a.run.files.workfile) > start->from()) a.scan.entry.dropped_pos = wrk_dropped_pos(a.run.files.workfile);
+    if (wrk_dropped_pos(a.run.files.workfile) > start->from())
+      a.scan.entry.dropped_pos = wrk_dropped_pos(a.run.files.workfile);
   }
   reset_statement(a);
 }
@@ -433,7 +436,8 @@ void fscan_finish(Analysis& a) {
 void fscan_comment_begin(Analysis& a) {
   const char* p = a.run.ctx.line_buf;
   while (p != a.src_pos && is_blank(*p)) ++p;
-  a.scan.comment = {wrk_text_pos(a.run.files.workfile), a.line_no, p == a.src_pos, comment_begins_in_directive(a)};
+  a.scan.comment = {wrk_text_pos(a.run.files.workfile), a.line_no, p == a.src_pos,
+                    comment_begins_in_directive(a)};
 }
 
 // A comment in a directive carries the directive on to the line the comment

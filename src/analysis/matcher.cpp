@@ -33,9 +33,9 @@ bool escaped(const char* line, const char* at) {
   return odd;
 }
 
-// Whether the pattern of n stands at at, on the line that begins at line, and passes the boundary test and
-// the escape test given, with the match flags flags; end is set behind the
-// matched text.
+// Whether the pattern of n stands at at, on the line that begins at line,
+// and passes the boundary test and the escape test given, with the match
+// flags flags; end is set behind the matched text.
 bool pattern_fits(const SynNode& n, uint8_t flags, const char* line, char* at, char*& end,
                   bool (*is_escaped)(const char* line, const char* at)) {
   int len = agreed(n, at);

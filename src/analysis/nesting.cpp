@@ -60,8 +60,9 @@ void open_entry(Analysis& a, uint8_t phase, uint8_t allow) {
 
 void put_struct(Analysis& a) {
   const NestEntry& e = *a.nest_top;
-  wrk_put_struct(a.run.files.workfile, e.rec_pos,
-                 {node_ref(e.node), static_cast<int32_t>(e.link_pos), e.n_indent, e.n_block, e.n_empty});
+  wrk_put_struct(
+      a.run.files.workfile, e.rec_pos,
+      {node_ref(e.node), static_cast<int32_t>(e.link_pos), e.n_indent, e.n_block, e.n_empty});
 }
 
 void put_element(Analysis& a, uint8_t kind) {
@@ -86,7 +87,8 @@ void add_count(Analysis& a, NestEntry& e, uint16_t NestEntry::*count, uint16_t m
   }
   n = kCountMax;
   if (a.run.ctx.run_status == kStatusOpen) return;
-  print_fmt(a.run.con, kTooWide, static_cast<long>(e.begin_line), e.node != nullptr ? e.node->text : "");
+  print_fmt(a.run.con, kTooWide, static_cast<long>(e.begin_line),
+            e.node != nullptr ? e.node->text : "");
   a.run.ctx.run_status = kStatusOpen;
 }
 
@@ -163,8 +165,8 @@ namespace {
 // One level deeper for a structure that widens the drawing.
 void count_depth(Analysis& a, NestEntry& e) {
   if (++e.depth != kMaxDepth + 1 || a.run.ctx.run_status == kStatusOpen) return;
-  print_fmt(a.run.con, kTooDeep, static_cast<long>(e.begin_line), e.node != nullptr ? e.node->text : "",
-            static_cast<long long>(kMaxDepth));
+  print_fmt(a.run.con, kTooDeep, static_cast<long>(e.begin_line),
+            e.node != nullptr ? e.node->text : "", static_cast<long long>(kMaxDepth));
   a.run.ctx.run_status = kStatusOpen;
 }
 

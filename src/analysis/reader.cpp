@@ -94,7 +94,8 @@ void src_read_line(Analysis& a) {
   line[n] = '\0';
   ++a.line_no;
   LineMap& lines = a.run.files.lines;
-  if (lmap_is_open(lines)) lmap_piece(lines, wrk_text_pos(a.run.files.workfile), n > 0 && line[n - 1] == '\n');
+  if (lmap_is_open(lines))
+    lmap_piece(lines, wrk_text_pos(a.run.files.workfile), n > 0 && line[n - 1] == '\n');
   a.src_pos = a.run.ctx.line_buf;
   a.text_state = kStateLineStart;
   a.line_marks = 0;

@@ -77,7 +77,8 @@ void put_comment_char(Analysis& a, char c) {
 bool begin_comment(Analysis& a) {
   bool kept = comment_kept(a);
   if (kept) {
-    if (cmap_is_open(a.run.files.comments)) cmap_begin(a.run.files.comments, wrk_text_pos(a.run.files.workfile));
+    if (cmap_is_open(a.run.files.comments))
+      cmap_begin(a.run.files.comments, wrk_text_pos(a.run.files.workfile));
     emit(a, a.run.ctx.cmt_mark, kStateText);
     mark_text(a);
   }
@@ -87,7 +88,8 @@ bool begin_comment(Analysis& a) {
 
 void end_comment(Analysis& a, bool kept) {
   if (a.fscan_on) fscan_comment_end(a, kept);
-  if (kept && cmap_is_open(a.run.files.comments)) cmap_end(a.run.files.comments, wrk_text_pos(a.run.files.workfile));
+  if (kept && cmap_is_open(a.run.files.comments))
+    cmap_end(a.run.files.comments, wrk_text_pos(a.run.files.workfile));
 }
 
 // A run of blanks and tabs: one blank in a line, nothing at its start, and a

@@ -53,7 +53,8 @@ AnalysisResult analyse_in(TestRun& t, const std::string& source) {
   return result;
 }
 
-AnalysisResult analyse_source(const std::string& source, const std::function<void(Analysis&)>& setup) {
+AnalysisResult analyse_source(const std::string& source,
+                              const std::function<void(Analysis&)>& setup) {
   TestRun t;
   setup(*t.analysis);
   return analyse_in(t, source);

@@ -48,10 +48,12 @@ TEST(AnalysisState, AModernRunLeavesTheGraphAsItWas) {
   TestRun fresh_run;
   const Analysis& fresh = *fresh_run.analysis;
   const SynNode& rbrace = node(kRbrace);
-  EXPECT_EQ(handler_of(modern, rbrace), test_brace_end_modern) << "modern handlers for the modern state";
+  EXPECT_EQ(handler_of(modern, rbrace), test_brace_end_modern)
+      << "modern handlers for the modern state";
   EXPECT_EQ(handler_of(fresh, rbrace), test_brace_end) << "classic handlers for a fresh state";
   const SynNode& close = node(kCmtClose);
-  EXPECT_TRUE(!(match_flags_of(modern, close) & kBounded) && (match_flags_of(fresh, close) & kBounded))
+  EXPECT_TRUE(!(match_flags_of(modern, close) & kBounded) &&
+              (match_flags_of(fresh, close) & kBounded))
       << "a bounded comment end only for a fresh state";
 }
 
