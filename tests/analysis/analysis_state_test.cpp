@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/handlers.h"
 #include "analysis/syntax_graph.h"
+#include "e2e/harness.h"
 
 namespace kelt::test {
 namespace {
@@ -57,34 +60,63 @@ TEST(AnalysisState, AModernRunLeavesTheGraphAsItWas) {
       << "a bounded comment end only for a fresh state";
 }
 
+// A brace left open in classic C, skipped with -m: one source whose
+// workfile differs from kSource's in either mode.
+constexpr const char* kSecond =
+    "int g(int b)\n"
+    "{\n"
+    "  if (b) {\n"
+    "    /* open */\n"
+    "    while (b) b--;\n"
+    "  } else\n"
+    "    b = 1;\n"
+    "#if 0\n"
+    "  for (;;) {\n"
+    "#endif\n"
+    "  return b;\n"
+    "}\n";
+
+struct Analysed {
+  const char* source;
+  bool modern;
+};
+
+std::string workfile_of(const Analysed& s) {
+  return analyse_source(s.source, [&s](Analysis& a) {
+           if (s.modern) syn_use_modern(a);
+         }).bytes;
+}
+
+// The workfile of s analysed in a process of its own.
+std::string alone(const Analysed& s) {
+  Sandbox box;
+  RunResult r = box.run_child([&s] {
+    std::string bytes = workfile_of(s);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  return r.out;
+}
+
 // Two sources analysed one after another in one process, in either order,
-// each on a run of its own: each gives the workfile it gives alone.
+// each on a run of its own, classic or modern: each gives the workfile it
+// gives alone.
 TEST(AnalysisState, SourcesAnalysedInTurnGiveTheirOwnWorkfiles) {
-  const std::string second =
-      "int g(int b)\n"
-      "{\n"
-      "  if (b) {\n"
-      "    /* open */\n"
-      "    while (b) b--;\n"
-      "  } else\n"
-      "    b = 1;\n"
-      "#if 0\n"
-      "  for (;;) {\n"
-      "#endif\n"
-      "  return b;\n"
-      "}\n";
-  for (bool use_modern : {false, true}) {
-    SCOPED_TRACE(use_modern ? "modern" : "classic");
-    const auto setup = [use_modern](Analysis& a) {
-      if (use_modern) syn_use_modern(a);
-    };
-    const std::string alone_first = analyse_source(kSource, setup).bytes;
-    const std::string alone_second = analyse_source(second, setup).bytes;
-    ASSERT_NE(alone_first, alone_second);
-    EXPECT_EQ(analyse_source(kSource, setup).bytes, alone_first);
-    EXPECT_EQ(analyse_source(second, setup).bytes, alone_second);
-    EXPECT_EQ(analyse_source(second, setup).bytes, alone_second);
-    EXPECT_EQ(analyse_source(kSource, setup).bytes, alone_first);
+  const Analysed kRuns[] = {{kSource, false}, {kSecond, false}, {kSource, true}, {kSecond, true}};
+  std::string by_itself[std::size(kRuns)];
+  for (size_t i = 0; i < std::size(kRuns); ++i) by_itself[i] = alone(kRuns[i]);
+  ASSERT_NE(by_itself[0], by_itself[1]);
+  ASSERT_NE(by_itself[0], by_itself[2]);
+  ASSERT_NE(by_itself[1], by_itself[3]);
+  for (size_t i = 0; i < std::size(kRuns); ++i) {
+    for (size_t j = 0; j < std::size(kRuns); ++j) {
+      if (i == j) continue;
+      SCOPED_TRACE(testing::Message() << "run " << i << ", then run " << j);
+      EXPECT_EQ(workfile_of(kRuns[i]), by_itself[i]);
+      EXPECT_EQ(workfile_of(kRuns[j]), by_itself[j]);
+    }
   }
 }
 
