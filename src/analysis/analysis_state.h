@@ -254,13 +254,16 @@ struct AnalysisFields {
   SourceBlock block;
 };
 
+// The analysis of one source: its fields, and the parts of the run it
+// reaches through run.
 struct Analysis : AnalysisFields {
   explicit Analysis(Run& run) : run(run) {}
   Analysis(const Analysis&) = delete;
   // Releases the pools of the entries still open.
   ~Analysis();
-  // The state of the process's run, and a fresh start of its fields.
-  // transitional: until the driver passes the state
+  // A state on the process's run, and the fresh start of its fields that a
+  // later source of the process gets by assignment (its pools released).
+  // transitional: until the driver builds a state for each run
   Analysis();
   Analysis& operator=(const Analysis& fresh);
 
