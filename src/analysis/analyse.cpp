@@ -17,25 +17,26 @@ namespace kelt {
 
 // transitional: until the driver passes the state
 Analysis& legacy_analysis() {
-  static Analysis instance;
+  static Analysis instance{legacy_run()};
   return instance;
 }
 
+// transitional: until the driver passes the state
+Analysis::Analysis() : Analysis(legacy_run()) {}
+
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 void end_structure(Analysis& a) {
-  wrk_flush();
+  wrk_flush(a.run.files.workfile);
   struct_end(a);
 }
 
 void form_structure(Analysis& a) {
-  wrk_flush();
+  wrk_flush(a.run.files.workfile);
   struct_form(a);
 }
 
-void skip_token(Analysis& a) { ctx.src_pos = a.match_end; }
+void skip_token(Analysis& a) { a.src_pos = a.match_end; }
 
 // How the main loop hands on a node of each group: the allow bit that
 // nest_top must have (0: none needed), whether the node's kind must be that
@@ -64,19 +65,19 @@ const GroupAction* action_of(uint8_t group) {
   return nullptr;
 }
 
-bool allowed(const GroupAction& act, const SynNode& n) {
-  if (act.allow && !(ctx.nest_top->allow & act.allow)) return false;
-  return !act.same_kind || n.kind == top_kind();
+bool allowed(const Analysis& a, const GroupAction& act, const SynNode& n) {
+  if (act.allow && !(a.nest_top->allow & act.allow)) return false;
+  return !act.same_kind || n.kind == top_kind(a);
 }
 
 void dispatch(Analysis& a, const SynNode& n) {
   const GroupAction* act = action_of(n.group);
   if (act == nullptr) {
-    print_trace("qxsrcaly : Fehler Nummer 101, grp=%1x\n", n.group);
-    ctx.src_pos = a.match_end;
+    print_trace(a.run.con, "qxsrcaly : Fehler Nummer 101, grp=%1x\n", n.group);
+    a.src_pos = a.match_end;
     return;
   }
-  if (!allowed(*act, n)) {
+  if (!allowed(a, *act, n)) {
     report_not_allowed(a);
     return;
   }
@@ -86,35 +87,37 @@ void dispatch(Analysis& a, const SynNode& n) {
 }
 
 void trace_step(const Analysis& a, const SynNode& n) {
-  if ((ctx.trace_flags & 0x01) && n.group != kGroupText) {
-    print_trace("qxsrcaly : line = %ld, src = %c, typ = %d, sid = %s\n",
-                static_cast<long>(a.line_no), *ctx.src_pos, n.id, n.text);
+  if ((a.run.ctx.trace_flags & 0x01) && n.group != kGroupText) {
+    print_trace(a.run.con, "qxsrcaly : line = %ld, src = %c, typ = %d, sid = %s\n",
+                static_cast<long>(a.line_no), *a.src_pos, n.id, n.text);
   }
 }
 
 // The blanks and the line end behind a structure token are not text.
-void pass_token(const Analysis& a) {
-  ctx.src_pos = a.match_end;
-  while (*ctx.src_pos == ' ') ++ctx.src_pos;
-  if (*ctx.src_pos == '\n') ++ctx.src_pos;
+void pass_token(Analysis& a) {
+  a.src_pos = a.match_end;
+  while (*a.src_pos == ' ') ++a.src_pos;
+  if (*a.src_pos == '\n') ++a.src_pos;
 }
 
 // A brace the analysis reads as a structure token, for the function scan.
 void scan_brace(Analysis& a) {
-  char c = *ctx.src_pos;
-  bool brace = a.match_end == ctx.src_pos + 1 && (c == '{' || c == '}');
-  if (brace && ctx.cur_node->group != kGroupText) fscan_brace(a, c == '{', true);
+  char c = *a.src_pos;
+  bool brace = a.match_end == a.src_pos + 1 && (c == '{' || c == '}');
+  if (brace && a.cur_node->group != kGroupText) fscan_brace(a, c == '{', true);
 }
 
 void start(Analysis& a) {
+  a.src_pos = a.run.ctx.line_buf;
+  a.succ_list = a.code_list;
   src_reader_start(a);
   NestEntry& root = a.nest_root;
   root.pool_limit = &root;
   root.link_pos = -1;
   root.allow = NestEntry::ALLOW_BEGIN;
-  ctx.nest_top = &root;
+  a.nest_top = &root;
   a.nest_limit = &root;
-  wrk_put_struct();
+  put_struct(a);
 }
 
 // One step; false when the source has ended. replay is the result of the
@@ -122,13 +125,13 @@ void start(Analysis& a) {
 bool step(Analysis& a, bool& replay) {
   bool hook_on = a.hook_flags & 0x01;
   if (!replay) {
-    while (*ctx.src_pos == '\0' && !a.src_eof) src_read_line(a);
+    while (*a.src_pos == '\0' && !a.src_eof) src_read_line(a);
     if (a.src_eof) return false;
     syn_match(a);
     if (a.fscan_on) scan_brace(a);
   }
   if (hook_on) a.hook_fn(a);
-  SynNode& n = *ctx.cur_node;
+  SynNode& n = *a.cur_node;
   trace_step(a, n);
   dispatch(a, n);
   replay = (n.act_flags & kPostAction) && post_action(a, n) != 0;
@@ -138,25 +141,27 @@ bool step(Analysis& a, bool& replay) {
 
 void finish(Analysis& a) {
   if (a.fscan_on) fscan_finish(a);
-  wrk_put_end();
-  if (ctx.nest_top != &a.nest_root) nest_report_open(a);
-  wrk_put_struct();
+  wrk_put_end(a.run.files.workfile);
+  if (a.nest_top != &a.nest_root) nest_report_open(a);
+  put_struct(a);
 }
 
 }  // namespace
 
 void report_not_allowed(Analysis& a) {
-  print_fmt(err_text(kErrNotAllowed), static_cast<long>(a.line_no), ctx.cur_node->text);
-  ctx.src_pos = a.match_end;
+  print_fmt(a.run.con, err_text(a.run.con, kErrNotAllowed), static_cast<long>(a.line_no),
+            a.cur_node->text);
+  a.src_pos = a.match_end;
 }
 
 // The open entries are neither closed nor rewritten; leaving the stack
 // releases their pools all the same.
 void nest_report_open(Analysis& a) {
-  while (ctx.nest_top != &a.nest_root) {
-    const NestEntry& e = *ctx.nest_top;
-    print_fmt(err_text(kErrNotCompleted), static_cast<long>(e.begin_line), e.node->text);
-    ctx.run_status = kStatusOpen;
+  while (a.nest_top != &a.nest_root) {
+    const NestEntry& e = *a.nest_top;
+    print_fmt(a.run.con, err_text(a.run.con, kErrNotCompleted), static_cast<long>(e.begin_line),
+              e.node->text);
+    a.run.ctx.run_status = kStatusOpen;
     nest_drop(a);
   }
 }

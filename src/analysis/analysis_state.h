@@ -1,5 +1,6 @@
-// The state of the source analysis: everything its routines read and write
-// besides the run's buffers and files, passed to them as their first argument.
+// The state of the source analysis: everything its routines read and write,
+// passed to them as their first argument; the parts of the run (its buffers,
+// settings, console and files) it reaches through run.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include "analysis/nest_entry.h"
 #include "analysis/syntax_graph.h"
 #include "base/context.h"
+#include "files/run.h"
 #include "workfile/function_index.h"
 #include "workfile/workfile.h"
 
@@ -193,9 +195,20 @@ struct UnreadScan {
   FunctionEntry entry;
 };
 
-// The fields the main loop reads at every token come first, the large
-// buffers last.
-struct Analysis {
+// The fields of the analysis that a source starts afresh. The fields the
+// main loop reads at every token come first, the large buffers last.
+struct AnalysisFields {
+  // the next character of the source line in the run's line buffer
+  char* src_pos = nullptr;
+  // the node matched last, or the one a handler put in its place
+  SynNode* cur_node = nullptr;
+  // the list the source is matched against: code_list, or one of the
+  // directive lists inside a directive
+  SynNode* const* succ_list = nullptr;
+  // the list that code is matched against; modern_list with -m
+  SynNode* const* code_list = kelt::succ_list;
+  // the innermost open structure
+  NestEntry* nest_top = nullptr;
   // modern C (-m): the nodes' modern handlers and flags are in force
   bool modern = false;
   // the function scan (options -f and -l) runs while fscan_on
@@ -239,6 +252,22 @@ struct Analysis {
   FunctionScan scan;
   UnreadScan unread;
   SourceBlock block;
+};
+
+// The analysis of one source: its fields, and the parts of the run it
+// reaches through run.
+struct Analysis : AnalysisFields {
+  explicit Analysis(Run& run) : run(run) {}
+  Analysis(const Analysis&) = delete;
+  // Releases the pools of the entries still open.
+  ~Analysis();
+  // A state on the process's run, and the fresh start of its fields that a
+  // later source of the process gets by assignment (its pools released).
+  // transitional: until the driver builds a state for each run
+  Analysis();
+  Analysis& operator=(const Analysis& fresh);
+
+  Run& run;
 };
 
 // The place of the node a redirecting node n stands for.

@@ -20,8 +20,6 @@ namespace kelt {
 
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 constexpr uint8_t kHookOn = 0x01;
 
 // Names that take parentheses without being control macros besides the
@@ -33,7 +31,7 @@ constexpr std::string_view kNotMacros[] = {"asm", "defined"};
 void drop_candidate(Analysis& a) {
   a.macro.in_args = false;
   a.macro.do_foot = false;
-  wrk_hold_text(-1);
+  wrk_hold_text(a.run.files.workfile, -1);
 }
 
 bool watching(Analysis& a);
@@ -43,7 +41,7 @@ bool watching(Analysis& a);
 // keywords.
 void set_stmt(Analysis& a, Stmt s) {
   a.macro.stmt = s;
-  if (s != Stmt::kName && !a.macro.in_args && !watching(a)) wrk_hold_text(-1);
+  if (s != Stmt::kName && !a.macro.in_args && !watching(a)) wrk_hold_text(a.run.files.workfile, -1);
   a.macro.text_due = a.macro.on && (s != Stmt::kOther || a.macro.in_args);
 }
 
@@ -83,7 +81,7 @@ void take_name(Analysis& a, const char* text, const char* at, const char* end) {
   const char* p = at;
   while (p < end && is_name_char(*p)) ++p;
   set_stmt(a, Stmt::kName);
-  wrk_hold_text(wrk_text_pos() + (at - text));
+  wrk_hold_text(a.run.files.workfile, wrk_text_pos(a.run.files.workfile) + (at - text));
   a.macro.name_len = p - at;
   a.macro.name_line = a.line_no;
 }
@@ -136,7 +134,7 @@ Verdict text_verdict(const char* at) {
 Verdict verdict_of(Analysis& a, const SynNode& n) {
   Verdict verdict = Verdict::kNone;
   if (n.id == kIdText) {
-    verdict = text_verdict(ctx.src_pos);
+    verdict = text_verdict(a.src_pos);
   } else if (a.match_node == &node(kKwDo)) {
     verdict = Verdict::kBody;
   } else {
@@ -158,11 +156,11 @@ bool name_then_args(Analysis& a) {
 // The name and its arguments leave the pending text for a.macro.text when they
 // make a head; false, leaving the text, when they do not.
 bool take_head(Analysis& a) {
-  int64_t n = wrk_take_text(wrk_held_pos(), a.macro.text);
+  int64_t n = wrk_take_text(a.run.files.workfile, wrk_held_pos(a.run.files.workfile), a.macro.text);
   if (n < 0) return false;
   a.macro.text_len = n;
   if (!name_then_args(a) || not_macro_name(a)) {
-    wrk_put_text(a.macro.text, n);
+    wrk_put_text(a.run.files.workfile, a.macro.text, n);
     return false;
   }
   return true;
@@ -171,10 +169,10 @@ bool take_head(Analysis& a) {
 // The name and its arguments become the loop's head: their text leaves the
 // pending text, the token is held back, and macro_beg opens the loop.
 bool open_macro(Analysis& a) {
-  if (!(ctx.nest_top->allow & NestEntry::ALLOW_BEGIN) || !take_head(a)) return false;
+  if (!(a.nest_top->allow & NestEntry::ALLOW_BEGIN) || !take_head(a)) return false;
   a.macro.held = a.match_node;
   a.macro.line_marks = a.line_marks;
-  ctx.cur_node = &node(kMacroBeg);
+  a.cur_node = &node(kMacroBeg);
   return true;
 }
 
@@ -192,7 +190,7 @@ void end_watch(Analysis& a) {
 // The watch after the arguments: blanks, line ends, comments and
 // directives keep it waiting; the next token decides.
 uint16_t watch_body(Analysis& a) {
-  Verdict v = verdict_of(a, *ctx.cur_node);
+  Verdict v = verdict_of(a, *a.cur_node);
   if (v == Verdict::kWait) return 0;
   if (v == Verdict::kNone || !open_macro(a)) a.stmt_flags |= a.macro.saved_flags;
   end_watch(a);
@@ -218,16 +216,16 @@ bool close_do_foot(Analysis& a, SynNode& n) {
 // the successor list matched it, its predicate run inside the loop. The
 // loop's head is no token of the line: the line keeps its marks.
 uint16_t cont_macro_body(Analysis& a, SynNode&) {
-  trace_handler("cont_macro_body");
+  trace_handler(a, "cont_macro_body");
   const char* p = a.macro.text + a.macro.rest_at;
   const char* end = a.macro.text + a.macro.text_len;
   while (p < end && is_space(*p)) ++p;
-  wrk_put_text(p, end - p);
+  wrk_put_text(a.run.files.workfile, p, end - p);
   a.line_marks = a.macro.line_marks;
   SynNode* held = a.macro.held;
   Handler h = handler_of(a, *held);
   if ((held->match_flags & kPredicate) && h) h(a, *held);
-  ctx.cur_node = resolved(a, held);
+  a.cur_node = resolved(a, held);
   return 1;
 }
 
@@ -241,7 +239,7 @@ void macro_start(Analysis& a) {
 // default label is not copied).
 void macro_note_text(Analysis& a, const char* text, int64_t n) {
   // a ';' is copied behind its predicate, which began the next statement
-  if (ctx.succ_list != ctx.code_list || (n == 1 && *text == ';')) return;
+  if (a.succ_list != a.code_list || (n == 1 && *text == ';')) return;
   if (a.macro.in_args) {
     note_args_text(a, text, n);
     return;
@@ -289,12 +287,12 @@ void macro_structure_done(Analysis& a, const SynNode& n) {
   if (n.id == kIdCase) set_stmt(a, Stmt::kCase);
   if (n.id == kIdDefault) set_stmt(a, Stmt::kDefault);
   bool block_end = n.group == kGroupEnd && n.kind == kKindBlock;
-  a.macro.do_foot = block_end && top_id() == kIdDo && !(ctx.nest_top->marks & NestEntry::OPENED);
+  a.macro.do_foot = block_end && top_id(a) == kIdDo && !(a.nest_top->marks & NestEntry::OPENED);
 }
 
 void macro_reset(Analysis& a) {
   a.macro = MacroScan{};
-  wrk_hold_text(-1);
+  wrk_hold_text(a.run.files.workfile, -1);
 }
 
 // transitional: until the driver passes the state
@@ -304,10 +302,10 @@ void macro_reset() { macro_reset(legacy_analysis()); }
 // the arguments of what may be a control macro; the name is looked at when
 // a body follows them.
 uint16_t count_paren_macro(Analysis& a, SynNode& n) {
-  if (a.macro.stmt == Stmt::kName && a.macro.parens == 0 && ctx.nest_top != &a.nest_root &&
+  if (a.macro.stmt == Stmt::kName && a.macro.parens == 0 && a.nest_top != &a.nest_root &&
       a.hook_flags == 0) {
     a.macro.in_args = true;
-    a.macro.args_at = wrk_held_len();
+    a.macro.args_at = wrk_held_len(a.run.files.workfile);
   } else if (a.macro.parens == 0) {
     a.macro.do_foot = false;
   }
@@ -324,7 +322,7 @@ uint16_t test_paren_end_macro(Analysis& a, SynNode& n) {
   if (a.macro.parens > 0 && --a.macro.parens == 0 && a.macro.in_args) {
     a.macro.in_args = false;
     if (result != 0 && a.hook_flags == 0) {
-      a.macro.rest_at = wrk_held_len() + 1;
+      a.macro.rest_at = wrk_held_len(a.run.files.workfile) + 1;
       a.macro.saved_flags = a.stmt_flags;
       a.stmt_flags = 0;
       a.hook_fn = watch_body;
@@ -362,26 +360,26 @@ uint16_t test_stme_end_macro(Analysis& a, SynNode& n) {
 
 // The name, as a text record of its own, then the arguments.
 void put_head(Analysis& a, int64_t args_end) {
-  wrk_put_text(a.macro.text, a.macro.name_len);
-  wrk_flush();
-  wrk_put_text(a.macro.text + a.macro.args_at, args_end - a.macro.args_at);
+  wrk_put_text(a.run.files.workfile, a.macro.text, a.macro.name_len);
+  wrk_flush(a.run.files.workfile);
+  wrk_put_text(a.run.files.workfile, a.macro.text + a.macro.args_at, args_end - a.macro.args_at);
 }
 
 // The loop is reported open at the line of its name.
 uint16_t cont_macro(Analysis& a, SynNode&) {
-  trace_handler("cont_macro");
-  ctx.nest_top->begin_line = a.macro.name_line;
+  trace_handler(a, "cont_macro");
+  a.nest_top->begin_line = a.macro.name_line;
   put_head(a, a.macro.rest_at);
-  ctx.cur_node = &node(kMacroBody);
+  a.cur_node = &node(kMacroBody);
   return 1;
 }
 
 // The name and the arguments, with what followed them, stand for the while
 // and its condition; the ';' then ends the loop as behind a while.
 uint16_t cont_do_macro(Analysis& a, SynNode&) {
-  trace_handler("cont_do_macro");
+  trace_handler(a, "cont_do_macro");
   put_head(a, a.macro.text_len);
-  ctx.cur_node = &node(kDoloopEndSemi);
+  a.cur_node = &node(kDoloopEndSemi);
   return 1;
 }
 

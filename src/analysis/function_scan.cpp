@@ -21,8 +21,6 @@ namespace kelt {
 
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 // line ends (and blanks the copier hands on alone) separate tokens only
 bool is_space(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
 
@@ -164,7 +162,7 @@ void reset_statement(Analysis& a) {
 }
 
 // With -m, whether the analysis reads a directive (skipped branches included).
-bool in_modern_directive(const Analysis& a) { return a.modern && ctx.succ_list != ctx.code_list; }
+bool in_modern_directive(const Analysis& a) { return a.modern && a.succ_list != a.code_list; }
 
 // Whether the token at t belongs to a directive line: with -m as the
 // analysis reads it (skipped branches included), else by the rule above.
@@ -237,7 +235,9 @@ void macro_name(Analysis& a, const ScanName& macro, char (&into)[kListedNameMax 
 }
 
 // The source line being read, as the source counts its lines.
-int64_t source_line(Analysis& a) { return lmap_is_open() ? lmap_lines_read() : a.line_no; }
+int64_t source_line(Analysis& a) {
+  return lmap_is_open(a.run.files.lines) ? lmap_lines_read(a.run.files.lines) : a.line_no;
+}
 
 // A function whose closing brace was read goes to the index once the
 // analysis closed its block, which may come behind that brace (the analysis
@@ -246,7 +246,7 @@ int64_t source_line(Analysis& a) { return lmap_is_open() ? lmap_lines_read() : a
 // the end of the source.
 void put_function(Analysis& a, bool at_last) {
   if (!a.scan.pending || !a.scan.body_done || !(a.scan.entry.closed || at_last)) return;
-  fidx_put(a.scan.entry);
+  fidx_put(a.run.files.functions, a.scan.entry);
   a.scan.pending = a.scan.body_done = a.scan.expect_body = false;
 }
 
@@ -267,7 +267,7 @@ void begin_body(Analysis& a) {
   }
   if (name != nullptr && name->text[0] != '\0' && start->set) {
     a.scan.pending = a.scan.expect_body = true;
-    a.scan.wide_before = ctx.run_status == kStatusOpen;
+    a.scan.wide_before = a.run.ctx.run_status == kStatusOpen;
     a.scan.entry = FunctionEntry{};
     bool by_macro = a.scan.macro.on && a.scan.macro.closed && name == &a.scan.last_call[1];
     if (by_macro) macro_name(a, *name, a.scan.entry.name);
@@ -275,7 +275,8 @@ void begin_body(Analysis& a) {
     a.scan.entry.line = start->line;
     a.scan.entry.header_pos = start->pos;
     a.scan.entry.doc_pos = start->doc_pos;
-    if (wrk_dropped_pos() > start->from()) a.scan.entry.dropped_pos = wrk_dropped_pos();
+    if (wrk_dropped_pos(a.run.files.workfile) > start->from())
+      a.scan.entry.dropped_pos = wrk_dropped_pos(a.run.files.workfile);
   }
   reset_statement(a);
 }
@@ -304,7 +305,7 @@ void unread_brace(Analysis& a, bool open) {
   if (!open && u.braces > 0 && --u.braces == 0 && u.pending) {
     u.entry.end_line = source_line(a);
     put_function(a, true);
-    fidx_put(u.entry);
+    fidx_put(a.run.files.functions, u.entry);
     u.pending = false;
   }
   unread_statement_end(a);
@@ -318,7 +319,7 @@ void unread_token(Analysis& a, const char* t, int64_t n) {
   char c = n == 1 ? t[0] : '\0';
   if (c == '{' || c == '}') return unread_brace(a, c == '{');
   if (u.braces > 0) return;
-  if (!u.stmt.set) u.stmt = {true, wrk_text_pos(), a.line_no, -1};
+  if (!u.stmt.set) u.stmt = {true, wrk_text_pos(a.run.files.workfile), a.line_no, -1};
   bool outermost = u.depth == 0;
   if (c == '(' && outermost) u.name = u.word_last ? u.word : ScanName{};
   if (c == '(') ++u.depth;
@@ -333,7 +334,7 @@ void unread_token(Analysis& a, const char* t, int64_t n) {
 }  // namespace
 
 void fscan_start(Analysis& a) {
-  fidx_open();
+  fidx_open(a.run.files.functions);
   a.fscan_on = true;
 }
 
@@ -357,7 +358,7 @@ void fscan_token(Analysis& a, const char* text, int64_t n) {
     if (a.modern && cond_skipping(a)) unread_token(a, text, n);
     return;
   }
-  if (!a.scan.stmt.set) a.scan.stmt = {true, wrk_text_pos(), a.line_no, doc};
+  if (!a.scan.stmt.set) a.scan.stmt = {true, wrk_text_pos(a.run.files.workfile), a.line_no, doc};
   ++a.scan.stmt_tokens;
   char c = n == 1 ? text[0] : '\0';
   macro_token(a, text, n, c);
@@ -380,7 +381,7 @@ void fscan_brace(Analysis& a, bool open, bool structure) {
   }
   // a structure's '}' where the analysis has nothing open closes all that
   // the scan has (braces it could not pair: a comment end it did not read)
-  if (structure && ctx.nest_top == &a.nest_root && a.scan.braces > 1) a.scan.braces = 1;
+  if (structure && a.nest_top == &a.nest_root && a.scan.braces > 1) a.scan.braces = 1;
   if (a.scan.braces == 0 || --a.scan.braces != 0) return;
   if (a.scan.pending && !a.scan.body_done) {
     // the body's last line, unless the analysis closes its block later
@@ -404,13 +405,13 @@ void fscan_struct_begin(Analysis& a, const NestEntry& e) {
 void fscan_struct_end(Analysis& a, const NestEntry& e) {
   bool body = a.scan.pending && !a.scan.expect_body && e.rec_pos == a.scan.entry.begin_pos;
   if (body) {
-    a.scan.entry.end_pos = wrk_end_pos();
+    a.scan.entry.end_pos = wrk_end_pos(a.run.files.workfile);
     a.scan.entry.end_line = source_line(a);
     a.scan.entry.n_indent = e.n_indent;
     a.scan.entry.n_block = e.n_block;
     a.scan.entry.n_empty = e.n_empty;
     // a body that held a structure too wide has no width to draw by
-    a.scan.entry.closed = a.scan.wide_before || ctx.run_status != kStatusOpen;
+    a.scan.entry.closed = a.scan.wide_before || a.run.ctx.run_status != kStatusOpen;
   }
   // the analysis back on the outermost level: so is the scan, whatever
   // braces it could not pair (those of a comment whose end was not read as one)
@@ -433,9 +434,10 @@ void fscan_finish(Analysis& a) {
 }
 
 void fscan_comment_begin(Analysis& a) {
-  const char* p = ctx.line_buf;
-  while (p != ctx.src_pos && is_blank(*p)) ++p;
-  a.scan.comment = {wrk_text_pos(), a.line_no, p == ctx.src_pos, comment_begins_in_directive(a)};
+  const char* p = a.run.ctx.line_buf;
+  while (p != a.src_pos && is_blank(*p)) ++p;
+  a.scan.comment = {wrk_text_pos(a.run.files.workfile), a.line_no, p == a.src_pos,
+                    comment_begins_in_directive(a)};
 }
 
 // A comment in a directive carries the directive on to the line the comment
@@ -457,7 +459,7 @@ void fscan_reset(Analysis& a) {
   a.scan = FunctionScan{};
   a.unread = UnreadScan{};
   a.fscan_on = false;
-  fidx_close();
+  fidx_close(a.run.files.functions);
 }
 
 // transitional: until the driver passes the state

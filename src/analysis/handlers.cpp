@@ -9,8 +9,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 constexpr uint8_t kInitializer = 0x01;  // stmt_flags: a '=' in this statement
 constexpr uint8_t kHookOn = 0x01;
 constexpr uint8_t kHookHeld = 0x02;  // an enabled watch waits behind a directive
@@ -99,10 +97,10 @@ const RowReactions kReactions[kRowCount] = {
     {{kSwitchEndBrace}, {}, {}, {}, {kSwitchEndBrace}, {}},
 };
 
-Row innermost_row() {
-  const NestEntry& e = *ctx.nest_top;
+Row innermost_row(const Analysis& a) {
+  const NestEntry& e = *a.nest_top;
   bool body = e.phase == NestEntry::PHASE_BODY;
-  switch (top_id()) {
+  switch (top_id(a)) {
     case kIdBlock:
       return kRowBlock;
     case kIdSwitch:
@@ -129,15 +127,15 @@ Row innermost_row() {
 void install_watch(Analysis& a, Watch watch) {
   a.hook_fn = watch;
   a.hook_flags = kHookOn;
-  ctx.nest_top->marks |= STMT_DONE;
+  a.nest_top->marks |= STMT_DONE;
 }
 
 void stop_watch(Analysis& a) { a.hook_flags &= static_cast<uint8_t>(~kHookOn); }
 
 // Applies the reaction of the innermost row and returns it.
 const Reaction& react(Analysis& a, Reaction RowReactions::*column) {
-  const Reaction& r = kReactions[innermost_row()].*column;
-  ctx.nest_top->marks &= static_cast<uint8_t>(~r.clear);
+  const Reaction& r = kReactions[innermost_row(a)].*column;
+  a.nest_top->marks &= static_cast<uint8_t>(~r.clear);
   if (r.watch) install_watch(a, r.watch);
   return r;
 }
@@ -169,18 +167,18 @@ uint16_t replay_held(Analysis& a, bool to_watch) {
     if ((held->match_flags & kPredicate) && h) h(a, *held);
     held = resolved(a, held);
   }
-  ctx.cur_node = held;
+  a.cur_node = held;
   return 1;
 }
 
 // A post-action that continues with the node of the innermost row; where
 // the row names none, a held-back token is replayed.
 uint16_t continue_by_row(Analysis& a, const char* name, Reaction RowReactions::*column) {
-  trace_handler(name);
+  trace_handler(a, name);
   const Reaction& r = react(a, column);
   if (r.next == kNone) return token_held(a) ? replay_held(a, r.watch != nullptr) : 0;
-  ctx.cur_node = &node(r.next);
-  a.after_node = r.after ? ctx.cur_node : nullptr;
+  a.cur_node = &node(r.next);
+  a.after_node = r.after ? a.cur_node : nullptr;
   a.after_fn = r.after;
   return 1;
 }
@@ -191,15 +189,15 @@ bool in_initializer(const Analysis& a) { return a.stmt_flags & kInitializer; }
 // successor-list node it matched, before its redirect.
 void end_watched_if(Analysis& a) {
   a.held_token = a.match_node;
-  ctx.cur_node = &node(kFiEndSemi2);
+  a.cur_node = &node(kFiEndSemi2);
 }
 
 // The else watch: an else lets the if go on; comments, tabs, directives,
 // blanks and line ends keep it waiting; any other token ends the if and is
 // held back to be replayed.
 void watch_else(Analysis& a, const char* name) {
-  trace_handler(name);
-  SynNode& cur = *ctx.cur_node;
+  trace_handler(a, name);
+  SynNode& cur = *a.cur_node;
   switch (cur.id) {
     case kIdElse:
       break;
@@ -209,15 +207,15 @@ void watch_else(Analysis& a, const char* name) {
     case kIdDirective:
       return;
     case kIdText: {
-      char c = *ctx.src_pos;
+      char c = *a.src_pos;
       if (c == ' ' || (class_of(c) & kClassControl)) return;
       end_watched_if(a);
       break;
     }
     default:
-      if (ctx.nest_top->marks & STMT_DONE) {
+      if (a.nest_top->marks & STMT_DONE) {
         end_watched_if(a);
-        ctx.nest_top->marks &= static_cast<uint8_t>(~STMT_DONE);
+        a.nest_top->marks &= static_cast<uint8_t>(~STMT_DONE);
       }
   }
   stop_watch(a);
@@ -230,8 +228,8 @@ uint16_t test_brace_beg(Analysis& a, SynNode& n) {
     ++a.init_braces;
     return 1;
   }
-  NestEntry& e = *ctx.nest_top;
-  if (top_id() == kIdSwitch && !(e.marks & OPENED)) {
+  NestEntry& e = *a.nest_top;
+  if (top_id(a) == kIdSwitch && !(e.marks & OPENED)) {
     // the first brace after a switch header opens its body and is passed over
     e.marks |= OPENED;
     redirect_of(a, n) = &node(kSkipBrace);
@@ -250,8 +248,8 @@ uint16_t test_brace_end(Analysis& a, SynNode& n) {
 }
 
 uint16_t test_paren_end(Analysis& a, SynNode& n) {
-  NestEntry& e = *ctx.nest_top;
-  switch (top_id()) {
+  NestEntry& e = *a.nest_top;
+  switch (top_id(a)) {
     case kIdIf:
       if (--e.paren_depth != 0) return 1;
       a.cond_next = &node(kThenForm);
@@ -282,12 +280,12 @@ uint16_t test_stme_end(Analysis& a, SynNode& n) {
 }
 
 uint16_t test_while_beg(Analysis& a, SynNode& n) {
-  redirect_of(a, n) = &node(top_id() == kIdDo ? kDoloopWhile : kLoopBeg);
+  redirect_of(a, n) = &node(top_id(a) == kIdDo ? kDoloopWhile : kLoopBeg);
   return 0;
 }
 
 uint16_t test_do_beg(Analysis& a, SynNode& n) {
-  uint8_t id = top_id();
+  uint8_t id = top_id(a);
   redirect_of(a, n) = &node(id == kIdFor || id == kIdWhile ? kLoopBody : kDoloopBeg);
   return 0;
 }
@@ -298,10 +296,10 @@ uint16_t mark_assign(Analysis& a, SynNode&) {
   return 0;
 }
 
-uint16_t count_paren(Analysis&, SynNode&) {
-  NestEntry& e = *ctx.nest_top;
+uint16_t count_paren(Analysis& a, SynNode&) {
+  NestEntry& e = *a.nest_top;
   // a do loop counts its '(' only from its while on, as its ')'
-  if (top_id() != kIdDo || (e.marks & OPENED)) ++e.paren_depth;
+  if (top_id(a) != kIdDo || (e.marks & OPENED)) ++e.paren_depth;
   return 0;
 }
 
@@ -327,9 +325,9 @@ uint16_t mark_assign_modern(Analysis& a, SynNode& n) {
 // neither is a statement.
 uint16_t test_directive_beg(Analysis& a, SynNode&) {
   // backwards, so that a '#' behind other text costs only the blanks before it
-  for (const char* p = ctx.src_pos; p != ctx.line_buf; --p)
+  for (const char* p = a.src_pos; p != a.run.ctx.line_buf; --p)
     if (!is_blank(p[-1])) return 1;
-  ctx.succ_list = cond_directive(a, ctx.src_pos + 1) ? skip_list : dir_list;
+  a.succ_list = cond_directive(a, a.src_pos + 1) ? skip_list : dir_list;
   if (a.hook_flags & kHookOn) a.hook_flags = kHookHeld;
   return 0;
 }
@@ -339,21 +337,21 @@ uint16_t test_directive_beg(Analysis& a, SynNode&) {
 // backslash (the character right before the line end). In a skipped branch
 // every line is read so, up to the directive that ends it.
 uint16_t test_directive_end(Analysis& a, SynNode&) {
-  const char* p = ctx.src_pos;
+  const char* p = a.src_pos;
   while (is_blank(*p)) ++p;
   if (*p != '\n' || cond_skipping(a)) return 0;
-  bool continued = p != ctx.line_buf && p[-1] == kEscape;
+  bool continued = p != a.run.ctx.line_buf && p[-1] == kEscape;
   if (continued) return 0;
-  ctx.succ_list = ctx.code_list;
+  a.succ_list = a.code_list;
   if (a.hook_flags & kHookHeld) a.hook_flags = kHookOn;
   return 0;
 }
 
 uint16_t cont_cond(Analysis& a, SynNode&) {
-  trace_handler("cont_cond");
+  trace_handler(a, "cont_cond");
   // a '=' inside the condition does not make the following brace text
   a.stmt_flags = 0;
-  ctx.cur_node = a.cond_next;
+  a.cur_node = a.cond_next;
   return 1;
 }
 
@@ -361,7 +359,7 @@ uint16_t cont_cond(Analysis& a, SynNode&) {
 // around it: that structure goes on as after a ';' before the held-back
 // token is replayed.
 uint16_t cont_fi(Analysis& a, SynNode& n) {
-  trace_handler("cont_fi");
+  trace_handler(a, "cont_fi");
   return test_contx_stme(a, n);
 }
 
@@ -378,8 +376,8 @@ uint16_t test_nest_end(Analysis& a, SynNode&) {
   return continue_by_row(a, "test_nest_end", &RowReactions::nest_end);
 }
 
-void trace_handler(const char* name) {
-  if (ctx.trace_flags & 0x01) print_trace("qxsidori : %s\n", name);
+void trace_handler(Analysis& a, const char* name) {
+  if (a.run.ctx.trace_flags & 0x01) print_trace(a.run.con, "qxsidori : %s\n", name);
 }
 
 uint16_t post_action(Analysis& a, SynNode& n) {

@@ -32,7 +32,7 @@ uint16_t test_contx_stme(Analysis& a, SynNode& node);
 uint16_t test_nest_end(Analysis& a, SynNode& node);
 
 // The trace line of a handler, "qxsidori : name", when tracing.
-void trace_handler(const char* name);
+void trace_handler(Analysis& a, const char* name);
 
 // Calls the post-action of node: its own, or the one that the handler which
 // put node into cur_node chose for it.

@@ -11,8 +11,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 bool is_delimiter(char c) { return class_of(c) & kClassDelimiter; }
 
 // Number of leading pattern characters that agree with the text at at; the
@@ -23,32 +21,32 @@ int agreed(const SynNode& n, const char* at) {
   return i;
 }
 
-// The escape test of a token: the character before it is the escape
-// character.
-bool after_escape(const char* at) { return at != ctx.line_buf && at[-1] == kEscape; }
+// The escape test of a token on the line that begins at line: the character
+// before it is the escape character.
+bool after_escape(const char* line, const char* at) { return at != line && at[-1] == kEscape; }
 
 // The escape test of a closing quote: an odd number of escape characters
 // stand directly before it on the line, so that "a\\" ends at its quote.
-bool escaped(const char* at) {
+bool escaped(const char* line, const char* at) {
   bool odd = false;
-  for (const char* p = at; p != ctx.line_buf && p[-1] == kEscape; --p) odd = !odd;
+  for (const char* p = at; p != line && p[-1] == kEscape; --p) odd = !odd;
   return odd;
 }
 
-// Whether the pattern of n stands at at and passes the boundary test and
-// the escape test given, with the match flags flags; end is set behind the
-// matched text.
-bool pattern_fits(const SynNode& n, uint8_t flags, char* at, char*& end,
-                  bool (*is_escaped)(const char*)) {
+// Whether the pattern of n stands at at, on the line that begins at line,
+// and passes the boundary test and the escape test given, with the match
+// flags flags; end is set behind the matched text.
+bool pattern_fits(const SynNode& n, uint8_t flags, const char* line, char* at, char*& end,
+                  bool (*is_escaped)(const char* line, const char* at)) {
   int len = agreed(n, at);
   if (n.text[len] != '\0') return false;
   end = at + len;
-  bool line_start = at == ctx.line_buf;
+  bool line_start = at == line;
   if (flags & kBounded) {
     if (!is_delimiter(*end)) return false;
     if (!line_start && !is_delimiter(at[-1])) return false;
   }
-  if ((flags & kNotAfterEscape) && is_escaped(at)) return false;
+  if ((flags & kNotAfterEscape) && is_escaped(line, at)) return false;
   return true;
 }
 
@@ -128,7 +126,7 @@ const ListIndex* index_of(SynNode* const* list) {
 // Whether n is the match at at: its pattern fits, and its predicate, which
 // runs only once the pattern and its tests have passed, accepts it.
 bool accepts(Analysis& a, SynNode& n, char* at, char*& end) {
-  if (!pattern_fits(n, n.match_flags, at, end, after_escape)) return false;
+  if (!pattern_fits(n, n.match_flags, a.run.ctx.line_buf, at, end, after_escape)) return false;
   if (!(n.match_flags & kPredicate)) return true;
   Handler h = handler_of(a, n);
   return !(h && h(a, n) != 0);
@@ -156,15 +154,15 @@ SynNode* first_match(Analysis& a, SynNode* const* list, char* at, char*& end, bo
 }  // namespace
 
 void syn_match(Analysis& a) {
-  char* at = ctx.src_pos;
+  char* at = a.src_pos;
   char* end = at;
   // a predicate may switch lists: this match ends on the list it began with
   bool matched = false;
-  SynNode* found = first_match(a, ctx.succ_list, at, end, matched);
+  SynNode* found = first_match(a, a.succ_list, at, end, matched);
   // no entry matches: the last one, the blank, stands for the character
   if (!matched) end = at + agreed(*found, at);
   a.match_node = found;
-  ctx.cur_node = resolved(a, found);
+  a.cur_node = resolved(a, found);
   a.match_end = end;
 }
 
@@ -178,7 +176,7 @@ int syn_sure_slot(SynNode* const* list) {
   return x != nullptr ? static_cast<int>(x - kIndexes.data()) : -1;
 }
 
-SynNode* syn_sure_match(SynNode* const* list, char* at) {
+SynNode* syn_sure_match(SynNode* const* list, const char* line, char* at) {
   const ListIndex* x = index_of(list);
   if (x == nullptr) return nullptr;
   auto b = static_cast<unsigned char>(*at);
@@ -186,7 +184,7 @@ SynNode* syn_sure_match(SynNode* const* list, char* at) {
   char* end = at;
   for (uint32_t m = x->by_char[b]; m != 0; m &= m - 1) {
     const SynNode& n = *x->list[std::countr_zero(m)];
-    if (pattern_fits(n, n.match_flags, at, end, after_escape)) return nullptr;
+    if (pattern_fits(n, n.match_flags, line, at, end, after_escape)) return nullptr;
   }
   return sure_node(x->last);
 }
@@ -223,8 +221,8 @@ void syn_match_close(Analysis& a) {
   a.close_found = 0;
   char* end = nullptr;
   const SynNode& n = *a.end_node;
-  if (!pattern_fits(n, match_flags_of(a, n), ctx.src_pos, end, escaped)) return;
-  ctx.src_pos = end;
+  if (!pattern_fits(n, match_flags_of(a, n), a.run.ctx.line_buf, a.src_pos, end, escaped)) return;
+  a.src_pos = end;
   a.close_found = 1;
 }
 

@@ -22,11 +22,12 @@ void syn_match_close(Analysis& a);
 // when the match needs more than c; for list, or null when list has no such
 // table.
 SynNode* const* syn_sure_nodes(SynNode* const* list);
-// The node syn_match is sure to set for the text at at, on list, when no
+// The node syn_match is sure to set for the text at at, on list and on the
+// line that begins at line, when no
 // predicate has to run for it: the node of syn_sure_nodes, or else the last
 // entry's when no entry's pattern fits with its tests; null when one does or
 // the list has no such table.
-SynNode* syn_sure_match(SynNode* const* list, char* at);
+SynNode* syn_sure_match(SynNode* const* list, const char* line, char* at);
 // Whether syn_sure_match can give a node for a text that begins with c on
 // list: false when the list has no such table, or when c alone does not tell
 // and an entry fits at every such text.

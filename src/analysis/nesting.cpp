@@ -15,12 +15,11 @@
 #include "base/context.h"
 #include "base/messages.h"
 #include "base/settings.h"
+#include "files/run.h"
 #include "workfile/workfile.h"
 
 namespace kelt {
 namespace {
-
-RunCtx& ctx = run_ctx;
 
 constexpr uint16_t kCountMax = 0xFFFF;
 // a structure whose blocks, empty blocks or loop frames pass kCountMax
@@ -34,12 +33,12 @@ constexpr const char* kTooDeep = "%ld : '%s' structure nested deeper than %lld l
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
 NestEntry* take_slot(Analysis& a) {
-  if (ctx.nest_top < a.nest_limit) return new (ctx.nest_top + 1) NestEntry{};
+  if (a.nest_top < a.nest_limit) return new (a.nest_top + 1) NestEntry{};
   void* pool = std::malloc(sizeof(NestEntry) * kNestPoolSize);
   if (pool == nullptr) {
     int error = errno;
-    print_fmt(err_text(kErrAlloc), "malloc", error);
-    ctx.run_status = kStatusNoMemory;
+    print_fmt(a.run.con, err_text(a.run.con, kErrAlloc), "malloc", error);
+    a.run.ctx.run_status = kStatusNoMemory;
     fail_run(kExitFatal);
   }
   NestEntry* first = static_cast<NestEntry*>(pool);
@@ -51,17 +50,23 @@ NestEntry* take_slot(Analysis& a) {
 
 }  // namespace
 
-NestEntry& top() { return *ctx.nest_top; }
+NestEntry& top(Analysis& a) { return *a.nest_top; }
 
 void open_entry(Analysis& a, uint8_t phase, uint8_t allow) {
   nest_push(a);
-  top().phase = phase;
-  top().allow = allow;
+  top(a).phase = phase;
+  top(a).allow = allow;
 }
 
-void put_element(uint8_t kind) {
-  ctx.elem_kind = kind;
-  wrk_put_element();
+void put_struct(Analysis& a) {
+  const NestEntry& e = *a.nest_top;
+  wrk_put_struct(
+      a.run.files.workfile, e.rec_pos,
+      {node_ref(e.node), static_cast<int32_t>(e.link_pos), e.n_indent, e.n_block, e.n_empty});
+}
+
+void put_element(Analysis& a, uint8_t kind) {
+  wrk_put_element(a.run.files.workfile, {kind, node_ref(a.nest_top->node), node_ref(a.cur_node)});
 }
 
 void at_least_one_block(NestEntry& e) {
@@ -69,47 +74,48 @@ void at_least_one_block(NestEntry& e) {
 }
 
 void close_branch(Analysis& a) {
-  branch_add();
-  wrk_put_struct();
+  branch_add(a);
+  put_struct(a);
   nest_drop(a);
 }
 
-void add_count(NestEntry& e, uint16_t NestEntry::*count, uint16_t more) {
+void add_count(Analysis& a, NestEntry& e, uint16_t NestEntry::*count, uint16_t more) {
   uint16_t& n = e.*count;
   if (n <= kCountMax - more) {
     n = static_cast<uint16_t>(n + more);
     return;
   }
   n = kCountMax;
-  if (ctx.run_status == kStatusOpen) return;
-  print_fmt(kTooWide, static_cast<long>(e.begin_line), e.node != nullptr ? e.node->text : "");
-  ctx.run_status = kStatusOpen;
+  if (a.run.ctx.run_status == kStatusOpen) return;
+  print_fmt(a.run.con, kTooWide, static_cast<long>(e.begin_line),
+            e.node != nullptr ? e.node->text : "");
+  a.run.ctx.run_status = kStatusOpen;
 }
 
-uint8_t top_id() { return ctx.nest_top->node ? ctx.nest_top->node->id : 0; }
-uint8_t top_kind() { return ctx.nest_top->node ? ctx.nest_top->node->kind : 0; }
+uint8_t top_id(const Analysis& a) { return a.nest_top->node ? a.nest_top->node->id : 0; }
+uint8_t top_kind(const Analysis& a) { return a.nest_top->node ? a.nest_top->node->kind : 0; }
 
 void nest_push(Analysis& a) {
-  wrk_flush();
+  wrk_flush(a.run.files.workfile);
   NestEntry* e = take_slot(a);
   e->pool_limit = a.nest_limit;
-  e->parent = ctx.nest_top;
-  e->node = ctx.cur_node;
-  e->rec_pos = legacy_workfile().pos;
+  e->parent = a.nest_top;
+  e->node = a.cur_node;
+  e->rec_pos = a.run.files.workfile.pos;
   e->begin_line = a.line_no;
   e->depth = e->parent->depth;
-  ctx.nest_top = e;
-  wrk_put_struct();
+  a.nest_top = e;
+  put_struct(a);
   if (a.fscan_on) fscan_struct_begin(a, *e);
 }
 
 void nest_pop(Analysis& a) {
-  wrk_put_struct();
-  NestEntry& e = top();
+  put_struct(a);
+  NestEntry& e = top(a);
   NestEntry& p = *e.parent;
   if (a.fscan_on) fscan_struct_end(a, e);
   // the widest child wins; on a tie the earlier one stays
-  int64_t w = width_of(e.n_indent, e.n_block, e.n_empty);
+  int64_t w = width_of(a.run.settings, e.n_indent, e.n_block, e.n_empty);
   if (p.max_width < w) {
     p.n_indent = e.n_indent;
     p.n_block = e.n_block;
@@ -120,37 +126,54 @@ void nest_pop(Analysis& a) {
 }
 
 void nest_drop(Analysis& a) {
-  NestEntry* e = ctx.nest_top;
-  ctx.nest_top = e->parent;
-  a.nest_limit = ctx.nest_top->pool_limit;
+  NestEntry* e = a.nest_top;
+  a.nest_top = e->parent;
+  a.nest_limit = a.nest_top->pool_limit;
   if (e->marks & NestEntry::POOL_HEAD) {
     std::free(e);
-    a.nest_limit = ctx.nest_top;
+    a.nest_limit = a.nest_top;
   }
 }
 
-void branch_add() {
-  NestEntry& e = top();
+void nest_release(Analysis& a) {
+  for (NestEntry* e = a.nest_top; e != nullptr && e != &a.nest_root;) {
+    NestEntry* parent = e->parent;
+    if (e->marks & NestEntry::POOL_HEAD) std::free(e);
+    e = parent;
+  }
+  a.nest_top = nullptr;
+}
+
+Analysis::~Analysis() { nest_release(*this); }
+
+Analysis& Analysis::operator=(const Analysis& fresh) {
+  nest_release(*this);
+  AnalysisFields::operator=(fresh);
+  return *this;
+}
+
+void branch_add(Analysis& a) {
+  NestEntry& e = top(a);
   NestEntry& p = *e.parent;
-  add_count(p, &NestEntry::n_indent, e.n_indent);
-  add_count(p, &NestEntry::n_block, e.n_block);
-  add_count(p, &NestEntry::n_empty, e.n_empty);
+  add_count(a, p, &NestEntry::n_indent, e.n_indent);
+  add_count(a, p, &NestEntry::n_block, e.n_block);
+  add_count(a, p, &NestEntry::n_empty, e.n_empty);
 }
 
 namespace {
 
 // One level deeper for a structure that widens the drawing.
-void count_depth(NestEntry& e) {
-  if (++e.depth != kMaxDepth + 1 || ctx.run_status == kStatusOpen) return;
-  print_fmt(kTooDeep, static_cast<long>(e.begin_line), e.node != nullptr ? e.node->text : "",
-            static_cast<long long>(kMaxDepth));
-  ctx.run_status = kStatusOpen;
+void count_depth(Analysis& a, NestEntry& e) {
+  if (++e.depth != kMaxDepth + 1 || a.run.ctx.run_status == kStatusOpen) return;
+  print_fmt(a.run.con, kTooDeep, static_cast<long>(e.begin_line),
+            e.node != nullptr ? e.node->text : "", static_cast<long long>(kMaxDepth));
+  a.run.ctx.run_status = kStatusOpen;
 }
 
 }  // namespace
 
 void struct_begin(Analysis& a) {
-  switch (ctx.cur_node->kind) {
+  switch (a.cur_node->kind) {
     case kKindBlock:
       open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
       break;
@@ -158,14 +181,14 @@ void struct_begin(Analysis& a) {
     case kKindSwitch:
     case kKindLoop:
       open_entry(a, NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
-      count_depth(top());
+      count_depth(a, top(a));
       break;
     case kKindDoLoop:
       // the body of a do loop begins at once
       open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
                                                NestEntry::ALLOW_BEGIN);
-      count_depth(top());
-      put_element(kElemBody);
+      count_depth(a, top(a));
+      put_element(a, kElemBody);
       break;
     default:
       nest_push(a);

@@ -13,8 +13,6 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 bool is_word(char c) { return class_of(c) & kClassWord; }
 
 // Whether a token of node n goes out just as it stands: copied by itself,
@@ -64,8 +62,8 @@ const std::array<StepTable, kSureLists> kTables = build_tables();
 
 // The step table of the current successor list; null when the matcher has
 // no sure nodes for it.
-const StepTable* step_table() {
-  int slot = syn_sure_slot(ctx.succ_list);
+const StepTable* step_table(const Analysis& a) {
+  int slot = syn_sure_slot(a.succ_list);
   return slot < 0 ? nullptr : &kTables[static_cast<size_t>(slot)];
 }
 
@@ -74,13 +72,13 @@ char* word_end(char* p) {
   return p;
 }
 
-// The end of the token at p that goes out as it stands, with last set to its
-// node; p when the token at p is not one.
-char* token_end(const StepTable& t, char* p, SynNode*& last) {
+// The end of the token at p, on the line that begins at line, that goes out
+// as it stands, with last set to its node; p when the token at p is not one.
+char* token_end(const StepTable& t, const char* line, char* p, SynNode*& last) {
   auto b = static_cast<unsigned char>(*p);
   uint8_t step = t.step[b];
   if (step & kAsk) {
-    SynNode* n = syn_sure_match(t.list, p);
+    SynNode* n = syn_sure_match(t.list, line, p);
     if (!copied_as_is(n)) return p;
     last = n;
   } else if (step & (kChar | kWord)) {
@@ -94,14 +92,14 @@ char* token_end(const StepTable& t, char* p, SynNode*& last) {
 }  // namespace
 
 char* plain_run_end(const Analysis& a, char* from, SynNode*& last) {
-  const StepTable* t = step_table();
+  const StepTable* t = step_table(a);
   if (t == nullptr) return from;
   // a blank goes out as one blank once something of the line has gone out
   bool blank_kept = a.text_state != kStateLineStart;
   char* end = from;
   for (char* p = from;; p = end) {
     if (blank_kept && (t->step[static_cast<unsigned char>(*p)] & kBlank1)) ++p;
-    char* next = token_end(*t, p, last);
+    char* next = token_end(*t, a.run.ctx.line_buf, p, last);
     if (next == p) return end;
     end = next;
     blank_kept = true;

@@ -16,11 +16,9 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
-[[noreturn]] void source_unreadable() {
-  print_sys_error("read");
-  print_err(kErrSourceOpen);
+[[noreturn]] void source_unreadable(Analysis& a) {
+  print_sys_error(a.run.con, "read");
+  print_err(a.run.con, kErrSourceOpen);
   fail_run(kExitNoFile);
 }
 
@@ -29,10 +27,11 @@ constexpr int64_t kPieceMax = kLineBufSize - 1;
 
 // false at the end of the source; a source that cannot be read further
 // ends the run, since a drawing of its first part would pass for whole
-bool fill(SourceBlock& block) {
+bool fill(Analysis& a) {
+  SourceBlock& block = a.block;
   if (block.pos != block.end) return true;
-  size_t n = std::fread(block.bytes, 1, SourceBlock::kSize, ctx.src_file);
-  if (n == 0 && std::ferror(ctx.src_file)) source_unreadable();
+  size_t n = std::fread(block.bytes, 1, SourceBlock::kSize, a.run.ctx.src_file);
+  if (n == 0 && std::ferror(a.run.ctx.src_file)) source_unreadable(a);
   block.pos = block.bytes;
   block.end = block.bytes + n;
   return n > 0;
@@ -40,9 +39,10 @@ bool fill(SourceBlock& block) {
 
 // Takes the CR at pos: with a LF directly behind it the two arrive as one LF,
 // a lone CR stays a character.
-char take_cr(SourceBlock& block) {
+char take_cr(Analysis& a) {
+  SourceBlock& block = a.block;
   ++block.pos;
-  if (fill(block) && *block.pos == '\n') {
+  if (fill(a) && *block.pos == '\n') {
     ++block.pos;
     return '\n';
   }
@@ -78,23 +78,25 @@ void src_reader_start(Analysis& a) { a.block.pos = a.block.end = a.block.bytes; 
 // A piece ends after a line feed or after 1999 characters.
 void src_read_line(Analysis& a) {
   SourceBlock& block = a.block;
-  if (!fill(block)) {
+  if (!fill(a)) {
     a.src_eof = 1;
     return;
   }
-  char* line = ctx.line_buf;
+  char* line = a.run.ctx.line_buf;
   int64_t n = 0;
-  while (n < kPieceMax && fill(block)) {
+  while (n < kPieceMax && fill(a)) {
     n += copy_run(block, line + n, kPieceMax - n);
     if (n == kPieceMax || block.pos == block.end) continue;
-    char c = *block.pos == '\r' ? take_cr(block) : *block.pos++;
+    char c = *block.pos == '\r' ? take_cr(a) : *block.pos++;
     line[n++] = c;
     if (c == '\n') break;
   }
   line[n] = '\0';
   ++a.line_no;
-  if (lmap_is_open()) lmap_piece(wrk_text_pos(), n > 0 && line[n - 1] == '\n');
-  ctx.src_pos = ctx.line_buf;
+  LineMap& lines = a.run.files.lines;
+  if (lmap_is_open(lines))
+    lmap_piece(lines, wrk_text_pos(a.run.files.workfile), n > 0 && line[n - 1] == '\n');
+  a.src_pos = a.run.ctx.line_buf;
   a.text_state = kStateLineStart;
   a.line_marks = 0;
 }

@@ -10,23 +10,23 @@ namespace {
 
 // The if or switch whose last branch has just left closes.
 void close_multiway(Analysis& a) {
-  wrk_put_struct();
-  put_element(kElemEnd);
+  put_struct(a);
+  put_element(a, kElemEnd);
   nest_pop(a);
 }
 
 void end_if(Analysis& a) {
   for (;;) {
-    NestEntry& branch = top();
+    NestEntry& branch = top(a);
     at_least_one_block(branch);
-    branch_add();
+    branch_add(a);
     // an if without else draws the missing else as an empty block
-    if (branch.phase == NestEntry::PHASE_BODY) add_count(*branch.parent, &NestEntry::n_empty, 1);
-    wrk_put_struct();
+    if (branch.phase == NestEntry::PHASE_BODY) add_count(a, *branch.parent, &NestEntry::n_empty, 1);
+    put_struct(a);
     nest_drop(a);
     close_multiway(a);
     // the if an elsif opened ends the else branch that holds it
-    if (top().node != &node(kKwElsif)) return;
+    if (top(a).node != &node(kKwElsif)) return;
   }
 }
 
@@ -36,18 +36,18 @@ void end_switch(Analysis& a) {
 }
 
 void end_loop(Analysis& a) {
-  add_count(top(), &NestEntry::n_indent, 1);
-  put_element(kElemEnd);
+  add_count(a, top(a), &NestEntry::n_indent, 1);
+  put_element(a, kElemEnd);
   nest_pop(a);
 }
 
 }  // namespace
 
 void struct_end(Analysis& a) {
-  at_least_one_block(top());
-  switch (top_kind()) {
+  at_least_one_block(top(a));
+  switch (top_kind(a)) {
     case kKindBlock:
-      put_element(kElemEnd);
+      put_element(a, kElemEnd);
       nest_pop(a);
       break;
     case kKindIf:
@@ -61,7 +61,7 @@ void struct_end(Analysis& a) {
       end_loop(a);
       break;
     default:
-      print_line("qxsablke : Fehler Nummer 101");
+      print_line(a.run.con, "qxsablke : Fehler Nummer 101");
   }
 }
 

@@ -11,10 +11,8 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 void form_then(Analysis& a) {
-  if (top().phase != NestEntry::PHASE_HEADER) {
+  if (top(a).phase != NestEntry::PHASE_HEADER) {
     report_not_allowed(a);
     return;
   }
@@ -23,29 +21,29 @@ void form_then(Analysis& a) {
 }
 
 void form_else(Analysis& a) {
-  if (top().phase == NestEntry::PHASE_ELSE) {
+  if (top(a).phase == NestEntry::PHASE_ELSE) {
     report_not_allowed(a);
     return;
   }
-  SynNode* form = ctx.cur_node;
-  if (top().phase == NestEntry::PHASE_HEADER) {
+  SynNode* form = a.cur_node;
+  if (top(a).phase == NestEntry::PHASE_HEADER) {
     // the then branch never began: an empty then branch stands in for it
     report_not_allowed(a);
-    ctx.cur_node = &node(kThenForm);
+    a.cur_node = &node(kThenForm);
     nest_push(a);
-    ctx.cur_node = form;
+    a.cur_node = form;
   }
-  at_least_one_block(top());
+  at_least_one_block(top(a));
   close_branch(a);
   open_entry(a, NestEntry::PHASE_ELSE, NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN);
   if (form->id == kIdElsif) {
-    ctx.cur_node = form->target;
+    a.cur_node = form->target;
     open_entry(a, NestEntry::PHASE_HEADER, NestEntry::ALLOW_FORM);
   }
 }
 
 void form_if(Analysis& a) {
-  switch (ctx.cur_node->id) {
+  switch (a.cur_node->id) {
     case kIdThen:
       form_then(a);
       break;
@@ -54,7 +52,7 @@ void form_if(Analysis& a) {
       form_else(a);
       break;
     default:
-      print_fmt("qxsaform : Fehler Nummer 101, name=%1x\n", ctx.cur_node->id);
+      print_fmt(a.run.con, "qxsaform : Fehler Nummer 101, name=%1x\n", a.cur_node->id);
   }
 }
 
@@ -62,36 +60,36 @@ void form_if(Analysis& a) {
 void skip_default_colon(Analysis& a) {
   char*& end = a.match_end;
   while (*end == ' ') ++end;
-  if (*end == ctx.label_colon) ++end;
+  if (*end == a.run.settings.colon) ++end;
 }
 
 void form_case(Analysis& a) {
-  NestEntry& e = top();
+  NestEntry& e = top(a);
   // the record of the new case branch will stand at the end of the file
-  e.link_pos = legacy_workfile().pos;
+  e.link_pos = a.run.files.workfile.pos;
   if (e.phase != NestEntry::PHASE_HEADER) {
     at_least_one_block(e);
     close_branch(a);
-    if (ctx.cur_node == &node(kKwDefault) && (ctx.form_opts & 0x01)) skip_default_colon(a);
+    if (a.cur_node == &node(kKwDefault) && (a.run.settings.form_opts & 0x01)) skip_default_colon(a);
   }
   open_entry(a, NestEntry::PHASE_BODY, NestEntry::ALLOW_FORM | NestEntry::ALLOW_END |
                                            NestEntry::ALLOW_BEGIN);
 }
 
-void form_loop_body() {
-  put_element(kElemBody);
-  top().phase = NestEntry::PHASE_BODY;
-  top().allow = NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
+void form_loop_body(Analysis& a) {
+  put_element(a, kElemBody);
+  top(a).phase = NestEntry::PHASE_BODY;
+  top(a).allow = NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
 }
 
 void form_do_while(Analysis& a) {
-  NestEntry& e = top();
+  NestEntry& e = top(a);
   if (e.marks & NestEntry::OPENED) {
     report_not_allowed(a);
     return;
   }
   e.marks |= NestEntry::OPENED;
-  put_element(kElemDoWhile);
+  put_element(a, kElemDoWhile);
   e.phase = NestEntry::PHASE_BODY;
   e.allow = NestEntry::ALLOW_FORM | NestEntry::ALLOW_END | NestEntry::ALLOW_BEGIN;
 }
@@ -99,7 +97,7 @@ void form_do_while(Analysis& a) {
 }  // namespace
 
 void struct_form(Analysis& a) {
-  switch (ctx.cur_node->kind) {
+  switch (a.cur_node->kind) {
     case kKindIf:
       form_if(a);
       break;
@@ -107,13 +105,13 @@ void struct_form(Analysis& a) {
       form_case(a);
       break;
     case kKindLoop:
-      form_loop_body();
+      form_loop_body(a);
       break;
     case kKindDoLoop:
       form_do_while(a);
       break;
     default:
-      print_line("qxsaform : Fehler Nummer 201\n");
+      print_line(a.run.con, "qxsaform : Fehler Nummer 201\n");
   }
 }
 

@@ -138,7 +138,7 @@ constinit const std::array<Handler, kNodeCount> modern_handlers = make_modern_ha
 // bound of "*/", and code is matched against its own list.
 void syn_use_modern(Analysis& a) {
   a.modern = true;
-  run_ctx.code_list = modern_list;
+  a.code_list = modern_list;
   macro_start(a);
 }
 

@@ -15,19 +15,17 @@
 namespace kelt {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
 bool is_word(char c) { return class_of(c) & kClassWord; }
 
 // src_pos moves over the blanks and tabs at it.
-void skip_blanks() {
-  char* p = ctx.src_pos;
+void skip_blanks(Analysis& a) {
+  char* p = a.src_pos;
   while (is_blank(*p)) ++p;
-  ctx.src_pos = p;
+  a.src_pos = p;
 }
 
 void emit(Analysis& a, char c, int16_t state) {
-  wrk_put_char(c);
+  wrk_put_char(a.run.files.workfile, c);
   a.text_state = state;
 }
 
@@ -49,7 +47,7 @@ bool blank_as_is(const char* p, bool line_begun) {
 void put_plain_run(Analysis& a, bool kept, bool squeezed) {
   const char first = a.end_node->text[0];
   if (first == '\0') return;
-  const char* from = ctx.src_pos;
+  const char* from = a.src_pos;
   const char* p = from;
   for (;; ++p) {
     while (*p != first && !is_blank(*p) && !at_line_end(*p)) ++p;
@@ -58,15 +56,15 @@ void put_plain_run(Analysis& a, bool kept, bool squeezed) {
   }
   if (p == from) return;
   if (kept) {
-    wrk_put_text(from, p - from);
+    wrk_put_text(a.run.files.workfile, from, p - from);
     a.text_state = kStateText;
   }
-  ctx.src_pos += p - from;
+  a.src_pos += p - from;
 }
 
 // A comment that follows a structure end on a line without text is dropped.
 bool comment_kept(Analysis& a) {
-  return !(a.line_marks == kMarkEnd && (ctx.text_flags & kDropEndComment));
+  return !(a.line_marks == kMarkEnd && (a.run.ctx.text_flags & kDropEndComment));
 }
 
 // One comment character: a tab becomes a blank.
@@ -79,17 +77,19 @@ void put_comment_char(Analysis& a, char c) {
 bool begin_comment(Analysis& a) {
   bool kept = comment_kept(a);
   if (kept) {
-    if (cmap_is_open()) cmap_begin(wrk_text_pos());
-    emit(a, ctx.cmt_mark, kStateText);
+    if (cmap_is_open(a.run.files.comments))
+      cmap_begin(a.run.files.comments, wrk_text_pos(a.run.files.workfile));
+    emit(a, a.run.ctx.cmt_mark, kStateText);
     mark_text(a);
   }
-  ctx.src_pos = a.match_end;
+  a.src_pos = a.match_end;
   return kept;
 }
 
 void end_comment(Analysis& a, bool kept) {
   if (a.fscan_on) fscan_comment_end(a, kept);
-  if (kept && cmap_is_open()) cmap_end(wrk_text_pos());
+  if (kept && cmap_is_open(a.run.files.comments))
+    cmap_end(a.run.files.comments, wrk_text_pos(a.run.files.workfile));
 }
 
 // A run of blanks and tabs: one blank in a line, nothing at its start, and a
@@ -98,9 +98,9 @@ void end_comment(Analysis& a, bool kept) {
 void squeeze_blanks(Analysis& a) {
   bool blank_due = a.text_state != kStateLineStart;
   for (;;) {
-    skip_blanks();
-    if (*ctx.src_pos != '\n') break;
-    if (a.text_state != kStateLineStart) wrk_put_char('\n');
+    skip_blanks(a);
+    if (*a.src_pos != '\n') break;
+    if (a.text_state != kStateLineStart) wrk_put_char(a.run.files.workfile, '\n');
     a.text_state = kStateLineStart;
     blank_due = false;
     src_read_line(a);
@@ -113,7 +113,7 @@ void squeeze_blanks(Analysis& a) {
 // (when there is one and it is wanted) and reads the next line. False when
 // the source has ended.
 bool next_line(Analysis& a, bool write_end) {
-  if (*ctx.src_pos == '\n' && write_end && a.text_state != kStateLineStart) {
+  if (*a.src_pos == '\n' && write_end && a.text_state != kStateLineStart) {
     emit(a, '\n', kStateLineStart);
   }
   src_read_line(a);
@@ -124,10 +124,10 @@ void copy_comment(Analysis& a) {
   a.end_node = a.copy_node->target;
   if (a.fscan_on) fscan_comment_begin(a);
   bool kept = begin_comment(a);
-  bool squeezed = kept && (ctx.text_flags & kSqueezeComments);
+  bool squeezed = kept && (a.run.ctx.text_flags & kSqueezeComments);
   for (;;) {
     put_plain_run(a, kept, squeezed);
-    char c = *ctx.src_pos;
+    char c = *a.src_pos;
     if (is_blank(c) && squeezed) {
       squeeze_blanks(a);
       if (a.src_eof) return;
@@ -140,7 +140,7 @@ void copy_comment(Analysis& a) {
         return;
       }
       if (kept) put_comment_char(a, c);
-      ++ctx.src_pos;
+      ++a.src_pos;
     }
   }
 }
@@ -149,13 +149,13 @@ void copy_comment(Analysis& a) {
 void copy_line_comment(Analysis& a) {
   if (a.fscan_on) fscan_comment_begin(a);
   bool kept = begin_comment(a);
-  for (char c = *ctx.src_pos; !at_line_end(c); c = *ctx.src_pos) {
-    if (is_blank(c) && (ctx.text_flags & kSqueezeComments)) {
+  for (char c = *a.src_pos; !at_line_end(c); c = *a.src_pos) {
+    if (is_blank(c) && (a.run.ctx.text_flags & kSqueezeComments)) {
       if (kept) emit(a, ' ', kStateBlank);
-      skip_blanks();
+      skip_blanks(a);
     } else {
       if (kept) put_comment_char(a, c);
-      ++ctx.src_pos;
+      ++a.src_pos;
     }
   }
   end_comment(a, kept);
@@ -165,24 +165,24 @@ void copy_line_comment(Analysis& a) {
 // of its line, as C's preprocessor reads them (#error don't), unless a
 // backslash continues the directive; in code it goes on. Whether it ends
 // at src_pos: at such a line end, behind any blanks.
-bool literal_ends_here() {
-  bool skipped = ctx.succ_list == skip_list;
-  if (!skipped && ctx.succ_list != dir_list) return false;
-  const char* p = ctx.src_pos;
+bool literal_ends_here(const Analysis& a) {
+  bool skipped = a.succ_list == skip_list;
+  if (!skipped && a.succ_list != dir_list) return false;
+  const char* p = a.src_pos;
   while (is_blank(*p)) ++p;
   if (*p != '\n') return false;
-  return skipped || p == ctx.line_buf || p[-1] != kEscape;
+  return skipped || p == a.run.ctx.line_buf || p[-1] != kEscape;
 }
 
 // A character or string literal behind its opening quote, up to the next
 // quote of the same kind that is not escaped; the closing quote is written.
 void copy_literal(Analysis& a) {
-  a.end_node = ctx.cur_node;
-  bool squeezed = ctx.text_flags & kSqueezeLiterals;
+  a.end_node = a.cur_node;
+  bool squeezed = a.run.ctx.text_flags & kSqueezeLiterals;
   for (;;) {
     put_plain_run(a, true, squeezed);
-    char c = *ctx.src_pos;
-    if ((c == '\n' || (is_blank(c) && squeezed)) && literal_ends_here()) break;
+    char c = *a.src_pos;
+    if ((c == '\n' || (is_blank(c) && squeezed)) && literal_ends_here(a)) break;
     if (is_blank(c) && squeezed) {
       squeeze_blanks(a);
       if (a.src_eof) break;
@@ -192,7 +192,7 @@ void copy_literal(Analysis& a) {
       emit(a, c, kStateText);
       syn_match_close(a);
       if (a.close_found) break;
-      ++ctx.src_pos;
+      ++a.src_pos;
     }
   }
   mark_text(a);
@@ -200,41 +200,41 @@ void copy_literal(Analysis& a) {
 
 // Statement text: a blank run, a run of word characters, or one character.
 void copy_statement_token(Analysis& a) {
-  char c = *ctx.src_pos;
+  char c = *a.src_pos;
   if (is_blank(c)) {
     squeeze_blanks(a);
     return;
   }
   if (is_word(c)) {
-    const char* from = ctx.src_pos;
+    const char* from = a.src_pos;
     const char* p = from;
     while (is_word(*p)) ++p;
     if (a.fscan_on) fscan_token(a, from, p - from);
     macro_text(a, from, p - from);
-    wrk_put_text(from, p - from);
-    ctx.src_pos += p - from;
+    wrk_put_text(a.run.files.workfile, from, p - from);
+    a.src_pos += p - from;
   } else {
-    if (a.fscan_on) fscan_token(a, ctx.src_pos, 1);
-    macro_text(a, ctx.src_pos, 1);
-    wrk_put_char(c);
-    ++ctx.src_pos;
+    if (a.fscan_on) fscan_token(a, a.src_pos, 1);
+    macro_text(a, a.src_pos, 1);
+    wrk_put_char(a.run.files.workfile, c);
+    ++a.src_pos;
   }
   a.text_state = kStateText;
   mark_text(a);
 }
 
 // Whether the line text and the source go on at src_pos.
-bool text_goes_on(Analysis& a) { return *ctx.src_pos != '\0' && !a.src_eof; }
+bool text_goes_on(Analysis& a) { return *a.src_pos != '\0' && !a.src_eof; }
 
 // The run of tokens at src_pos that go out just as they stand, in one piece;
 // the node of its last token becomes the current node, as there.
 void copy_run(Analysis& a) {
-  char* from = ctx.src_pos;
-  char* end = plain_run_end(a, from, ctx.cur_node);
+  char* from = a.src_pos;
+  char* end = plain_run_end(a, from, a.cur_node);
   if (end == from) return;
   macro_text(a, from, end - from);
-  wrk_put_text(from, end - from);
-  ctx.src_pos = end;
+  wrk_put_text(a.run.files.workfile, from, end - from);
+  a.src_pos = end;
   a.text_state = kStateText;
   mark_text(a);
 }
@@ -249,7 +249,7 @@ bool blanks_to_line_end(const char* p) {
 // end follows (behind blanks or not) is passed over, so that the line end
 // and the lines behind it come out as they do behind no tab at all.
 void copy_tab(Analysis& a) {
-  if (blanks_to_line_end(ctx.src_pos)) ++ctx.src_pos;
+  if (blanks_to_line_end(a.src_pos)) ++a.src_pos;
   else squeeze_blanks(a);
 }
 
@@ -269,25 +269,25 @@ void copy_plain_token(Analysis& a, uint8_t id) {
 void copy_plain(Analysis& a) {
   copy_plain_token(a, a.copy_node->id);
   if (a.hook_flags != 0 || (a.copy_node->act_flags & kPostAction)) return;
-  SynNode* const* sure = syn_sure_nodes(ctx.succ_list);
+  SynNode* const* sure = syn_sure_nodes(a.succ_list);
   if (sure == nullptr) return;
   for (;;) {
     if (!a.fscan_on && text_goes_on(a)) copy_run(a);
     if (!text_goes_on(a)) return;
-    SynNode* n = sure[static_cast<unsigned char>(*ctx.src_pos)];
+    SynNode* n = sure[static_cast<unsigned char>(*a.src_pos)];
     if (!copied_plain(n)) return;
-    ctx.cur_node = a.copy_node = n;
+    a.cur_node = a.copy_node = n;
     copy_plain_token(a, n->id);
   }
 }
 
 // The opening quote of a literal, then the literal.
 void copy_quoted(Analysis& a) {
-  if (a.fscan_on) fscan_token(a, ctx.src_pos, 1);
-  macro_text(a, ctx.src_pos, 1);
-  emit(a, *ctx.src_pos, kStateText);
+  if (a.fscan_on) fscan_token(a, a.src_pos, 1);
+  macro_text(a, a.src_pos, 1);
+  emit(a, *a.src_pos, kStateText);
   mark_text(a);
-  ++ctx.src_pos;
+  ++a.src_pos;
   copy_literal(a);
 }
 
@@ -320,7 +320,7 @@ bool copied_plain(const SynNode* n) {
 }
 
 void copy_text(Analysis& a) {
-  a.copy_node = ctx.cur_node;
+  a.copy_node = a.cur_node;
   copier_of(a.copy_node->id)(a);
 }
 

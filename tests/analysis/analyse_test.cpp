@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_child.h"
+#include "analysis/analysis_run.h"
+#include "e2e/harness.h"
 #include "base/context.h"
 
 namespace kelt::test {
@@ -112,8 +113,8 @@ TEST(Analyse, BlanksAndTabsGoOutByTheRulesOfTheirText) {
   };
   for (const SourceCase& c : kept) {
     SCOPED_TRACE(c.name);
-    AnalysisResult r = analyse_source(c.source, [] {
-      run_ctx.text_flags &= static_cast<uint8_t>(~(kSqueezeComments | kSqueezeLiterals));
+    AnalysisResult r = analyse_source(c.source, [](Analysis& a) {
+      a.run.ctx.text_flags &= static_cast<uint8_t>(~(kSqueezeComments | kSqueezeLiterals));
     });
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.records, c.records);

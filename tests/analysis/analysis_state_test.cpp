@@ -1,23 +1,19 @@
 // The analysis' state and the constant graph: a modern run changes its own
 // state only, so a classic run behind it in the same process starts from the
 // graph and the handlers a fresh process has.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 
-#include "workfile/workfile.h"
-#include "analysis/analyse.h"
+#include "analysis/analysis_run.h"
 #include "analysis/analysis_state.h"
 #include "analysis/handlers.h"
 #include "analysis/syntax_graph.h"
 #include "e2e/harness.h"
-#include "base/context.h"
 
 namespace kelt::test {
 namespace {
@@ -42,42 +38,86 @@ bool same_node(const SynNode& a, const SynNode& b) {
          std::strcmp(a.text, b.text) == 0 && a.target == b.target && a.handler == b.handler;
 }
 
-void say(const char* fact, bool holds) { std::printf("%s: %s\n", fact, holds ? "yes" : "no"); }
-
 TEST(AnalysisState, AModernRunLeavesTheGraphAsItWas) {
+  const std::array<SynNode, kNodeCount> before = std::to_array(syn_nodes);
+  TestRun modern_run;
+  Analysis& modern = *modern_run.analysis;
+  syn_use_modern(modern);
+  ASSERT_EQ(analyse_in(modern_run, kSource).status, 0);
+  bool same = true;
+  for (int i = 0; i < kNodeCount; ++i) same = same && same_node(before[i], syn_nodes[i]);
+  EXPECT_TRUE(same) << "every node as it was";
+  EXPECT_NE(modern.redirect[kRbrace], nullptr) << "the run left a redirect in its state";
+  TestRun fresh_run;
+  const Analysis& fresh = *fresh_run.analysis;
+  const SynNode& rbrace = node(kRbrace);
+  EXPECT_EQ(handler_of(modern, rbrace), test_brace_end_modern)
+      << "modern handlers for the modern state";
+  EXPECT_EQ(handler_of(fresh, rbrace), test_brace_end) << "classic handlers for a fresh state";
+  const SynNode& close = node(kCmtClose);
+  EXPECT_TRUE(!(match_flags_of(modern, close) & kBounded) &&
+              (match_flags_of(fresh, close) & kBounded))
+      << "a bounded comment end only for a fresh state";
+}
+
+// A brace left open in classic C, skipped with -m: one source whose
+// workfile differs from kSource's in either mode.
+constexpr const char* kSecond =
+    "int g(int b)\n"
+    "{\n"
+    "  if (b) {\n"
+    "    /* open */\n"
+    "    while (b) b--;\n"
+    "  } else\n"
+    "    b = 1;\n"
+    "#if 0\n"
+    "  for (;;) {\n"
+    "#endif\n"
+    "  return b;\n"
+    "}\n";
+
+struct Analysed {
+  const char* source;
+  bool modern;
+};
+
+std::string workfile_of(const Analysed& s) {
+  return analyse_source(s.source, [&s](Analysis& a) {
+           if (s.modern) syn_use_modern(a);
+         }).bytes;
+}
+
+// The workfile of s analysed in a process of its own.
+std::string alone(const Analysed& s) {
   Sandbox box;
-  box.write("prog.c", kSource);
-  RunResult r = box.run_child([] {
-    const std::array<SynNode, kNodeCount> before = std::to_array(syn_nodes);
-    if (ctx_init() != 0) std::_Exit(101);
-    run_ctx.src_file = std::fopen("prog.c", "r");
-    legacy_workfile().handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
-    if (run_ctx.src_file == nullptr || legacy_workfile().handle < 0) std::_Exit(102);
-    auto modern = std::make_unique<Analysis>();
-    syn_use_modern(*modern);
-    src_analyse(*modern);
-    bool same = true;
-    for (int i = 0; i < kNodeCount; ++i) same = same && same_node(before[i], syn_nodes[i]);
-    say("every node as it was", same);
-    say("the run left a redirect in its state", modern->redirect[kRbrace] != nullptr);
-    auto fresh = std::make_unique<Analysis>();
-    const SynNode& rbrace = node(kRbrace);
-    say("modern handlers for the modern state",
-        handler_of(*modern, rbrace) == test_brace_end_modern);
-    say("classic handlers for a fresh state", handler_of(*fresh, rbrace) == test_brace_end);
-    const SynNode& close = node(kCmtClose);
-    say("a bounded comment end only for a fresh state",
-        !(match_flags_of(*modern, close) & kBounded) && (match_flags_of(*fresh, close) & kBounded));
+  RunResult r = box.run_child([&s] {
+    std::string bytes = workfile_of(s);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
     std::_Exit(0);
   });
-  EXPECT_EQ(r.out,
-            "every node as it was: yes\n"
-            "the run left a redirect in its state: yes\n"
-            "modern handlers for the modern state: yes\n"
-            "classic handlers for a fresh state: yes\n"
-            "a bounded comment end only for a fresh state: yes\n");
   EXPECT_EQ(r.exit_code, 0);
+  return r.out;
+}
+
+// Two sources analysed one after another in one process, in either order,
+// each on a run of its own, classic or modern: each gives the workfile it
+// gives alone.
+TEST(AnalysisState, SourcesAnalysedInTurnGiveTheirOwnWorkfiles) {
+  const Analysed kRuns[] = {{kSource, false}, {kSecond, false}, {kSource, true}, {kSecond, true}};
+  std::string by_itself[std::size(kRuns)];
+  for (size_t i = 0; i < std::size(kRuns); ++i) by_itself[i] = alone(kRuns[i]);
+  ASSERT_NE(by_itself[0], by_itself[1]);
+  ASSERT_NE(by_itself[0], by_itself[2]);
+  ASSERT_NE(by_itself[1], by_itself[3]);
+  for (size_t i = 0; i < std::size(kRuns); ++i) {
+    for (size_t j = 0; j < std::size(kRuns); ++j) {
+      if (i == j) continue;
+      SCOPED_TRACE(testing::Message() << "run " << i << ", then run " << j);
+      EXPECT_EQ(workfile_of(kRuns[i]), by_itself[i]);
+      EXPECT_EQ(workfile_of(kRuns[j]), by_itself[j]);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/analysis_run.h"
 #include "analysis/analysis_state.h"
 #include "analysis/matcher.h"
 #include "analysis/syntax_graph.h"
@@ -20,34 +21,30 @@ struct MatchCase {
   int length;  // of the matched text
 };
 
-// Matches text against list and restores the context behind it.
+// Matches text against list on a run of its own.
 class MatcherTest : public testing::Test {
  protected:
-  void SetUp() override { saved_ = run_ctx; }
-  void TearDown() override { run_ctx = saved_; }
-
   // Makes text the line text, with the cursor at its start.
   char* use_line(const char* text) {
-    std::strncpy(line_, text, sizeof line_ - 1);
-    run_ctx.line_buf = line_;
-    run_ctx.src_pos = line_;
-    return line_;
+    char* line = run_.ctx.line_buf;
+    std::strncpy(line, text, kLineBufSize - 1);
+    run_.analysis->src_pos = line;
+    return line;
   }
 
   void expect_match(SynNode* const* list, const MatchCase& c) {
     SCOPED_TRACE(c.text);
-    use_line(c.text);
-    run_ctx.succ_list = list;
-    syn_match(analysis_);
-    EXPECT_EQ(run_ctx.cur_node, &node(c.node));
-    EXPECT_EQ(analysis_.match_end - line_, c.length);
-    EXPECT_EQ(run_ctx.src_pos, line_);
+    Analysis& a = *run_.analysis;
+    char* line = use_line(c.text);
+    a.succ_list = list;
+    syn_match(a);
+    EXPECT_EQ(a.cur_node, &node(c.node));
+    EXPECT_EQ(a.match_end - line, c.length);
+    EXPECT_EQ(a.src_pos, line);
   }
 
  private:
-  RunCtx saved_;
-  Analysis analysis_;
-  char line_[64] = {};
+  TestRun run_;
 };
 
 // Entries without a predicate: no handler runs, so no nesting is needed.
@@ -171,12 +168,13 @@ TEST_F(MatcherTest, IsSureOfATextWhereNoPatternFits) {
   auto expect = [this](SynNode* const* list, const auto& table) {
     for (const SureTextCase& c : table) {
       char* line = use_line(c.line);
-      EXPECT_EQ(syn_sure_match(list, line + c.at), c.node) << c.line;
+      EXPECT_EQ(syn_sure_match(list, line, line + c.at), c.node) << c.line;
     }
   };
   expect(succ_list, program);
   expect(dir_list, directive);
-  EXPECT_EQ(syn_sure_match(kLongList.entries, use_line("x")), nullptr);
+  char* line = use_line("x");
+  EXPECT_EQ(syn_sure_match(kLongList.entries, line, line), nullptr);
 }
 
 // Whether the matcher can ever be sure at a text that begins with a

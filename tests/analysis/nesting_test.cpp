@@ -1,5 +1,6 @@
 // The pools of the nesting stack: allocated when the nesting crosses a pool
-// boundary, released when the entry that caused the allocation leaves.
+// boundary, released when the entry that caused the allocation leaves. A
+// process without heap to spare is a child of its own.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,11 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "workfile/workfile.h"
 #include "analysis/analyse.h"
+#include "analysis/analysis_run.h"
 #include "analysis/analysis_state.h"
 #include "analysis/nesting.h"
 #include "analysis/syntax_graph.h"
@@ -23,59 +24,46 @@
 namespace kelt::test {
 namespace {
 
-RunCtx& ctx = run_ctx;
-
-void open_workfile(Analysis& a) {
-  if (ctx_init() != 0) std::_Exit(101);
-  legacy_workfile().handle = ::open("prog.wrk", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  if (legacy_workfile().handle < 0) std::_Exit(102);
+// A run whose workfile is prog.wrk of box, its nesting stack on the root
+// and a block's node current.
+void start_nesting(TestRun& t, const Sandbox& box) {
+  t.files->workfile.handle = ::open(box.path("prog.wrk").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(t.files->workfile.handle, 0);
+  Analysis& a = *t.analysis;
   a.nest_root.pool_limit = &a.nest_root;
-  ctx.nest_top = &a.nest_root;
+  a.nest_top = &a.nest_root;
   a.nest_limit = &a.nest_root;
-  ctx.cur_node = &node(kBlockBeg);
+  a.cur_node = &node(kBlockBeg);
 }
-
-void say(const char* fact, bool holds) { std::printf("%s: %s\n", fact, holds ? "yes" : "no"); }
 
 TEST(NestingPools, AHundredEntriesShareAPool) {
   Sandbox box;
-  RunResult r = box.run_child([] {
-    auto state = std::make_unique<Analysis>();
-    Analysis& a = *state;
-    open_workfile(a);
+  TestRun t;
+  start_nesting(t, box);
+  Analysis& a = *t.analysis;
+  nest_push(a);
+  NestEntry* first = a.nest_top;
+  EXPECT_TRUE(first->marks & NestEntry::POOL_HEAD) << "the first entry heads a pool";
+  bool same_pool = true;
+  for (int i = 1; i < kNestPoolSize; ++i) {
     nest_push(a);
-    NestEntry* first = ctx.nest_top;
-    say("first entry heads a pool", first->marks & NestEntry::POOL_HEAD);
-    bool same_pool = true;
-    for (int i = 1; i < kNestPoolSize; ++i) {
-      nest_push(a);
-      same_pool = same_pool && ctx.nest_top == first + i && ctx.nest_top->marks == 0;
-    }
-    say("entries 2 to 100 follow in it", same_pool);
-    say("the limit is its last slot", a.nest_limit == first + kNestPoolSize - 1);
-    nest_push(a);
-    NestEntry* second = ctx.nest_top;
-    say("entry 101 heads a new pool", second->marks & NestEntry::POOL_HEAD);
-    say("the limit moves to that pool", a.nest_limit == second + kNestPoolSize - 1);
-    nest_pop(a);
-    say("popping it leaves the limit on entry 100", a.nest_limit == first + kNestPoolSize - 1 &&
-                                                        ctx.nest_top == a.nest_limit);
-    nest_push(a);
-    say("the next push allocates again", ctx.nest_top->marks & NestEntry::POOL_HEAD);
-    nest_pop(a);
-    for (int i = 0; i < kNestPoolSize; ++i) nest_pop(a);
-    say("back on the root", ctx.nest_top == &a.nest_root && a.nest_limit == &a.nest_root);
-  });
-  EXPECT_EQ(r.out,
-            "first entry heads a pool: yes\n"
-            "entries 2 to 100 follow in it: yes\n"
-            "the limit is its last slot: yes\n"
-            "entry 101 heads a new pool: yes\n"
-            "the limit moves to that pool: yes\n"
-            "popping it leaves the limit on entry 100: yes\n"
-            "the next push allocates again: yes\n"
-            "back on the root: yes\n");
-  EXPECT_EQ(r.exit_code, 0);
+    same_pool = same_pool && a.nest_top == first + i && a.nest_top->marks == 0;
+  }
+  EXPECT_TRUE(same_pool) << "entries 2 to 100 follow in it";
+  EXPECT_EQ(a.nest_limit, first + kNestPoolSize - 1) << "the limit is its last slot";
+  nest_push(a);
+  NestEntry* second = a.nest_top;
+  EXPECT_TRUE(second->marks & NestEntry::POOL_HEAD) << "entry 101 heads a new pool";
+  EXPECT_EQ(a.nest_limit, second + kNestPoolSize - 1) << "the limit moves to that pool";
+  nest_pop(a);
+  EXPECT_EQ(a.nest_limit, first + kNestPoolSize - 1) << "popping it leaves the limit on entry 100";
+  EXPECT_EQ(a.nest_top, a.nest_limit);
+  nest_push(a);
+  EXPECT_TRUE(a.nest_top->marks & NestEntry::POOL_HEAD) << "the next push allocates again";
+  nest_pop(a);
+  for (int i = 0; i < kNestPoolSize; ++i) nest_pop(a);
+  EXPECT_EQ(a.nest_top, &a.nest_root) << "back on the root";
+  EXPECT_EQ(a.nest_limit, &a.nest_root);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -88,10 +76,10 @@ TEST(NestingPools, NoMemoryForAPoolEndsTheProcess) {
   if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ignores the data limit";
   Sandbox box;
   box.write("prog.c", "{ x; }\n");
-  RunResult r = box.run_child([] {
-    auto state = std::make_unique<Analysis>();
-    open_workfile(*state);
-    ctx.src_file = std::fopen("prog.c", "r");
+  RunResult r = box.run_child([&box] {
+    TestRun t;
+    start_nesting(t, box);
+    t.ctx.src_file = std::fopen("prog.c", "r");
     // no more heap from here on: the first pool cannot be had
     struct rlimit none = {0, 0};
     ::setrlimit(RLIMIT_DATA, &none);
@@ -101,9 +89,9 @@ TEST(NestingPools, NoMemoryForAPoolEndsTheProcess) {
       if (p == nullptr) break;
     }
     try {
-      src_analyse(*state);
+      src_analyse(*t.analysis);
     } catch (const RunFailure& failure) {
-      std::printf("run_status %d\n", ctx.run_status);
+      std::printf("run_status %d\n", t.ctx.run_status);
       std::fflush(stdout);
       std::_Exit(failure.exit_code);
     }
