@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/options.h"
+
 namespace kelt {
 
 // The analysis' records that the context points into, and the list of
@@ -91,5 +93,8 @@ extern RunCtx run_ctx;
 // ctx_init(Run&) (files/run.h) on the process's run.
 // transitional: until the driver passes the state
 int ctx_init();
+
+// The flags of text_flags, out_flags and trace_flags that the options set.
+void set_option_flags(RunCtx& ctx, const Options& opt);
 
 }  // namespace kelt

@@ -110,6 +110,11 @@ Console& legacy_console() {
   return console;
 }
 
+Console::~Console() {
+  std::free(text_buf);
+  std::free(msg_buf);
+}
+
 void console_reset(Console& console) {
   std::free(console.text_buf);
   std::free(console.msg_buf);

@@ -35,6 +35,11 @@ inline constexpr int kMsgBufSize = 256;
 // its texts are formatted in. A hook is a routine with whatever target it
 // captures, so that it can reach a state object.
 struct Console {
+  Console() = default;
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
   // Called before every line (none at first): a console line comes after
   // the file writes that the run made before it, so writes still waiting in
   // memory go out, and a failing one is reported before the line, as if it

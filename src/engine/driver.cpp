@@ -93,8 +93,7 @@ int generate_output(Run& run, Generation& g, const SourceRequest& req, Outcome& 
 }  // namespace
 
 int open_run_files(Run& run) {
-  ctx_init();
-  if (run.ctx.run_status != 0) return 1;
+  if (ctx_init(run) != 0) return 1;
 
   run.ctx.src_file = open_source(run.ctx.src_name);
   if (run.ctx.src_file == nullptr) {
@@ -113,11 +112,8 @@ int open_run_files(Run& run) {
   return open_workfile(run, run.opt.output_dir, run.opt.list_only) ? 0 : kExitNoFile;
 }
 
-int run_driver(Run& run, const SourceRequest& req, Outcome& out) {
+int run_driver(Run& run, Analysis& a, Generation& g, const SourceRequest& req, Outcome& out) {
   if (int code = open_run_files(run); code != 0) return code;
-  // transitional: the process's instances until they are made from the run
-  Analysis& a = legacy_analysis();
-  Generation& g = legacy_generation();
   analyse_source(run, a, g);
   if (run.ctx.run_status != 0) {
     // the functions of a file left open are listed and shown all the same
@@ -139,25 +135,41 @@ int run_driver(Run& run, const SourceRequest& req, Outcome& out) {
   return generate_output(run, g, req, out);
 }
 
+namespace {
+
+// The parts of the source's run, made here and ended here: a failure inside
+// unwinds through their ends, and a second drawing finds nothing of this one.
+int draw_with_parts(const Options& opt, Console& con, const SourceRequest& req, Outcome& out) {
+  Settings settings = settings_for(opt);
+  RunCtx ctx;
+  set_option_flags(ctx, opt);
+  ctx.src_name = req.path;
+  RunFiles files(con, settings);
+  files.whole_stem = req.whole_stem;
+  Run run{opt, settings, con, ctx, files};
+  RunEnd end(run);
+  Analysis a(run);
+  if (opt.modern) syn_use_modern(a);
+  Generation g(run);
+  for (const std::string& list : opt.function_lists) fn_choose(g.fn, list.c_str());
+  if (opt.list_only) fn_list_only(g.fn);
+  int code = run_driver(run, a, g, req, out);
+  out.run_status = ctx.run_status;
+  return code;
+}
+
+}  // namespace
+
 Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& req) {
-  // transitional: the shared record, the settings and the files are the
-  // process's until the phases are made from the run
-  Run& parts = legacy_run();
-  Run run{opt, parts.settings, con, parts.ctx, parts.files};
-  run.ctx.src_name = req.path;
-  set_whole_stem(run.files, req.whole_stem);
   if (!opt.quiet) print_msg(con, kMsgStart);
   Outcome out;
   try {
-    out.exit_code = run_driver(run, req, out);
+    out.exit_code = draw_with_parts(opt, con, req, out);
   } catch (const RunFailure& failure) {
-    // the failure's lines are printed: the run's files are closed and an
-    // unfinished output removed, and the failure ends the run where it
-    // began, with no line of its end
-    end_run(run, legacy_analysis());
-    return {failure.exit_code, 0, true};
+    // the failure's lines are printed, and the run's parts ended on the way
+    // out: it ends the drawing with no line of its end
+    return {failure.exit_code, 0, true, {}};
   }
-  out.run_status = run.ctx.run_status;
   if (!opt.quiet) print_msg(con, out.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
   return out;
 }

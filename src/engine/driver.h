@@ -40,9 +40,12 @@ struct Outcome {
 // caught here, after the run's files are closed and an unfinished output
 // removed.
 Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& req);
+struct Analysis;
+struct Generation;
+
 // One run from context set-up to the result line, with the pictures of the
 // functions when req asks for them; returns the exit code.
-int run_driver(Run& run, const SourceRequest& req, Outcome& out);
+int run_driver(Run& run, Analysis& a, Generation& g, const SourceRequest& req, Outcome& out);
 // The start of a run: the context set up, the source opened and the
 // workfile created; returns 0, or the exit code of a run that ends there.
 int open_run_files(Run& run);

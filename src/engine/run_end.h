@@ -1,17 +1,24 @@
-// The end of a run that a failure cut short: what its parts still hold is
-// released, closed or removed, in this one place.
+// The end of one source's run, normally or cut short by a failure: what its
+// parts still hold is closed, removed or released here, in this one place.
 #pragma once
 
-#include "analysis/analysis_state.h"
 #include "files/run.h"
 
 namespace kelt {
 
-// Frees the analysis' pools and the run's buffers, ends the generation
-// (the lines that wait still go to the output), closes the source and the
-// run's files (an unfinished output removed) and starts the record and the
-// analysis anew.
-// transitional: until the parts are made by the drawing and close themselves
-void end_run(Run& run, Analysis& a);
+// Made right after the run's files, before its analysis and generation, so
+// that it ends after them (the generation's waiting lines still go to the
+// output): it closes the source and the run's files, an unfinished output
+// removed, and frees the run's line buffer.
+class RunEnd {
+ public:
+  explicit RunEnd(Run& run) : run_(run) {}
+  ~RunEnd();
+  RunEnd(const RunEnd&) = delete;
+  RunEnd& operator=(const RunEnd&) = delete;
+
+ private:
+  Run& run_;
+};
 
 }  // namespace kelt

@@ -41,6 +41,8 @@ int ctx_init(Run& run) {
       {5, kMsgBufSize, &run.con.msg_buf},
   };
   for (const AllocStep& step : steps) {
+    // the console's buffers are the command's: made by its first run
+    if (*step.field != nullptr) continue;
     *step.field = static_cast<char*>(std::malloc(step.size));
     if (*step.field == nullptr) {
       fail_step(run, step.number);

@@ -261,8 +261,9 @@ void site_reset() { site_reset(legacy_site()); }
 int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   const std::vector<std::string>& paths = run.opt.paths;
   const std::string& dir = run.opt.output_dir;
-  if (dir.empty() || fn_wanted() || paths.empty()) {
-    print_line(run.con, dir.empty() ? kNeedsDir : fn_wanted() ? kNoFunctions : kNeedsPath);
+  bool functions = run.opt.list_only || !run.opt.function_lists.empty();
+  if (dir.empty() || functions || paths.empty()) {
+    print_line(run.con, dir.empty() ? kNeedsDir : functions ? kNoFunctions : kNeedsPath);
     return kExitBadOption;
   }
   if (!paths_exist(run.con, paths)) return kExitNoFile;

@@ -24,12 +24,12 @@ struct TestRun {
   TestRun& operator=(const TestRun&) = delete;
 
   Options opt;
-  Settings settings = kelt::settings;
+  Settings settings = settings_for(opt);
   Console con;
   RunCtx ctx;
   std::array<char, kLineBufSize> line{};
   std::array<char, kWbufSize> text{};
-  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>();
+  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>(con, settings);
   Run run{opt, settings, con, ctx, *files};
   std::unique_ptr<Analysis> analysis = std::make_unique<Analysis>(run);
 };

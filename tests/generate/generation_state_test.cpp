@@ -15,7 +15,6 @@
 #include "generate/generate.h"
 #include "generate/generation_state.h"
 #include "base/context.h"
-#include "run/reset.h"
 #include "base/settings.h"
 #include "workfile/workfile.h"
 
@@ -70,32 +69,32 @@ TEST(GenerationState, FailedRunLeavesNoUnfinishedPicture) {
   EXPECT_EQ(tree(sandbox), (std::vector<std::string>{"prog.nas", "prog.wrk"}));
 }
 
-// The run's reset ends the state of a run that failed: its unfinished
+// A generation that a failure cut short ends with its state: its unfinished
 // picture goes, as the run's own files do.
-TEST(GenerationState, ResetRemovesTheUnfinishedPicture) {
+TEST(GenerationState, AnEndedGenerationRemovesItsUnfinishedPicture) {
   WorkfileBuilder w;
   w.root(0, 1, 0).text("x;").record(9, "??").text("y;").end();
   Sandbox sandbox;
   sandbox.write("prog.wrk", w.bytes());
   sandbox.write("prog.nas", "");
   RunResult r = sandbox.run_child([] {
-    settings.ctl_table[kCtlStart] = "";
-    settings.ctl_table[kCtlEnd] = "";
-    run_ctx.out_flags = kPicture;
-    run_ctx.src_name = "prog.c";
-    run_ctx.nas_name = "prog.nas";
-    if (ctx_init() != 0) std::_Exit(124);
-    legacy_workfile().handle = ::open("prog.wrk", O_RDWR);
-    run_ctx.nas_handle = ::open("prog.nas", O_WRONLY);
-    try {
-      gen_run(legacy_generation());
-    } catch (const RunFailure&) {
-      std::printf("unfinished=%d ", ::access("prog.svg.kelt-new", F_OK) == 0);
-      run_reset();
-      std::printf("after_reset=%d\n", ::access("prog.svg.kelt-new", F_OK) == 0);
+    LocalRun t(162);
+    t.run.ctx.out_flags = kPicture;
+    t.run.ctx.src_name = "prog.c";
+    t.run.ctx.nas_name = "prog.nas";
+    t.run.files.workfile.handle = ::open("prog.wrk", O_RDWR);
+    t.run.ctx.nas_handle = ::open("prog.nas", O_WRONLY);
+    {
+      Generation g(t.run);
+      try {
+        gen_run(g);
+      } catch (const RunFailure&) {
+        std::printf("unfinished=%d ", ::access("prog.svg.kelt-new", F_OK) == 0);
+      }
     }
+    std::printf("ended=%d\n", ::access("prog.svg.kelt-new", F_OK) == 0);
   });
-  EXPECT_EQ(r.out, "qxcrenas : Fehler Nummer 55\nunfinished=1 after_reset=0\n");
+  EXPECT_EQ(r.out, "qxcrenas : Fehler Nummer 55\nunfinished=1 ended=0\n");
   EXPECT_EQ(tree(sandbox), (std::vector<std::string>{"prog.nas", "prog.wrk"}));
 }
 
