@@ -15,15 +15,6 @@
 
 namespace kelt {
 
-// transitional: until the driver passes the state
-Analysis& legacy_analysis() {
-  static Analysis instance{legacy_run()};
-  return instance;
-}
-
-// transitional: until the driver passes the state
-Analysis::Analysis() : Analysis(legacy_run()) {}
-
 namespace {
 
 void end_structure(Analysis& a) {
@@ -174,8 +165,5 @@ int src_analyse(Analysis& a) {
   finish(a);
   return 0;
 }
-
-// transitional: until the driver passes the state
-int src_analyse() { return src_analyse(legacy_analysis()); }
 
 }  // namespace kelt

@@ -8,8 +8,6 @@ struct Analysis;
 // Walks the source from its first to its last line; returns 0. run_status
 // becomes 4 when a structure was left open.
 int src_analyse(Analysis& a);
-// transitional: until the driver passes the state
-int src_analyse();
 
 // Error text 11 for cur_node on the current line; the token is passed over.
 void report_not_allowed(Analysis& a);

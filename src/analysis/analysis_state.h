@@ -261,11 +261,6 @@ struct Analysis : AnalysisFields {
   Analysis(const Analysis&) = delete;
   // Releases the pools of the entries still open.
   ~Analysis();
-  // A state on the process's run, and the fresh start of its fields that a
-  // later source of the process gets by assignment (its pools released).
-  // transitional: until the driver builds a state for each run
-  Analysis();
-  Analysis& operator=(const Analysis& fresh);
 
   Run& run;
 };
@@ -295,9 +290,5 @@ inline uint8_t match_flags_of(const Analysis& a, const SynNode& n) {
   bool unbounded = a.modern && &n == &syn_nodes[kCmtClose];
   return unbounded ? static_cast<uint8_t>(n.match_flags & ~kBounded) : n.match_flags;
 }
-
-// The one instance of the state while the driver does not yet pass one.
-// transitional: until the driver passes the state
-Analysis& legacy_analysis();
 
 }  // namespace kelt

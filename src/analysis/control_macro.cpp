@@ -295,9 +295,6 @@ void macro_reset(Analysis& a) {
   wrk_hold_text(a.run.files.workfile, -1);
 }
 
-// transitional: until the driver passes the state
-void macro_reset() { macro_reset(legacy_analysis()); }
-
 // A '(' right behind a statement's first name, inside a structure, opens
 // the arguments of what may be a control macro; the name is looked at when
 // a body follows them.

@@ -27,8 +27,6 @@ void macro_stmt_end(Analysis& a);
 void macro_structure_done(Analysis& a, const SynNode& n);
 // Back to the start state, search off.
 void macro_reset(Analysis& a);
-// transitional: until the driver passes the state
-void macro_reset();
 
 // predicates of '(', ')' and ';' with -m: those of classic C, and the
 // statement's parentheses followed

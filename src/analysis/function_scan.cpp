@@ -338,9 +338,6 @@ void fscan_start(Analysis& a) {
   a.fscan_on = true;
 }
 
-// transitional: until the driver passes the state
-void fscan_start() { fscan_start(legacy_analysis()); }
-
 void fscan_token(Analysis& a, const char* text, int64_t n) {
   if (n == 1 && is_space(text[0])) return;
   // the braces it copies as text count too: an initializer's, and one whose
@@ -461,8 +458,5 @@ void fscan_reset(Analysis& a) {
   a.fscan_on = false;
   fidx_close(a.run.files.functions);
 }
-
-// transitional: until the driver passes the state
-void fscan_reset() { fscan_reset(legacy_analysis()); }
 
 }  // namespace kelt

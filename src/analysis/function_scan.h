@@ -14,8 +14,6 @@ struct NestEntry;
 
 // Starts the scan with an empty index.
 void fscan_start(Analysis& a);
-// transitional: until the driver passes the state
-void fscan_start();
 // A statement token of n characters at text, or the opening quote of a
 // literal, about to be copied; only those at the outermost level count.
 void fscan_token(Analysis& a, const char* text, int64_t n);
@@ -34,7 +32,5 @@ void fscan_struct_end(Analysis& a, const NestEntry& e);
 void fscan_finish(Analysis& a);
 // Back to the start state, scan off.
 void fscan_reset(Analysis& a);
-// transitional: until the driver passes the state
-void fscan_reset();
 
 }  // namespace kelt

@@ -146,12 +146,6 @@ void nest_release(Analysis& a) {
 
 Analysis::~Analysis() { nest_release(*this); }
 
-Analysis& Analysis::operator=(const Analysis& fresh) {
-  nest_release(*this);
-  AnalysisFields::operator=(fresh);
-  return *this;
-}
-
 void branch_add(Analysis& a) {
   NestEntry& e = top(a);
   NestEntry& p = *e.parent;

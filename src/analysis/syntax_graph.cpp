@@ -142,9 +142,6 @@ void syn_use_modern(Analysis& a) {
   macro_start(a);
 }
 
-// transitional: until the driver passes the state
-void syn_use_modern() { syn_use_modern(legacy_analysis()); }
-
 namespace {
 
 struct ClassRange {

@@ -162,8 +162,6 @@ inline SynNode* node_at(uint16_t ref) {
 // initializer brace ends the initializer, a '=' inside one keeps its brace
 // count, and "*/" closes a block comment wherever it stands.
 void syn_use_modern(Analysis& a);
-// transitional: until the driver passes the state
-void syn_use_modern();
 
 // The handler a node has with -m in place of its own, by node position;
 // null where it keeps its own.

@@ -2,8 +2,6 @@
 
 namespace kelt {
 
-RunCtx run_ctx;
-
 void set_option_flags(RunCtx& ctx, const Options& opt) {
   if (opt.keep_end_comments) ctx.text_flags &= ~kDropEndComment;
   if (opt.keep_comment_blanks) ctx.text_flags &= ~kSqueezeComments;

@@ -88,12 +88,6 @@ struct RunCtx {
   char end_end[10] = "Ende Ende";
 };
 
-extern RunCtx run_ctx;
-
-// ctx_init(Run&) (files/run.h) on the process's run.
-// transitional: until the driver passes the state
-int ctx_init();
-
 // The flags of text_flags, out_flags and trace_flags that the options set.
 void set_option_flags(RunCtx& ctx, const Options& opt);
 

@@ -104,12 +104,6 @@ void print_vfmt(Console& console, const char* format, va_list args) {
 
 }  // namespace
 
-// Never destroyed: a line may still be printed while the process ends.
-Console& legacy_console() {
-  static Console& console = *new Console;
-  return console;
-}
-
 Console::~Console() {
   std::free(text_buf);
   std::free(msg_buf);
@@ -171,39 +165,6 @@ void fatal_sys_error(Console& console, const char* call, int exit_code) {
 void fatal_past_bound(Console& console, const char* format, int64_t bound, int exit_code) {
   print_fmt(console, format, static_cast<long long>(bound));
   fail_run(exit_code);
-}
-
-const char* msg_text(int n) { return msg_text(legacy_console(), n); }
-const char* err_text(int n) { return err_text(legacy_console(), n); }
-void set_console_sync(void (*sync)()) { set_console_sync(legacy_console(), sync); }
-void set_console_copy(void (*copy)(const char* line)) { set_console_copy(legacy_console(), copy); }
-
-void print_trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  print_vtrace(legacy_console(), format, args);
-  va_end(args);
-}
-
-void print_line(const char* text) { print_line(legacy_console(), text); }
-void print_msg(int n) { print_msg(legacy_console(), n); }
-void print_err(int n) { print_err(legacy_console(), n); }
-
-void print_fmt(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  print_vfmt(legacy_console(), format, args);
-  va_end(args);
-}
-
-void print_sys_error(const char* call) { print_sys_error(legacy_console(), call); }
-
-void fatal_sys_error(const char* call, int exit_code) {
-  fatal_sys_error(legacy_console(), call, exit_code);
-}
-
-void fatal_past_bound(const char* format, int64_t bound, int exit_code) {
-  fatal_past_bound(legacy_console(), format, bound, exit_code);
 }
 
 }  // namespace kelt

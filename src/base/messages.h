@@ -55,10 +55,6 @@ struct Console {
   char fallback[kTextBufSize] = {};
 };
 
-// The one console of the process.
-// transitional: until the driver passes the state
-Console& legacy_console();
-
 // Releases the run's buffers and drops the sync hook, as a new run finds
 // the console; the copy hook stays with whoever set it.
 void console_reset(Console& console);
@@ -88,20 +84,5 @@ void print_sys_error(Console& console, const char* call);
 // and ends the run.
 [[noreturn]] void fatal_past_bound(Console& console, const char* format, int64_t bound,
                                    int exit_code);
-
-// The same on legacy_console().
-// transitional: until the driver passes the state
-const char* msg_text(int n);
-const char* err_text(int n);
-void set_console_sync(void (*sync)());
-void set_console_copy(void (*copy)(const char* line));
-void print_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void print_line(const char* text);
-void print_msg(int n);
-void print_err(int n);
-void print_fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void print_sys_error(const char* call);
-[[noreturn]] void fatal_sys_error(const char* call, int exit_code);
-[[noreturn]] void fatal_past_bound(const char* format, int64_t bound, int exit_code);
 
 }  // namespace kelt

@@ -12,13 +12,6 @@
 #include "base/messages.h"
 
 namespace kelt {
-namespace {
-
-// -o, an option of the command: set once before the runs
-std::string option_output_dir;
-
-}  // namespace
-
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -60,10 +53,6 @@ std::string trimmed_dir(const std::string& dir) {
   while (end > 1 && dir[end - 1] == '/') --end;
   return dir.substr(0, end);
 }
-
-void set_output_dir(const std::string& dir) { option_output_dir = trimmed_dir(dir); }
-
-const std::string& output_directory() { return option_output_dir; }
 
 std::string output_base(const std::string& output_dir, const std::string& src) {
   if (output_dir.empty()) return src.substr(0, base_length(src));
@@ -132,16 +121,6 @@ bool make_output_dirs(Console& con, const std::string& output_dir, const std::st
   errno = error != 0 ? error : ENOTDIR;  // a file where the last level should be
   print_sys_error(con, "mkdir");
   return false;
-}
-
-std::string output_base(const std::string& src) { return output_base(option_output_dir, src); }
-std::string output_whole(const std::string& src) { return output_whole(option_output_dir, src); }
-std::string link_out_of_output(const std::string& path) {
-  return link_out_of_output(option_output_dir, path);
-}
-
-bool make_output_dirs() {
-  return make_output_dirs(legacy_console(), option_output_dir, run_ctx.src_name);
 }
 
 }  // namespace kelt

@@ -19,13 +19,9 @@ size_t base_length(const std::string& path);
 std::string path_below(const std::string& path);
 // The directory dir names, without the '/'s that end it ("/" stays).
 std::string trimmed_dir(const std::string& dir);
-// -o: the directory that the derived files go under; empty (the start
-// state) puts them beside the source.
-void set_output_dir(const std::string& dir);
-const std::string& output_directory();
 
-// The routines that name files under the output directory take it as
-// output_dir, that directory or empty.
+// The routines that name files under the output directory (-o) take it as
+// output_dir, that directory or empty: the files go beside the source.
 
 // The base every derived name of the source src starts with: its own base,
 // or with -o that of its path under the directory, without a leading '/'
@@ -48,20 +44,5 @@ std::string link_out_of_output(const std::string& output_dir, const std::string&
 // call's line, or the line of a directory that is a link out of the output
 // directory, which is never written through.
 bool make_output_dirs(Console& con, const std::string& output_dir, const std::string& src);
-
-// The same on the directory of set_output_dir, src_name and the process's
-// console.
-// transitional: until the driver passes the state
-std::string output_base(const std::string& src);
-std::string output_whole(const std::string& src);
-std::string link_out_of_output(const std::string& path);
-bool make_output_dirs();
-// The same on legacy_run_files() (files/run_files.cpp): the stem of the
-// derived names of the source about to run, given by the run that knows its
-// base is shared (output_whole of its path); empty: its base (output_base,
-// the start state); the name of src_name with the extension into field.
-// transitional: until the driver passes the state
-void set_whole_stem(const std::string& stem);
-void make_name(std::string& field, const char* extension);
 
 }  // namespace kelt

@@ -41,8 +41,6 @@ constexpr Settings kStartSettings = {
 
 }  // namespace
 
-Settings settings = kStartSettings;
-
 // -b, -e, -p set their values; -x drops the start and end controls.
 Settings settings_for(const Options& opt) {
   Settings s = kStartSettings;

@@ -61,22 +61,7 @@ struct Settings {
 // options change in it.
 Settings settings_for(const Options& opt);
 
-// The settings of the process's run, as apply_options changes them.
-// transitional: until the driver passes the state
-extern Settings settings;
-
-inline const char* label_true() { return settings.name_table[kLabelTrue]; }
-inline const char* label_false() { return settings.name_table[kLabelFalse]; }
-inline const char* label_default() { return settings.name_table[kLabelDefault]; }
-inline const char* line_end() { return settings.name_table[kLineEnd]; }
-
 // The width of a structure in columns; wide, so that no count can wrap it.
-inline int64_t width_of(uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
-  return int64_t{n_indent} * settings.indent_step + int64_t{n_block} * settings.block_size +
-         int64_t{n_empty} * settings.empty_size;
-}
-
-// The same on a run's settings.
 inline int64_t width_of(const Settings& s, uint16_t n_indent, uint16_t n_block, uint16_t n_empty) {
   return int64_t{n_indent} * s.indent_step + int64_t{n_block} * s.block_size +
          int64_t{n_empty} * s.empty_size;

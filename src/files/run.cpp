@@ -56,17 +56,4 @@ int ctx_init(Run& run) {
   return 0;
 }
 
-// transitional: until the driver passes the state
-int ctx_init() { return ctx_init(legacy_run()); }
-
-Options& legacy_options() {
-  static Options options;
-  return options;
-}
-
-Run& legacy_run() {
-  static Run run{legacy_options(), settings, legacy_console(), run_ctx, legacy_run_files()};
-  return run;
-}
-
 }  // namespace kelt

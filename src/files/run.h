@@ -25,11 +25,4 @@ struct Run {
 // allocation step that failed, after its line.
 int ctx_init(Run& run);
 
-// The options of the process's run, as the command line gave them.
-// transitional: until the driver passes the state
-Options& legacy_options();
-// The parts of the process's run.
-// transitional: until the driver passes the state
-Run& legacy_run();
-
 }  // namespace kelt

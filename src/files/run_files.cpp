@@ -112,16 +112,6 @@ int create_taken(Console& con, const std::string& name, const FileRole& role, bo
 
 }  // namespace
 
-RunFiles& legacy_run_files() {
-  static RunFiles files{legacy_console(), settings};
-  return files;
-}
-
-Workfile& legacy_workfile() { return legacy_run_files().workfile; }
-LineMap& legacy_line_map() { return legacy_run_files().lines; }
-CommentMap& legacy_comment_map() { return legacy_run_files().comments; }
-FunctionIndex& legacy_function_index() { return legacy_run_files().functions; }
-
 std::string directory_of(const std::string& name) {
   size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -311,22 +301,5 @@ void run_files_reset(Run& run) {
   files.workfile.wbuf = {};
   files.whole_stem.clear();
 }
-
-int64_t file_bound() { return file_bound(run_ctx.src_name); }
-void wrk_start() { wrk_start(legacy_workfile(), file_bound()); }
-void set_whole_stem(const std::string& stem) { set_whole_stem(legacy_run_files(), stem); }
-
-void make_name(std::string& field, const char* extension) {
-  field = make_name(output_directory(), legacy_run_files().whole_stem, run_ctx.src_name, extension);
-}
-
-bool open_workfile() { return open_workfile(legacy_run(), output_directory(), fn_listing()); }
-bool open_output(bool clash) { return open_output(legacy_run(), clash); }
-const std::string& output_file_name() { return output_file_name(legacy_run()); }
-void drop_output() { drop_output(legacy_run()); }
-void close_output() { close_output(legacy_run()); }
-void run_files_reset() { run_files_reset(legacy_run()); }
-
-void close_workfile(bool remove) { close_workfile(legacy_run(), remove); }
 
 }  // namespace kelt

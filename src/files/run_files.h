@@ -39,10 +39,6 @@ struct RunFiles {
   std::string whole_stem;
 };
 
-// The files of the process's run.
-// transitional: until the driver passes the state
-RunFiles& legacy_run_files();
-
 // The directory a file name leads into: what stands before its last '/'.
 std::string directory_of(const std::string& name);
 
@@ -57,9 +53,6 @@ int open_regular(const std::string& path);
 // under 1 GB); a source that does not end, or a little text drawn very wide
 // and long, passes it.
 int64_t file_bound(const std::string& src_name);
-// The same on src_name.
-// transitional: until the driver passes the state
-int64_t file_bound();
 
 // The directory that temporary files of the system go in.
 std::string temp_directory();
@@ -86,9 +79,6 @@ void set_whole_stem(RunFiles& files, const std::string& stem);
 bool open_workfile(Run& run, const std::string& output_dir, bool listing);
 // Closes the workfile; a named one is deleted when remove is set.
 void close_workfile(Run& run, bool remove);
-// The same on legacy_run().
-// transitional: until the driver passes the state
-void close_workfile(bool remove);
 
 // Creates the output nas_name (under its new name), takes it for this run
 // and opens it into nas_handle; a name that leads to a file of the run (clash)
@@ -111,15 +101,5 @@ void close_output(Run& run);
 // closed; the maps and the index are closed and so removed, the workfile's
 // buffer released.
 void run_files_reset(Run& run);
-
-// The same on legacy_run(), the directory of set_output_dir and the
-// functions' -l.
-// transitional: until the driver passes the state
-bool open_workfile();
-bool open_output(bool clash);
-const std::string& output_file_name();
-void drop_output();
-void close_output();
-void run_files_reset();
 
 }  // namespace kelt

@@ -28,7 +28,7 @@ WriteBehind& output(Generation& g) {
   Canvas& c = g.canvas;
   if (c.lines.handle() != g.run.ctx.nas_handle) {
     c.lines.use(g.run.ctx.nas_handle, "write-1");
-    c.bound = file_bound();
+    c.bound = file_bound(g.run.ctx.src_name);
   }
   return c.lines;
 }

@@ -202,11 +202,4 @@ bool fn_take_record(Generation& g, int64_t at) {
 
 void fn_reset(FunctionChoice& fc) { fc = FunctionChoice{}; }
 
-bool fn_choose(const char* list) { return fn_choose(legacy_generation().fn, list); }
-void fn_list_only() { fn_list_only(legacy_generation().fn); }
-bool fn_wanted() { return fn_wanted(legacy_generation().fn); }
-bool fn_listing() { return fn_listing(legacy_generation().fn); }
-int64_t fn_prepare() { return fn_prepare(legacy_generation()); }
-void fn_reset() { fn_reset(legacy_generation().fn); }
-
 }  // namespace kelt

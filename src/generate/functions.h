@@ -37,12 +37,4 @@ bool fn_take_record(Generation& g, int64_t at);
 // Back to the start state: no names, no list.
 void fn_reset(FunctionChoice& fc);
 
-// transitional: until the driver passes the state
-bool fn_choose(const char* list);
-void fn_list_only();
-bool fn_wanted();
-bool fn_listing();
-int64_t fn_prepare();
-void fn_reset();
-
 }  // namespace kelt

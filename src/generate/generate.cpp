@@ -163,7 +163,6 @@ void gen_element(Generation& g) {
 }
 
 int16_t gen_run(Generation& g) { return gen_run_from(g, 0); }
-int16_t gen_run() { return gen_run(legacy_generation()); }
 
 // A drawing after the first starts from a new canvas: no lines, no boxes.
 int16_t gen_run_from(Generation& g, int64_t from) {

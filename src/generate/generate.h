@@ -22,7 +22,4 @@ void gen_setup(Generation& g);
 void gen_struct(Generation& g);
 void gen_element(Generation& g);
 
-// transitional: until the driver passes the state
-int16_t gen_run();
-
 }  // namespace kelt

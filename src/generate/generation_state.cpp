@@ -6,15 +6,6 @@
 #include "generate/canvas.h"
 
 namespace kelt {
-namespace {
-
-std::optional<Generation>& legacy_slot() {
-  static std::optional<Generation> generation;
-  return generation;
-}
-
-}  // namespace
-
 Canvas::~Canvas() {
   std::free(work_line);
   std::free(frame_line);
@@ -28,14 +19,6 @@ ColumnStack::~ColumnStack() {
   }
 }
 
-Generation::Generation(Run& run) : run(run), writers{&text_drawing(), nullptr} {}
-
-Generation& legacy_generation() {
-  std::optional<Generation>& slot = legacy_slot();
-  if (!slot) slot.emplace(legacy_run());
-  return *slot;
-}
-
-void reset_legacy_generation() { legacy_slot().emplace(legacy_run()); }
+Generation::Generation(Run& run) : run(run), canvas(run.con), writers{&text_drawing(), nullptr} {}
 
 }  // namespace kelt

@@ -39,7 +39,7 @@ struct Canvas {
   // side by side rewrite recent lines in memory.
   static constexpr int64_t kLineCache = 1024 * 1024;
 
-  Canvas() : lines(line_cache, kLineCache) {}
+  explicit Canvas(Console& con) : lines(con, line_cache, kLineCache) {}
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   ~Canvas();  // frees the line buffers
@@ -143,12 +143,5 @@ struct Generation {
   // asked for one.
   std::array<const Drawing*, 2> writers;
 };
-
-// transitional: until the driver passes the state
-Generation& legacy_generation();
-// transitional: until the driver passes the state. What a run left behind
-// is ended (lines that wait written, pools and buffers freed, an unfinished
-// picture removed), and the next run starts from a new state.
-void reset_legacy_generation();
 
 }  // namespace kelt

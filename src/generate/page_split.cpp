@@ -354,6 +354,4 @@ void page_split(const Generation& g) {
   if (!removed) fail_run(kExitSlice);
 }
 
-void page_split() { page_split(legacy_generation()); }
-
 }  // namespace kelt

@@ -7,7 +7,5 @@ namespace kelt {
 
 // The drawing of g, in the output file.
 void page_split(const Generation& g);
-// transitional: until the driver passes the state
-void page_split();
 
 }  // namespace kelt

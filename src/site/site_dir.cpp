@@ -159,8 +159,6 @@ std::vector<std::string> dir_parts(const std::string& path) {
 
 void set_site_title(SiteState& st, const std::string& title) { st.title = title; }
 
-void set_site_title(const std::string& title) { set_site_title(legacy_site(), title); }
-
 std::string site_name_of(const SiteState& st, const std::vector<std::string>& paths,
                          const std::string& dir) {
   if (!st.title.empty()) return st.title;

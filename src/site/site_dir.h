@@ -53,8 +53,6 @@ bool write_assets(const SiteState& st, const std::string& dir, std::string& fail
 bool through_link(const std::string& dir, const std::string& path);
 // --title: the site's name; empty for none.
 void set_site_title(SiteState& st, const std::string& title);
-// transitional: until the driver passes the state
-void set_site_title(const std::string& title);
 // The site's name in its pages: the title given, else the last component of
 // the directory that holds every PATH (a file's own directory), or, where
 // the PATHs name none (files of the current directory), of the site's

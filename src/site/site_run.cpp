@@ -245,18 +245,9 @@ void remove_gone_files(const std::string& dir, const Manifest& old, const Manife
 
 }  // namespace
 
-SiteState& legacy_site() {
-  static SiteState state;
-  return state;
-}
-
 void site_enable(SiteState& st) { st.on = true; }
 bool site_on(const SiteState& st) { return st.on; }
 void site_reset(SiteState& st) { st = SiteState{}; }
-
-void site_enable() { site_enable(legacy_site()); }
-bool site_on() { return site_on(legacy_site()); }
-void site_reset() { site_reset(legacy_site()); }
 
 int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   const std::vector<std::string>& paths = run.opt.paths;

@@ -20,9 +20,4 @@ void site_reset(SiteState& st);
 // manifest and the index.
 int site_run(SiteState& st, Run& run, const DrawSource& draw);
 
-// transitional: until the driver passes the state
-void site_enable();
-bool site_on();
-void site_reset();
-
 }  // namespace kelt

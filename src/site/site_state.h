@@ -47,7 +47,4 @@ struct SiteState {
   TreeState tree;
 };
 
-// transitional: until the driver passes the state
-SiteState& legacy_site();
-
 }  // namespace kelt

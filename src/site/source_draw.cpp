@@ -20,8 +20,6 @@
 
 namespace kelt {
 
-SiteRun& site_run_state = legacy_site().run;
-
 namespace {
 
 // The console's lines, copied into lines for as long as a source is drawn.

@@ -9,10 +9,6 @@
 
 namespace kelt {
 
-// transitional: until the driver passes the state (the pictures read the
-// records' directory)
-extern SiteRun& site_run_state;
-
 // In the child of a source: draws the source asked for, writes its page and
 // leaves its record; says how the source's run ended.
 Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req);

@@ -53,11 +53,6 @@ bool is_dead_run(const std::string& temp, const char* name) {
 
 }  // namespace
 
-TreeState& legacy_tree() {
-  static TreeState state;
-  return state;
-}
-
 std::string make_private_dir(TreeState& st, const char*& failed) {
   std::string dir = temp_directory() + '/' + std::string(kPrefix) + std::to_string(::getpid()) +
                     '-' + std::string(kUniquePart, 'X');
@@ -90,12 +85,6 @@ void remove_private_dir(TreeState& st, const std::string& dir) {
     return;
   }
 }
-
-std::string make_private_dir(const char*& failed) {
-  return make_private_dir(legacy_tree(), failed);
-}
-
-void remove_private_dir(const std::string& dir) { remove_private_dir(legacy_tree(), dir); }
 
 void remove_dead_private_dirs() {
   std::string temp = temp_directory();

@@ -17,9 +17,6 @@ namespace kelt {
 std::string make_private_dir(TreeState& st, const char*& failed);
 // Removes a directory held in st with what is in it.
 void remove_private_dir(TreeState& st, const std::string& dir);
-// transitional: until the driver passes the state
-std::string make_private_dir(const char*& failed);
-void remove_private_dir(const std::string& dir);
 // Removes the private directories of runs that are gone: only a directory
 // of this user whose name is one kelt gives, whose process no longer
 // exists and whose lock no process holds, and in it only files and the

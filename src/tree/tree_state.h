@@ -16,7 +16,4 @@ struct TreeState {
   std::vector<HeldDir> held;
 };
 
-// transitional: until the driver passes the state
-TreeState& legacy_tree();
-
 }  // namespace kelt

@@ -15,11 +15,4 @@ CommentRun cmap_run(CommentMap& map, int64_t pos) {
 
 void cmap_close(CommentMap& map) { map.marks.close(); }
 
-void cmap_open() { cmap_open(legacy_comment_map()); }
-bool cmap_is_open() { return cmap_is_open(legacy_comment_map()); }
-void cmap_begin(int64_t pos) { cmap_begin(legacy_comment_map(), pos); }
-void cmap_end(int64_t pos) { cmap_end(legacy_comment_map(), pos); }
-CommentRun cmap_run(int64_t pos) { return cmap_run(legacy_comment_map(), pos); }
-void cmap_close() { cmap_close(legacy_comment_map()); }
-
 }  // namespace kelt

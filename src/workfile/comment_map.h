@@ -17,10 +17,6 @@ struct CommentMap {
   OffsetMarks marks;
 };
 
-// The comment map of the process.
-// transitional: until the driver passes the state
-CommentMap& legacy_comment_map();
-
 // Begins the empty map; a temporary file that it outgrows memory into and
 // cannot create ends the run ("tmpfile").
 void cmap_open(CommentMap& map);
@@ -42,14 +38,5 @@ CommentRun cmap_run(CommentMap& map, int64_t pos);
 
 // Closes and so removes the map.
 void cmap_close(CommentMap& map);
-
-// The same on legacy_comment_map().
-// transitional: until the driver passes the state
-void cmap_open();
-bool cmap_is_open();
-void cmap_begin(int64_t pos);
-void cmap_end(int64_t pos);
-CommentRun cmap_run(int64_t pos);
-void cmap_close();
 
 }  // namespace kelt

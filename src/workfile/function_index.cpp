@@ -35,11 +35,4 @@ void fidx_close(FunctionIndex& index) {
   index.index_file = nullptr;
 }
 
-void fidx_open() { fidx_open(legacy_function_index()); }
-bool fidx_is_open() { return fidx_is_open(legacy_function_index()); }
-void fidx_put(const FunctionEntry& e) { fidx_put(legacy_function_index(), e); }
-void fidx_rewind() { fidx_rewind(legacy_function_index()); }
-bool fidx_next(FunctionEntry& e) { return fidx_next(legacy_function_index(), e); }
-void fidx_close() { fidx_close(legacy_function_index()); }
-
 }  // namespace kelt

@@ -52,10 +52,6 @@ struct FunctionIndex {
   std::FILE* index_file = nullptr;
 };
 
-// The function index of the process.
-// transitional: until the driver passes the state
-FunctionIndex& legacy_function_index();
-
 // Creates the empty index; a failure ends the run ("tmpfile").
 void fidx_open(FunctionIndex& index);
 bool fidx_is_open(const FunctionIndex& index);
@@ -67,14 +63,5 @@ void fidx_rewind(FunctionIndex& index);
 bool fidx_next(FunctionIndex& index, FunctionEntry& e);
 // Closes and so removes the index.
 void fidx_close(FunctionIndex& index);
-
-// The same on legacy_function_index().
-// transitional: until the driver passes the state
-void fidx_open();
-bool fidx_is_open();
-void fidx_put(const FunctionEntry& e);
-void fidx_rewind();
-bool fidx_next(FunctionEntry& e);
-void fidx_close();
 
 }  // namespace kelt

@@ -25,11 +25,4 @@ int64_t lmap_lines_read(const LineMap& map) { return map.lines; }
 
 void lmap_close(LineMap& map) { map.marks.close(); }
 
-void lmap_open() { lmap_open(legacy_line_map()); }
-bool lmap_is_open() { return lmap_is_open(legacy_line_map()); }
-void lmap_piece(int64_t pos, bool ends) { lmap_piece(legacy_line_map(), pos, ends); }
-int64_t lmap_line(int64_t pos) { return lmap_line(legacy_line_map(), pos); }
-int64_t lmap_lines_read() { return lmap_lines_read(legacy_line_map()); }
-void lmap_close() { lmap_close(legacy_line_map()); }
-
 }  // namespace kelt

@@ -20,10 +20,6 @@ struct LineMap {
   bool mid_line = false;  // the last piece did not end its line
 };
 
-// The line map of the process.
-// transitional: until the driver passes the state
-LineMap& legacy_line_map();
-
 // Begins the empty map; a temporary file that it outgrows memory into and
 // cannot create ends the run ("tmpfile").
 void lmap_open(LineMap& map);
@@ -37,14 +33,5 @@ int64_t lmap_line(LineMap& map, int64_t pos);
 int64_t lmap_lines_read(const LineMap& map);
 // Closes and so removes the map.
 void lmap_close(LineMap& map);
-
-// The same on legacy_line_map().
-// transitional: until the driver passes the state
-void lmap_open();
-bool lmap_is_open();
-void lmap_piece(int64_t pos, bool ends);
-int64_t lmap_line(int64_t pos);
-int64_t lmap_lines_read();
-void lmap_close();
 
 }  // namespace kelt

@@ -352,48 +352,4 @@ int64_t wrk_peek_text(const Workfile& w, int64_t at, char* into, int64_t max) {
   return got > 0 ? got : 0;
 }
 
-namespace {
-
-// The instance of the wrappers, looked up once: the writer's run for every
-// character of the source.
-// transitional: until the driver passes the state
-Workfile& legacy_instance = legacy_workfile();
-
-Workfile& legacy() { return legacy_instance; }
-
-}  // namespace
-
-void wrk_put_char(char c) { wrk_put_char(legacy(), c); }
-void wrk_put_text(const char* text, int64_t n) { wrk_put_text(legacy(), text, n); }
-void wrk_flush() { wrk_flush(legacy()); }
-void wrk_put_struct() {
-  const NestEntry& e = *run_ctx.nest_top;
-  wrk_put_struct(legacy(), e.rec_pos,
-                 {node_ref(e.node), static_cast<int32_t>(e.link_pos), e.n_indent, e.n_block, e.n_empty});
-}
-void wrk_put_element() {
-  wrk_put_element(legacy(),
-                  {run_ctx.elem_kind, node_ref(run_ctx.nest_top->node),
-                   node_ref(run_ctx.cur_node)});
-}
-void wrk_put_end() { wrk_put_end(legacy()); }
-void wrk_drain() { wrk_drain(legacy()); }
-int64_t wrk_text_pos() { return wrk_text_pos(legacy()); }
-int64_t wrk_dropped_pos() { return wrk_dropped_pos(legacy()); }
-int64_t wrk_end_pos() { return wrk_end_pos(legacy()); }
-void wrk_hold_text(int64_t from) { wrk_hold_text(legacy(), from); }
-int64_t wrk_held_pos() { return wrk_held_pos(legacy()); }
-int64_t wrk_held_len() { return wrk_held_len(legacy()); }
-int64_t wrk_take_text(int64_t from, char* into) {
-  return wrk_take_text(legacy(), from, into);
-}
-void wrk_seek() { wrk_seek(legacy()); }
-void wrk_forget() { wrk_forget(legacy()); }
-void wrk_read_next() { wrk_read_next(legacy(), run_ctx.line_buf); }
-void wrk_reread_struct() { wrk_reread_struct(legacy(), run_ctx.line_buf); }
-
-int64_t wrk_peek_text(int64_t at, char* into, int64_t max) {
-  return wrk_peek_text(legacy(), at, into, max);
-}
-
 }  // namespace kelt

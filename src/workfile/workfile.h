@@ -118,10 +118,6 @@ struct Workfile {
   ReadAhead ahead;
 };
 
-// The workfile of the process.
-// transitional: until the driver passes the state
-Workfile& legacy_workfile();
-
 // Starts writing and reading the workfile just opened as its handle, which
 // may hold at most bound bytes.
 void wrk_start(Workfile& w, int64_t bound);
@@ -176,34 +172,9 @@ void wrk_read_next(Workfile& w, char* record);
 // payload; one that cannot be read whole ends the run with 2.
 void wrk_reread_struct(Workfile& w, char* payload);
 
-// The same on legacy_workfile() and the context's line_buf; wrk_start with
-// the bound of file_bound() (files/run_files.cpp).
-// transitional: until the driver passes the state
-void wrk_start();
-void wrk_put_char(char c);
-void wrk_put_text(const char* text, int64_t n);
-void wrk_flush();
-void wrk_put_struct();
-void wrk_put_element();
-void wrk_put_end();
-void wrk_drain();
-int64_t wrk_text_pos();
-int64_t wrk_dropped_pos();
-int64_t wrk_end_pos();
-void wrk_hold_text(int64_t from);
-int64_t wrk_held_pos();
-int64_t wrk_held_len();
-int64_t wrk_take_text(int64_t from, char* into);
-void wrk_seek();
-void wrk_forget();
-void wrk_read_next();
-void wrk_reread_struct();
-
 // Copies up to max characters of the text record that starts at offset at
 // into into, leaving the reader where it is; the number copied, 0 when no
 // text record starts there. It reads the file alone.
 int64_t wrk_peek_text(const Workfile& w, int64_t at, char* into, int64_t max);
-// The same on legacy_workfile().
-int64_t wrk_peek_text(int64_t at, char* into, int64_t max);
 
 }  // namespace kelt

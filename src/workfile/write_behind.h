@@ -21,9 +21,6 @@ class WriteBehind {
   // only the pages it uses. Failures are said on con.
   WriteBehind(Console& con, char* storage, int64_t capacity)
       : con_(con), buf_(storage), capacity_(capacity) {}
-  // The same on legacy_console().
-  // transitional: until the driver passes the state
-  WriteBehind(char* storage, int64_t capacity) : WriteBehind(legacy_console(), storage, capacity) {}
   // At process exit what still waits is written (settle).
   ~WriteBehind() { settle(); }
   WriteBehind(const WriteBehind&) = delete;

@@ -30,21 +30,16 @@ TEST(Names, OutputBase) {
       {"/", "/usr/src/x.c", "/usr/src/x"},
       {"out", "..", "out/"},
   };
-  for (const BaseCase& c : cases) {
-    set_output_dir(c.dir);
-    EXPECT_EQ(output_base(c.src), c.base) << c.dir << " " << c.src;
-  }
-  set_output_dir("");
+  for (const BaseCase& c : cases)
+    EXPECT_EQ(output_base(trimmed_dir(c.dir), c.src), c.base) << c.dir << " " << c.src;
 }
 
-// The explicit versions take the output directory as given ("out/" is
-// trimmed by set_output_dir alone), the stem and the source, and leave the
-// option as it is.
+// The names take the output directory as given ("out/" is trimmed where
+// the command line is read), the stem and the source.
 TEST(Names, DerivedNamesFromTheStateGiven) {
   EXPECT_EQ(output_base("out", "../lib/x.c"), "out/lib/x");
   EXPECT_EQ(output_whole("out", "./src/x.1.c"), "out/src/x.1.c");
   EXPECT_EQ(output_whole("", "./src/x.1.c"), "./src/x.1.c");
-  EXPECT_EQ(output_directory(), "");
   EXPECT_EQ(make_name("out", "out/src/x.1.c", "./src/x.1.c", ".nas"), "out/src/x.1.c.nas");
   EXPECT_EQ(make_name("out", "", "../lib/x.1.c", ".wrk"), "out/lib/x.wrk");
   EXPECT_EQ(make_name("", "", "lib/x.1.c", ".svg"), "lib/x.svg");

@@ -54,7 +54,7 @@ TEST_P(OutputFailures, EndTheProcessWithTheLinesWritten) {
   const OutputFailure& c = GetParam();
   GenOptions options;
   options.controls = c.controls;
-  options.before = [&] { limit_file_size(c.file_limit); };
+  options.before = [&](kelt::Run&) { limit_file_size(c.file_limit); };
   Sandbox sandbox;
   RunResult r = run_generation(sandbox, while_block(), options);
   EXPECT_EQ(r.out, c.console);
@@ -74,9 +74,9 @@ TEST(Generation, OutputThatCannotSeekIsFatal) {
   for (bool controls : {false, true}) {
     GenOptions options;
     options.controls = controls;
-    options.before = [] {
+    options.before = [](kelt::Run& run) {
       int ends[2];
-      if (::pipe(ends) == 0) run_ctx.nas_handle = ends[1];
+      if (::pipe(ends) == 0) run.ctx.nas_handle = ends[1];
     };
     Sandbox sandbox;
     RunResult r = run_generation(sandbox, while_block(), options);

@@ -91,27 +91,21 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
   sandbox.write("prog.wrk", workfile);
   return sandbox.run_child([&] {
     exit_on_failure([&] {
-      settings.page_width = static_cast<int16_t>(options.page_width);
-      if (!options.controls) {
-        settings.ctl_table[kCtlStart] = "";
-        settings.ctl_table[kCtlEnd] = "";
-      }
-      run_ctx.out_flags = options.out_flags;
-      run_ctx.src_name = "prog.c";
-      run_ctx.nas_name = "prog.nas";
-      if (ctx_init() != 0) std::_Exit(124);
-      legacy_workfile().handle = open_or_die("prog.wrk", O_RDWR);
+      LocalRun t(options.page_width, options.controls);
+      RunCtx& ctx = t.run.ctx;
+      ctx.out_flags = options.out_flags;
+      ctx.src_name = "prog.c";
+      ctx.nas_name = "prog.nas";
+      t.run.files.workfile.handle = open_or_die("prog.wrk", O_RDWR);
       ::close(open_or_die("prog.nas", O_WRONLY | O_CREAT | O_TRUNC));
-      run_ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
-      if (options.before) options.before();
-      // the child's own: it ends at the child's exit
-      static Generation generation{legacy_run()};
+      ctx.nas_handle = open_or_die("prog.nas", O_WRONLY);
+      if (options.before) options.before(t.run);
+      Generation generation{t.run};
       generation.canvas.written = options.text_written;
       int result = gen_run(generation);
-      ::close(run_ctx.nas_handle);
+      ::close(ctx.nas_handle);
       if (options.split) page_split(generation);
-      std::printf("%s\n", summary(result, static_cast<long long>(run_ctx.page_count),
-                                  run_ctx.run_status)
+      std::printf("%s\n", summary(result, static_cast<long long>(ctx.page_count), ctx.run_status)
                               .c_str());
     });
   });
@@ -123,8 +117,12 @@ LocalRun::LocalRun(int page_width, bool controls) {
     set.ctl_table[kCtlStart] = "";
     set.ctl_table[kCtlEnd] = "";
   }
-  if (run_ctx.line_buf == nullptr && ctx_init() != 0) throw std::runtime_error("ctx_init failed");
-  run_ctx.run_status = 0;
+  if (ctx_init(run) != 0) throw std::runtime_error("ctx_init failed");
+}
+
+LocalRun::~LocalRun() {
+  std::free(ctx.line_buf);
+  std::free(files->workfile.wbuf.base);
 }
 
 void exit_on_failure(const std::function<void()>& step) {

@@ -45,8 +45,9 @@ struct GenOptions {
   bool split = false;
   // false: the text drawing is laid out, as for a site's picture, but not written
   bool text_written = true;
-  // called in the child right before gen_run (resource limits and the like)
-  std::function<void()> before;
+  // called in the child right before gen_run (resource limits and the like),
+  // on the run's parts
+  std::function<void(Run& run)> before;
 };
 
 // Runs the generation in a child inside the sandbox on the workfile prog.wrk,
@@ -57,16 +58,19 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
 
 // The parts of one source's run, made in the test process as the driver of
 // a run makes them: settings of pages page_width columns wide (without the
-// control strings unless controls), a console and the run's files. The
-// record that the phases share is still the process's one; its buffers are
-// made when no run made them yet.
+// control strings unless controls), a console, the shared record with its
+// buffers and the run's files.
 struct LocalRun {
   explicit LocalRun(int page_width, bool controls = false);
+  ~LocalRun();
+  LocalRun(const LocalRun&) = delete;
+  LocalRun& operator=(const LocalRun&) = delete;
   Options opt;
-  Settings set = settings;
+  Settings set = settings_for(opt);
   Console con;
+  RunCtx ctx;
   std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>(con, set);
-  Run run{opt, set, con, run_ctx, *files};
+  Run run{opt, set, con, ctx, *files};
 };
 
 // Runs step in a child; a failure that ends the run ends the child with its

@@ -31,17 +31,12 @@ struct Split {
 RunResult run_split(const Sandbox& sandbox, const Split& split) {
   return sandbox.run_child([&] {
     exit_on_failure([&] {
-      settings.page_width = static_cast<int16_t>(split.page_width);
-      if (!split.controls) {
-        settings.ctl_table[kCtlStart] = "";
-        settings.ctl_table[kCtlEnd] = "";
-      }
-      if (ctx_init() != 0) std::_Exit(124);
-      run_ctx.page_count = split.pages;
-      run_ctx.nas_name = split.nas_name;
-      run_ctx.src_name = split.src_name;
+      LocalRun t(split.page_width, split.controls);
+      t.run.ctx.page_count = split.pages;
+      t.run.ctx.nas_name = split.nas_name;
+      t.run.ctx.src_name = split.src_name;
       if (split.before) split.before();
-      static Generation generation{legacy_run()};  // a drawing without characters kept aside
+      Generation generation{t.run};  // a drawing without characters kept aside
       page_split(generation);
       std::printf("split\n");
     });

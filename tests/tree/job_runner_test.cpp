@@ -26,7 +26,8 @@ TEST(JobRunner, AFailureEndsTheJobWithItsCode) {
     hooks.done = [&](size_t i, JobResult& result) {
       seen += std::to_string(i) + ": " + std::to_string(result.exit_code) + " " + result.out.text();
     };
-    for (int jobs : {1, 2}) run_jobs(legacy_console(), 3, jobs, hooks);
+    Console con;
+    for (int jobs : {1, 2}) run_jobs(con, 3, jobs, hooks);
     // only this process gets here: no child returned into the runner
     std::printf("%s", seen.c_str());
   });
