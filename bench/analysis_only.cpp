@@ -1,7 +1,7 @@
-// The analysis phase of a run alone, for the benchmark: context, source,
-// workfile and src_analyse as the driver runs them, then the workfile is
-// deleted. No start or closing line; the exit code is the run status, or
-// that of a run that cannot open its files.
+// The analysis phase of a run alone, for the benchmark: the run's parts,
+// source, workfile and src_analyse as the driver makes and runs them, then
+// the workfile is deleted. No start or closing line; the exit code is the
+// run status, or that of a run that cannot open its files.
 //
 // Usage: kelt_analysis_bench SOURCE (the workfile goes beside it, as kelt's)
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "analysis/analysis_state.h"
 #include "base/context.h"
 #include "engine/driver.h"
+#include "engine/run_end.h"
 #include "files/run_files.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SOURCE\n", argv[0]);
     return 2;
   }
-  Run& run = legacy_run();
-  run.ctx.src_name = argv[1];
+  Options opt;
+  Settings settings = settings_for(opt);
+  Console con;
+  RunCtx ctx;
+  ctx.src_name = argv[1];
+  RunFiles files(con, settings);
+  Run run{opt, settings, con, ctx, files};
+  RunEnd end(run);
   if (int code = open_run_files(run); code != 0) return code;
-  src_analyse(legacy_analysis());
-  std::fclose(run.ctx.src_file);
-  close_workfile(run.files, true);
+  Analysis a(run);
+  src_analyse(a);
+  close_workfile(run, true);
   return run.ctx.run_status;
 }

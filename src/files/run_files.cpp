@@ -18,7 +18,6 @@
 #include "files/new_file.h"
 #include "files/run.h"
 #include "files/same_file.h"
-#include "generate/functions.h"  // fn_listing, for the wrapper of open_workfile alone
 
 namespace kelt {
 namespace {

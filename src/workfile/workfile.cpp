@@ -12,8 +12,6 @@
 #include "base/messages.h"
 #include "base/settings.h"
 // the wrappers alone: the payloads from the analysis' records
-#include "analysis/nest_entry.h"
-#include "analysis/syntax_graph.h"
 
 namespace kelt {
 namespace {
