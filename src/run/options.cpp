@@ -250,7 +250,9 @@ int run_command(int argc, char** argv) try {
   const std::vector<std::string>& paths = opts.paths;
   if (paths.size() > 1 || (paths.size() == 1 && is_directory(paths[0])))
     return run_tree(run, draw);
-  return draw({paths.empty() ? std::string() : paths[0], ""}).exit_code;
+  SourceRequest req;
+  if (!paths.empty()) req.path = paths[0];
+  return draw(req).exit_code;
 } catch (const RunFailure& failure) {
   return failure.exit_code;
 }

@@ -47,7 +47,9 @@ int run_source(Run& run, const SourceList& sources, size_t i, const DrawSource& 
     print_fmt(run.con, kNotRegular, s.path.c_str());
     return kExitNoFile;
   }
-  SourceRequest req{s.path, s.whole_name ? output_whole(run.opt.output_dir, s.path) : ""};
+  SourceRequest req;
+  req.path = s.path;
+  if (s.whole_name) req.whole_stem = output_whole(run.opt.output_dir, s.path);
   Outcome out = draw(req);
   return out.exit_code;
 }
