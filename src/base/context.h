@@ -1,5 +1,5 @@
-// The context record: the state of a run that the phases share, in one
-// static record.
+// The context record: what the phases of one source's run share, made by
+// the drawing of that source, and the bits and sizes they read it by.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,6 @@
 #include "base/options.h"
 
 namespace kelt {
-
-// The analysis' records that the context points into, and the list of
-// successors that code is matched against at first (syntax_graph.h).
-struct NestEntry;
-struct SynNode;
-extern SynNode* const succ_list[];
 
 inline constexpr int kLineBufSize = 2000;
 inline constexpr int kWbufSize = 2000;
@@ -46,46 +40,26 @@ inline constexpr uint8_t kStatusNoMemory = 2;
 inline constexpr uint8_t kStatusOpen = 4;
 
 struct RunCtx {
-  // references
-  char* line_buf = nullptr;
-  char* src_pos = nullptr;
-  SynNode* cur_node = nullptr;
-  SynNode* const* succ_list = nullptr;
-  // the list that code is matched against; modern_list with -m
-  SynNode* const* code_list = kelt::succ_list;
-  NestEntry* nest_top = nullptr;
-  const char* ctl_start = nullptr;
-  const char* ctl_end = nullptr;
-  const char* ctl_page = nullptr;
-  char end_pointer[13] = "Ende Pointer";
+  RunCtx() = default;
+  RunCtx(const RunCtx&) = delete;
+  RunCtx& operator=(const RunCtx&) = delete;
 
-  // integers that count lines, offsets and columns; wide enough for any drawing
-  char end_long[10] = "Ende Long";
-
-  // handles, modes and short counts
-  int nas_handle = -1;
-  int nas_mode = 0;
-  int16_t init_step = 0;
+  char* line_buf = nullptr;  // ctx_init's: the line read, the record read
+  // counts and status
   int64_t page_count = 0;
-  int16_t page_width = 0;
-  char end_short[11] = "Ende Short";
-
-  // bytes and names
   uint8_t run_status = 0;
+  // the flags the options set, and the mark a comment's lines begin with
   uint8_t text_flags = 0xFF;
-  char cmt_mark = '*';
-  uint8_t elem_kind = 0;
-  uint8_t form_opts = 0;
-  char label_colon = 0;
   uint8_t out_flags = 0;
   uint8_t trace_flags = 0;
-  // file names, whole: as long as the system takes them
+  char cmt_mark = '*';
+  // the files: names whole, as long as the system takes them; the output's
+  // handle; the source
   std::string src_name;
   std::string nas_name;
   std::string wrk_name;
+  int nas_handle = -1;
   FILE* src_file = nullptr;
-  char end_char[10] = "Ende Char";
-  char end_end[10] = "Ende Ende";
 };
 
 // The flags of text_flags, out_flags and trace_flags that the options set.

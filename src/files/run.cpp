@@ -11,19 +11,7 @@ struct AllocStep {
   char** field;
 };
 
-void copy_settings(Run& run) {
-  run.ctx.label_colon = run.settings.colon;
-  run.ctx.form_opts = run.settings.form_opts;
-  run.ctx.ctl_start = run.settings.ctl_table[kCtlStart];
-  run.ctx.ctl_end = run.settings.ctl_table[kCtlEnd];
-  run.ctx.ctl_page = run.settings.ctl_table[kCtlPage];
-  run.ctx.page_width = run.settings.page_width;
-  run.ctx.nas_mode = run.settings.nas_mode;
-  run.ctx.succ_list = run.ctx.code_list;
-}
-
 void fail_step(Run& run, int step) {
-  run.ctx.init_step = static_cast<int16_t>(step);
   print_fmt(run.con, err_text(run.con, kErrAlloc), "malloc", step);
   run.ctx.run_status = kStatusEnded;
 }
@@ -31,7 +19,6 @@ void fail_step(Run& run, int step) {
 }  // namespace
 
 int ctx_init(Run& run) {
-  copy_settings(run);
   char* wbuf_base = nullptr;
   // ORDER STEPS: the step numbers are the ones reported on failure.
   const AllocStep steps[] = {
@@ -50,7 +37,6 @@ int ctx_init(Run& run) {
     }
   }
   run.ctx.line_buf[0] = '\0';
-  run.ctx.src_pos = run.ctx.line_buf;
   run.files.workfile.wbuf = {wbuf_base, wbuf_base + 3, wbuf_base + 3, wbuf_base + kWbufSize};
   run.ctx.run_status = 0;
   return 0;

@@ -38,22 +38,28 @@ Options no_controls_width_40() {
   return opt;
 }
 
-// ctx_init copies the run's own settings into its record and allocates the
-// buffers of its record, workfile and console.
+// ctx_init allocates the buffers of the record, the workfile and the
+// console it is given; the console's are the command's, made by its first
+// run and kept by every later one.
 TEST(Run, CtxInitFillsThePartsItIsGiven) {
   OwnRun own(no_controls_width_40());
   ASSERT_EQ(ctx_init(own.run), 0);
-  EXPECT_STREQ(own.ctx.ctl_start, "");
-  EXPECT_STREQ(own.ctx.ctl_end, "");
-  EXPECT_EQ(own.ctx.page_width, 40);
-  EXPECT_EQ(own.ctx.src_pos, own.ctx.line_buf);
+  ASSERT_NE(own.ctx.line_buf, nullptr);
+  EXPECT_EQ(own.ctx.line_buf[0], '\0');
   EXPECT_NE(own.con.text_buf, nullptr);
   EXPECT_NE(own.con.msg_buf, nullptr);
   const WorkBuffer& b = own.files->workfile.wbuf;
   ASSERT_NE(b.base, nullptr);
   EXPECT_EQ(b.text - b.base, kHeaderSize);
   EXPECT_EQ(b.end - b.base, kWbufSize);
-  console_reset(own.con);
+  char* text = own.con.text_buf;
+  char* msg = own.con.msg_buf;
+  run_files_reset(own.run);
+  std::free(own.ctx.line_buf);
+  own.ctx.line_buf = nullptr;
+  ASSERT_EQ(ctx_init(own.run), 0);
+  EXPECT_EQ(own.con.text_buf, text);
+  EXPECT_EQ(own.con.msg_buf, msg);
   run_files_reset(own.run);
   std::free(own.ctx.line_buf);
 }
