@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_state.h"
 #include "files/run.h"
+#include "files/run_parts.h"
 
 namespace kelt::test {
 
@@ -17,20 +18,12 @@ namespace kelt::test {
 // settings, a console, the shared record with its line buffer, the files
 // with their text buffer, and an analysis on them. The source and the
 // workfile, when opened, close with it; records that still wait are dropped.
-struct TestRun {
+struct TestRun : RunParts {
   TestRun();
   ~TestRun();
-  TestRun(const TestRun&) = delete;
-  TestRun& operator=(const TestRun&) = delete;
 
-  Options opt;
-  Settings settings = settings_for(opt);
-  Console con;
-  RunCtx ctx;
   std::array<char, kLineBufSize> line{};
   std::array<char, kWbufSize> text{};
-  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>(con, settings);
-  Run run{opt, settings, con, ctx, *files};
   std::unique_ptr<Analysis> analysis = std::make_unique<Analysis>(run);
 };
 

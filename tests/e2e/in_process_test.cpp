@@ -80,5 +80,31 @@ TEST(InProcess, TwoSourcesInEitherOrderAreRunsOfTheirOwn) {
   EXPECT_EQ(open_first[1], drawn);
 }
 
+// Commands one after another, as the fuzz target runs them, with nothing in
+// between: a source without structure and sources left open between two
+// drawings of one source, whatever handle number its workfile gets.
+TEST(InProcess, CommandsInTurnAreRunsOfTheirOwn) {
+  Sandbox box;
+  box.write("a.c", "while (a) { x = 1; }\n");
+  box.write("b.c", "");
+  box.write("c.c", "while (a) {\n");
+  box.write("d.c", "while (a) { x = 1; }\n");
+  RunResult r = box.run_child([] {
+    std::string codes;
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c"})
+      codes += std::to_string(run_in_process({"-v", "-x", "-p40", name})) + " ";
+    std::printf("%s\n", codes.c_str());
+  });
+  EXPECT_EQ(r.out, "Structogramm file 'a.nas' generated\n"
+                   "No structure statement encountered\n"
+                   "1 : '{ (Begin)' structure not completed\n"
+                   "1 : 'while' structure not completed\n"
+                   "Structogramm file 'd.nas' generated\n"
+                   "0 3 4 0 \n");
+  EXPECT_EQ(box.read("b.nas"), "");
+  EXPECT_EQ(box.read("d.nas"), box.read("a.nas"));
+  EXPECT_EQ(box.read("a.nas").size(), 5u * 40u);
+}
+
 }  // namespace
 }  // namespace kelt::test

@@ -13,23 +13,14 @@
 
 #include "e2e/harness.h"
 #include "files/run.h"
+#include "files/run_parts.h"
 
 namespace kelt::test {
 namespace {
 
 // A run of its own: -x and -p40 in its settings, a console, a record and
 // files of its own.
-struct OwnRun {
-  explicit OwnRun(const Options& opt)
-      : opt(opt), settings(settings_for(opt)), files(std::make_unique<RunFiles>(con, settings)) {}
-
-  Options opt;
-  Settings settings;
-  Console con;
-  RunCtx ctx;
-  std::unique_ptr<RunFiles> files;  // its workfile's buffers are large
-  Run run{opt, settings, con, ctx, *files};
-};
+using OwnRun = RunParts;
 
 Options no_controls_width_40() {
   Options opt;

@@ -112,10 +112,10 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
 }
 
 LocalRun::LocalRun(int page_width, bool controls) {
-  set.page_width = static_cast<int16_t>(page_width);
+  settings.page_width = static_cast<int16_t>(page_width);
   if (!controls) {
-    set.ctl_table[kCtlStart] = "";
-    set.ctl_table[kCtlEnd] = "";
+    settings.ctl_table[kCtlStart] = "";
+    settings.ctl_table[kCtlEnd] = "";
   }
   if (ctx_init(run) != 0) throw std::runtime_error("ctx_init failed");
 }

@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "e2e/harness.h"
 #include "files/run.h"
+#include "files/run_parts.h"
 #include "files/run_files.h"
 
 namespace kelt::test {
@@ -60,17 +61,9 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
 // a run makes them: settings of pages page_width columns wide (without the
 // control strings unless controls), a console, the shared record with its
 // buffers and the run's files.
-struct LocalRun {
+struct LocalRun : RunParts {
   explicit LocalRun(int page_width, bool controls = false);
   ~LocalRun();
-  LocalRun(const LocalRun&) = delete;
-  LocalRun& operator=(const LocalRun&) = delete;
-  Options opt;
-  Settings set = settings_for(opt);
-  Console con;
-  RunCtx ctx;
-  std::unique_ptr<RunFiles> files = std::make_unique<RunFiles>(con, set);
-  Run run{opt, set, con, ctx, *files};
 };
 
 // Runs step in a child; a failure that ends the run ends the child with its
