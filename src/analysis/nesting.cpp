@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "base/failure.h"
 
@@ -22,13 +23,10 @@ namespace kelt {
 namespace {
 
 constexpr uint16_t kCountMax = 0xFFFF;
-// a structure whose blocks, empty blocks or loop frames pass kCountMax
-constexpr const char* kTooWide = "%ld : '%s' structure too wide to be drawn";
 // Real code nests a few dozen loops, ifs and switches; the drawing grows
 // with the square of their depth (a block adds nothing), so one deeper than
 // this ends the run undrawn.
 constexpr int64_t kMaxDepth = 1000;
-constexpr const char* kTooDeep = "%ld : '%s' structure nested deeper than %lld levels";
 
 // The slot for the next entry: the one after nest_top in its pool, or the
 // first of a new pool of kNestPoolSize entries.
@@ -87,7 +85,7 @@ void add_count(Analysis& a, NestEntry& e, uint16_t NestEntry::*count, uint16_t m
   }
   n = kCountMax;
   if (a.run.ctx.run_status == kStatusOpen) return;
-  print_fmt(a.run.con, kTooWide, static_cast<long>(e.begin_line),
+  print_fmt(a.run.con, text(Text::kTooWide), static_cast<long>(e.begin_line),
             e.node != nullptr ? e.node->text : "");
   a.run.ctx.run_status = kStatusOpen;
 }
@@ -159,7 +157,7 @@ namespace {
 // One level deeper for a structure that widens the drawing.
 void count_depth(Analysis& a, NestEntry& e) {
   if (++e.depth != kMaxDepth + 1 || a.run.ctx.run_status == kStatusOpen) return;
-  print_fmt(a.run.con, kTooDeep, static_cast<long>(e.begin_line),
+  print_fmt(a.run.con, text(Text::kTooDeep), static_cast<long>(e.begin_line),
             e.node != nullptr ? e.node->text : "", static_cast<long long>(kMaxDepth));
   a.run.ctx.run_status = kStatusOpen;
 }

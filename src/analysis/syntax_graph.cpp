@@ -5,6 +5,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/control_macro.h"
 #include "analysis/handlers.h"
+#include "analysis/node_ids.h"
 #include "base/context.h"
 
 namespace kelt {
@@ -23,60 +24,60 @@ constexpr SynNode* to(NodeName name) { return const_cast<SynNode*>(&syn_nodes[na
 // label, target, handler.
 constinit const SynNode syn_nodes[kNodeCount] = {
     // the successor list
-    {kGroupBegin, kKindBlock, 11, PR, 0, "{", nullptr, test_brace_beg},
-    {kGroupBegin, kKindIf, 12, B, 0, "if", nullptr, nullptr},
-    {kGroupBegin, kKindSwitch, 13, B, 0, "switch", nullptr, nullptr},
-    {kGroupBegin, kKindLoop, 14, B, 0, "for", nullptr, nullptr},
-    {kGroupBegin, kKindLoop, 15, B | PR, 0, "while", nullptr, test_while_beg},
-    {kGroupForm, kKindLoop, 24, B | PR, 0, "do", nullptr, test_do_beg},
-    {kGroupEnd, kKindBlock, 31, PR, 0, "}", nullptr, test_brace_end},
-    {kGroupForm, kKindIf, 23, B, 0, "elsif", to(kKwIf), nullptr},
-    {kGroupForm, kKindIf, 22, B, 0, "else", nullptr, nullptr},
-    {kGroupForm, kKindSwitch, 25, B, 0, "case", nullptr, nullptr},
-    {kGroupForm, kKindSwitch, 26, B, 0, "default", nullptr, nullptr},
-    {kGroupText, kKindText, 41, 0, 0, "/*", to(kCmtClose), nullptr},
-    {kGroupText, kKindText, 42, 0, 0, ":*", nullptr, nullptr},
-    {kGroupText, kKindText, 43, E, 0, "'", nullptr, nullptr},
-    {kGroupText, kKindText, 44, E, 0, "\"", nullptr, nullptr},
-    {kGroupText, kKindText, 49, 0, 0, "\t", nullptr, nullptr},
-    {kGroupText, kKindText, 48, kPredicate, 0, "=", nullptr, mark_assign},
-    {kGroupText, kKindText, 48, kPredicate, 0, "(", nullptr, count_paren},
-    {kGroupText, kKindText, 48, PR, 0, ")", nullptr, test_paren_end},
-    {kGroupText, kKindText, 48, PR, 0, ";", nullptr, test_stme_end},
-    {kGroupText, kKindText, 48, 0, 0, " ", nullptr, nullptr},
+    {kGroupBegin, kKindBlock, kIdBlock, PR, 0, "{", nullptr, test_brace_beg},
+    {kGroupBegin, kKindIf, kIdIf, B, 0, "if", nullptr, nullptr},
+    {kGroupBegin, kKindSwitch, kIdSwitch, B, 0, "switch", nullptr, nullptr},
+    {kGroupBegin, kKindLoop, kIdFor, B, 0, "for", nullptr, nullptr},
+    {kGroupBegin, kKindLoop, kIdWhile, B | PR, 0, "while", nullptr, test_while_beg},
+    {kGroupForm, kKindLoop, kIdCycle, B | PR, 0, "do", nullptr, test_do_beg},
+    {kGroupEnd, kKindBlock, kIdBlockEnd, PR, 0, "}", nullptr, test_brace_end},
+    {kGroupForm, kKindIf, kIdElsif, B, 0, "elsif", to(kKwIf), nullptr},
+    {kGroupForm, kKindIf, kIdElse, B, 0, "else", nullptr, nullptr},
+    {kGroupForm, kKindSwitch, kIdCase, B, 0, "case", nullptr, nullptr},
+    {kGroupForm, kKindSwitch, kIdDefault, B, 0, "default", nullptr, nullptr},
+    {kGroupText, kKindText, kIdComment, 0, 0, "/*", to(kCmtClose), nullptr},
+    {kGroupText, kKindText, kIdLineComment, 0, 0, ":*", nullptr, nullptr},
+    {kGroupText, kKindText, kIdCharQuote, E, 0, "'", nullptr, nullptr},
+    {kGroupText, kKindText, kIdStringQuote, E, 0, "\"", nullptr, nullptr},
+    {kGroupText, kKindText, kIdTab, 0, 0, "\t", nullptr, nullptr},
+    {kGroupText, kKindText, kIdText, kPredicate, 0, "=", nullptr, mark_assign},
+    {kGroupText, kKindText, kIdText, kPredicate, 0, "(", nullptr, count_paren},
+    {kGroupText, kKindText, kIdText, PR, 0, ")", nullptr, test_paren_end},
+    {kGroupText, kKindText, kIdText, PR, 0, ";", nullptr, test_stme_end},
+    {kGroupText, kKindText, kIdText, 0, 0, " ", nullptr, nullptr},
     // label nodes
-    {kGroupBegin, kKindBlock, 11, 0, 0, "{ (Begin)", nullptr, nullptr},
-    {kGroupSkip, kKindText, 48, 0, 0, " ", nullptr, nullptr},
-    {kGroupEnd, kKindBlock, 31, 0, P, "} (Bend)", nullptr, test_contx_end},
-    {kGroupEnd, kKindBlock, 31, 0, 0, "}  (unrel)", nullptr, nullptr},
-    {kGroupText, kKindText, 48, 0, P, ")", nullptr, cont_cond},
-    {kGroupForm, kKindIf, 21, 0, 0, ") (Then)", nullptr, nullptr},
-    {kGroupBegin, kKindLoop, 15, 0, 0, "while", nullptr, nullptr},
-    {kGroupForm, kKindLoop, 24, 0, 0, "do (Cycle)", nullptr, nullptr},
-    {kGroupEnd, kKindLoop, 34, 0, P, "} (Do)", nullptr, test_contx_end},
-    {kGroupEnd, kKindLoop, 34, 0, P, "; (Do)", nullptr, test_contx_stme},
-    {kGroupBegin, kKindDoLoop, 16, 0, 0, "do (Loop)", nullptr, nullptr},
-    {kGroupForm, kKindDoLoop, 27, 0, 0, "while", nullptr, nullptr},
-    {kGroupEnd, kKindDoLoop, 35, 0, P, "; (Loop)", nullptr, test_contx_stme},
-    {kGroupEnd, kKindSwitch, 33, 0, P, "} (Case)", nullptr, test_contx_end},
-    {kGroupEnd, kKindSwitch, 33, 0, P, "; (Case)", nullptr, test_contx_end},
-    {kGroupEnd, kKindIf, 32, 0, P, "} (Fi-1)", nullptr, test_nest_end},
-    {kGroupEnd, kKindIf, 32, 0, P, "} (Fi-2)", nullptr, test_contx_end},
-    {kGroupEnd, kKindIf, 32, 0, P, "} (Fi-3)", nullptr, test_nest_end},
-    {kGroupEnd, kKindIf, 32, 0, P, "; (Fi)", nullptr, test_contx_stme},
-    {kGroupEnd, kKindIf, 32, 0, P, "; (Fi-2)", nullptr, cont_fi},
-    {kGroupText, kKindText, 41, B, 0, "*/", nullptr, nullptr},
+    {kGroupBegin, kKindBlock, kIdBlock, 0, 0, "{ (Begin)", nullptr, nullptr},
+    {kGroupSkip, kKindText, kIdText, 0, 0, " ", nullptr, nullptr},
+    {kGroupEnd, kKindBlock, kIdBlockEnd, 0, P, "} (Bend)", nullptr, test_contx_end},
+    {kGroupEnd, kKindBlock, kIdBlockEnd, 0, 0, "}  (unrel)", nullptr, nullptr},
+    {kGroupText, kKindText, kIdText, 0, P, ")", nullptr, cont_cond},
+    {kGroupForm, kKindIf, kIdThen, 0, 0, ") (Then)", nullptr, nullptr},
+    {kGroupBegin, kKindLoop, kIdWhile, 0, 0, "while", nullptr, nullptr},
+    {kGroupForm, kKindLoop, kIdCycle, 0, 0, "do (Cycle)", nullptr, nullptr},
+    {kGroupEnd, kKindLoop, kIdLoopEnd, 0, P, "} (Do)", nullptr, test_contx_end},
+    {kGroupEnd, kKindLoop, kIdLoopEnd, 0, P, "; (Do)", nullptr, test_contx_stme},
+    {kGroupBegin, kKindDoLoop, kIdDo, 0, 0, "do (Loop)", nullptr, nullptr},
+    {kGroupForm, kKindDoLoop, kIdDoWhile, 0, 0, "while", nullptr, nullptr},
+    {kGroupEnd, kKindDoLoop, kIdDoEnd, 0, P, "; (Loop)", nullptr, test_contx_stme},
+    {kGroupEnd, kKindSwitch, kIdSwitchEnd, 0, P, "} (Case)", nullptr, test_contx_end},
+    {kGroupEnd, kKindSwitch, kIdSwitchEnd, 0, P, "; (Case)", nullptr, test_contx_end},
+    {kGroupEnd, kKindIf, kIdIfEnd, 0, P, "} (Fi-1)", nullptr, test_nest_end},
+    {kGroupEnd, kKindIf, kIdIfEnd, 0, P, "} (Fi-2)", nullptr, test_contx_end},
+    {kGroupEnd, kKindIf, kIdIfEnd, 0, P, "} (Fi-3)", nullptr, test_nest_end},
+    {kGroupEnd, kKindIf, kIdIfEnd, 0, P, "; (Fi)", nullptr, test_contx_stme},
+    {kGroupEnd, kKindIf, kIdIfEnd, 0, P, "; (Fi-2)", nullptr, cont_fi},
+    {kGroupText, kKindText, kIdComment, B, 0, "*/", nullptr, nullptr},
     // modern C: a line comment, a directive, and the blank and line end that
     // may end a directive
-    {kGroupText, kKindText, 42, 0, 0, "//", nullptr, nullptr},
-    {kGroupText, kKindText, 50, kPredicate, 0, "#", nullptr, test_directive_beg},
-    {kGroupText, kKindText, 48, kPredicate, 0, " ", nullptr, test_directive_end},
-    {kGroupText, kKindText, 48, kPredicate, 0, "\n", nullptr, test_directive_end},
+    {kGroupText, kKindText, kIdLineComment, 0, 0, "//", nullptr, nullptr},
+    {kGroupText, kKindText, kIdDirective, kPredicate, 0, "#", nullptr, test_directive_beg},
+    {kGroupText, kKindText, kIdText, kPredicate, 0, " ", nullptr, test_directive_end},
+    {kGroupText, kKindText, kIdText, kPredicate, 0, "\n", nullptr, test_directive_end},
     // a control macro: its name and arguments head a loop
-    {kGroupBegin, kKindLoop, 17, 0, P, "macro (Loop)", nullptr, cont_macro},
-    {kGroupForm, kKindLoop, 24, 0, P, "do (Cycle)", nullptr, cont_macro_body},
+    {kGroupBegin, kKindLoop, kIdMacro, 0, P, "macro (Loop)", nullptr, cont_macro},
+    {kGroupForm, kKindLoop, kIdCycle, 0, P, "do (Cycle)", nullptr, cont_macro_body},
     // the foot of a do loop made by a macro: its name stands for the while
-    {kGroupForm, kKindDoLoop, 28, 0, P, "macro (While)", nullptr, cont_do_macro},
+    {kGroupForm, kKindDoLoop, kIdDoMacro, 0, P, "macro (While)", nullptr, cont_do_macro},
 };
 
 SynNode* const succ_list[kSuccCount + 1] = {
@@ -153,18 +154,18 @@ struct ClassRange {
 // Word characters are letters, digits, '_', '#', '@' and '^'; every other
 // byte, each one above 0x7F included, is a delimiter.
 constexpr ClassRange kClassRanges[] = {
-    {0x00, 0x1F, 0x84},  // control characters, tab and line end
-    {0x20, 0x22, 0x80},  // blank ! "
-    {0x23, 0x23, 0x42},  // #
-    {0x24, 0x2F, 0x80},  // $ % & ' ( ) * + , - . /
-    {0x30, 0x39, 0x41},  // digits
-    {0x3A, 0x3F, 0x80},  // : ; < = > ?
-    {0x40, 0x5A, 0x42},  // @ and A to Z
-    {0x5B, 0x5D, 0x80},  // [ backslash ]
-    {0x5E, 0x5F, 0x42},  // ^ _
-    {0x60, 0x60, 0x80},  // `
-    {0x61, 0x7A, 0x42},  // a to z
-    {0x7B, 0xFF, 0x80},  // { | } ~ 0x7F and every byte from 0x80 on
+    {0x00, 0x1F, kClassDelimiter | kClassControl},  // control characters, tab and line end
+    {0x20, 0x22, kClassDelimiter},  // blank ! "
+    {0x23, 0x23, kClassWord | kClassLetter},  // #
+    {0x24, 0x2F, kClassDelimiter},  // $ % & ' ( ) * + , - . /
+    {0x30, 0x39, kClassWord | kClassDigit},  // digits
+    {0x3A, 0x3F, kClassDelimiter},  // : ; < = > ?
+    {0x40, 0x5A, kClassWord | kClassLetter},  // @ and A to Z
+    {0x5B, 0x5D, kClassDelimiter},  // [ backslash ]
+    {0x5E, 0x5F, kClassWord | kClassLetter},  // ^ _
+    {0x60, 0x60, kClassDelimiter},  // `
+    {0x61, 0x7A, kClassWord | kClassLetter},  // a to z
+    {0x7B, 0xFF, kClassDelimiter},  // { | } ~ 0x7F and every byte from 0x80 on
 };
 
 constexpr std::array<uint8_t, 256> make_char_class() {

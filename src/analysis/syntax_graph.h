@@ -44,6 +44,8 @@ inline constexpr uint8_t kPostAction = 0x80;
 inline constexpr uint8_t kClassDelimiter = 0x80;
 inline constexpr uint8_t kClassWord = 0x40;
 inline constexpr uint8_t kClassControl = 0x04;
+inline constexpr uint8_t kClassLetter = 0x02;  // a word character other than a digit
+inline constexpr uint8_t kClassDigit = 0x01;
 
 inline constexpr int kNodeTextSize = 20;
 

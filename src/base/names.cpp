@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console_texts.h"
 #include "base/context.h"
 #include "base/messages.h"
 
@@ -73,8 +74,6 @@ std::string make_name(const std::string& output_dir, const std::string& whole_st
 
 namespace {
 
-constexpr const char* kLinkOut = "Output directory '%s' is a link out of '%s': nothing written there";
-
 // The path that a name leads to, links followed; empty when it leads nowhere.
 std::string real_path(const std::string& name) {
   char* real = ::realpath(name.c_str(), nullptr);
@@ -105,7 +104,7 @@ bool make_output_dirs(Console& con, const std::string& output_dir, const std::st
   if (output_dir.empty()) return true;
   std::string base = output_base(output_dir, src);
   if (std::string link = link_out_of_output(output_dir, base); !link.empty()) {
-    print_fmt(con, kLinkOut, link.c_str(), output_dir.c_str());
+    print_fmt(con, text(Text::kLinkOut), link.c_str(), output_dir.c_str());
     return false;
   }
   std::string dir = base.substr(0, base.rfind('/'));

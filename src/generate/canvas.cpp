@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "generate/box_entry.h"
 #include "generate/cells.h"
@@ -20,9 +21,6 @@
 
 namespace kelt {
 namespace {
-
-// A little text drawn very wide and long must not fill the disk.
-constexpr const char* kTooLarge = "Structogramm file passes its bound of %lld bytes";
 
 WriteBehind& output(Generation& g) {
   Canvas& c = g.canvas;
@@ -103,9 +101,11 @@ void put_line(Generation& g) {
   if (to <= from || !c.written) return;
   int64_t offset = (n - 1) * c.line_len + from + c.out_base;
   WriteBehind& out = output(g);
+  // a little text drawn very wide and long must not fill the disk
   if (fresh && offset + to > c.bound) {
     out.drain();
-    fatal_past_bound(g.run.con, kTooLarge, c.bound, kExitFatal);  // as a write beyond a file-size limit
+    // as a write beyond a file-size limit
+    fatal_past_bound(g.run.con, text(Text::kDrawingTooLarge), c.bound, kExitFatal);
   }
   if (fresh)
     out.append(offset, c.work_line, to);

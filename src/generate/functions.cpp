@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console_texts.h"
 #include "generate/drawing.h"
 #include "generate/placement.h"
 #include "generate/generate.h"
@@ -18,15 +19,6 @@
 
 namespace kelt {
 namespace {
-
-// The console lines of -f and -l: a listed function (name, line of the
-// header, width in columns, pages), a name that no function has, no
-// function at all.
-constexpr const char* kListLine = "%s %lld %lld %lld";
-constexpr const char* kOpenLine = "%s %lld - -";
-constexpr const char* kNotFound = "function '%s' not found";
-constexpr const char* kNotClosed = "function '%s' not drawn: its structure is not complete";
-constexpr const char* kNoFunction = "No function found";
 
 // The names a listed name answers to: itself, and for a header made by a
 // macro ('NAME(a,b)') also the macro and each argument.
@@ -95,11 +87,11 @@ bool take_identifier(const char*& p, std::string& name) {
 // A function whose body did not close has no width: '-' stands for it.
 void print_entry(Run& run, const FunctionEntry& e) {
   if (!e.closed) {
-    print_fmt(run.con, kOpenLine, e.name, static_cast<long long>(e.line));
+    print_fmt(run.con, text(Text::kOpenLine), e.name, static_cast<long long>(e.line));
     return;
   }
   int64_t width = width_of(run.settings, e.n_indent, e.n_block, e.n_empty);
-  print_fmt(run.con, kListLine, e.name, static_cast<long long>(e.line),
+  print_fmt(run.con, text(Text::kListLine), e.name, static_cast<long long>(e.line),
             static_cast<long long>(width), static_cast<long long>(pages_for(run.settings, width)));
 }
 
@@ -151,9 +143,10 @@ int64_t fn_prepare(Generation& g) {
     fc.widest = std::max(fc.widest, width_of(run.settings, e.n_indent, e.n_block, e.n_empty));
   }
   for (const ChosenName& c : fc.chosen) {
-    if (!c.found) print_fmt(run.con, c.unclosed ? kNotClosed : kNotFound, c.name.c_str());
+    if (!c.found)
+      print_fmt(run.con, text(c.unclosed ? Text::kNotClosed : Text::kNotFound), c.name.c_str());
   }
-  if (count == 0 && fc.chosen.empty()) print_line(run.con, kNoFunction);
+  if (count == 0 && fc.chosen.empty()) print_line(run.con, text(Text::kNoFunction));
   fidx_rewind(run.files.functions);
   fc.at_valid = next_chosen(g, fc.at_entry);
   return count;

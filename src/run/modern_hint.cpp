@@ -4,13 +4,11 @@
 
 #include <cstdio>
 
+#include "base/console_texts.h"
 #include "files/run_files.h"
 
 namespace kelt {
 namespace {
-
-const char* const kHint =
-    "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n";
 
 // What the bytes read so far say about the next one.
 struct Scan {
@@ -43,7 +41,7 @@ bool looks_like_modern_c(const std::string& path) {
 }
 
 void hint_modern_c(const std::string& path) {
-  if (looks_like_modern_c(path)) std::fprintf(stderr, kHint, path.c_str());
+  if (looks_like_modern_c(path)) std::fprintf(stderr, text(Text::kModernHint), path.c_str());
 }
 
 }  // namespace kelt

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/console_texts.h"
 #include "base/messages.h"
 #include "base/names.h"
 #include "site/assets.h"
@@ -18,11 +19,6 @@
 
 namespace kelt {
 namespace {
-
-constexpr const char* kNotASite =
-    "Site directory '%s' holds files that are not a site's: nothing written";
-constexpr const char* kNoSiteDir = "Site directory '%s' cannot be made";
-constexpr const char* kBusy = "Site '%s' is being written by another run: waiting for it";
 
 // Empty, or holding only the site's own directory, which a run that stopped
 // before its first manifest left.
@@ -45,12 +41,12 @@ bool make_own_dir(Console& con, const std::string& dir) {
   struct stat st;
   if (::lstat(own.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
-    print_fmt(con, kNotASite, dir.c_str());
+    print_fmt(con, text(Text::kNotASite), dir.c_str());
     return false;
   }
   if (::mkdir(own.c_str(), 0777) == 0 || errno == EEXIST) return true;
   print_sys_error(con, "mkdir");
-  print_fmt(con, kNoSiteDir, dir.c_str());
+  print_fmt(con, text(Text::kNoSiteDir), dir.c_str());
   return false;
 }
 
@@ -65,7 +61,7 @@ bool SiteLock::take(Console& con, const std::string& dir) {
   handle_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (handle_ < 0) {
     print_sys_error(con, "open");
-    print_fmt(con, kNoSiteDir, dir.c_str());
+    print_fmt(con, text(Text::kNoSiteDir), dir.c_str());
     return false;
   }
   // a run that holds it is waited for, as for a drawing: one that was just
@@ -73,7 +69,7 @@ bool SiteLock::take(Console& con, const std::string& dir) {
   bool busy = false;
   for (int how = LOCK_EX | LOCK_NB; ::flock(handle_, how) != 0;) {
     if (errno == EWOULDBLOCK && !busy) {
-      print_fmt(con, kBusy, dir.c_str());
+      print_fmt(con, text(Text::kBusy), dir.c_str());
       busy = true;
       how = LOCK_EX;
     } else if (errno != EINTR) {
@@ -88,13 +84,13 @@ bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest&
   if (!is_directory(dir)) {
     if (!make_dirs_for("", dir + "/") && !is_directory(dir)) {
       print_sys_error(con, "mkdir");
-      print_fmt(con, kNoSiteDir, dir.c_str());
+      print_fmt(con, text(Text::kNoSiteDir), dir.c_str());
       return false;
     }
   }
   std::string manifest = dir + '/' + kManifest;
   if (!begins_as_manifest(manifest) && !dir_is_empty(dir)) {
-    print_fmt(con, kNotASite, dir.c_str());
+    print_fmt(con, text(Text::kNotASite), dir.c_str());
     return false;
   }
   if (!make_own_dir(con, dir) || !lock.take(con, dir)) return false;
@@ -102,7 +98,7 @@ bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest&
   if (read_manifest(manifest, old)) return true;
   old = Manifest{};
   if (dir_is_empty(dir)) return true;
-  print_fmt(con, kNotASite, dir.c_str());
+  print_fmt(con, text(Text::kNotASite), dir.c_str());
   return false;
 }
 

@@ -17,8 +17,6 @@ inline const std::string kOwnDir = "_kelt";
 inline const std::string kManifest = "_kelt/manifest.txt";
 // The lock of a site: one run at a time writes it.
 inline const std::string kLock = "_kelt/lock";
-// The console line of a page or file of the site that cannot be written.
-inline constexpr const char* kPageFailed = "Site page '%s' cannot be written";
 
 // The lock of a site, held while it lives.
 class SiteLock {

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "generate/functions.h"
 #include "base/messages.h"
@@ -24,14 +25,6 @@
 
 namespace kelt {
 namespace {
-
-// The console lines of the site's own steps.
-constexpr const char* kNeedsDir = "Option -s needs an output directory: -o<dir>";
-constexpr const char* kNeedsPath = "Option -s needs the sources to draw: a PATH";
-constexpr const char* kNoFunctions =
-    "Options -f and -l do not go with -s: a site draws every function";
-constexpr const char* kNoPath = "Source '%s' not found: nothing written";
-constexpr const char* kWritten = "Site '%s' written: %zu sources, %zu drawn anew";
 
 // The options that change what is drawn: all but -s, -o, -j and -v.
 std::string options_key(const std::vector<std::string>& args) {
@@ -52,7 +45,7 @@ bool paths_exist(Console& con, const std::vector<std::string>& paths) {
     struct stat st;
     if (::stat(p.c_str(), &st) == 0) continue;
     print_sys_error(con, "stat");
-    print_fmt(con, kNoPath, p.c_str());
+    print_fmt(con, text(Text::kNoPath), p.c_str());
     all = false;
   }
   return all;
@@ -178,7 +171,7 @@ Manifest start_manifest(const SiteState& st, const Manifest& old,
 // A file of the site that could not be written: its lines; false.
 bool write_failed(Console& con, const std::string& file) {
   print_sys_error(con, "write");
-  print_fmt(con, kPageFailed, file.c_str());
+  print_fmt(con, text(Text::kPageFailed), file.c_str());
   return false;
 }
 
@@ -254,7 +247,8 @@ int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   const std::string& dir = run.opt.output_dir;
   bool functions = run.opt.list_only || !run.opt.function_lists.empty();
   if (dir.empty() || functions || paths.empty()) {
-    print_line(run.con, dir.empty() ? kNeedsDir : functions ? kNoFunctions : kNeedsPath);
+    print_line(run.con,
+               text(dir.empty() ? Text::kNeedsDir : functions ? Text::kNoFunctions : Text::kNeedsPath));
     return kExitBadOption;
   }
   if (!paths_exist(run.con, paths)) return kExitNoFile;
@@ -294,7 +288,7 @@ int site_run(SiteState& st, Run& run, const DrawSource& draw) {
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
   if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
-  print_fmt(run.con, kWritten, (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
+  print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }
 

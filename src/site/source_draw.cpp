@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "base/names.h"
@@ -130,7 +131,7 @@ Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
     keep_functions(r, in, pictures.functions);
   if (!inside || !write_source_page(st, page, in)) {
     if (inside) print_sys_error(run.con, "write");
-    print_fmt(run.con, kPageFailed, page.c_str());
+    print_fmt(run.con, text(Text::kPageFailed), page.c_str());
     // the index names it, unlinked; the next run tries again
     r.state = SourceState::kNoPage;
     r.functions.clear();

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <vector>
 
+#include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "base/failure.h"
 #include "base/messages.h"
@@ -28,7 +29,6 @@ constexpr size_t kHeldAll = 16 * 1024 * 1024;
 // Jobs may end this far ahead of the one handed over next (per worker), so
 // that a long one does not hold up the others.
 constexpr size_t kAheadPerWorker = 64;
-const char* const kWorkerGone = "the worker process of this run ended";
 // Files a job's run opens besides its streams, and a few of the parent's.
 constexpr size_t kSpareFiles = 32;
 // A job whose process could not be made for want of processes goes to
@@ -374,7 +374,7 @@ class Runner {
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (w.busy) {
       slot_of(w.job).orphaned = true;
-      end_job(w.job, kExitFatal, signal, signal != 0 ? "" : kWorkerGone);
+      end_job(w.job, kExitFatal, signal, signal != 0 ? "" : text(Text::kWorkerGone));
     }
     w.busy = false;
   }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "base/console_texts.h"
+
 namespace kelt {
 namespace {
 
@@ -33,8 +35,9 @@ Progress::Progress(size_t total) : enabled_(total > 1 && ::isatty(STDERR_FILENO)
 
 std::string Progress::text(size_t done, size_t total, size_t drawn, double seconds_left) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "kelt: %zu of %zu sources, %zu drawn, %zu failed, %s left", done,
-                total, drawn, done - drawn, duration(seconds_left).c_str());
+  // kelt::text: the member text would hide it
+  std::snprintf(buf, sizeof buf, kelt::text(Text::kProgress), done, total, drawn, done - drawn,
+                duration(seconds_left).c_str());
   return buf;
 }
 

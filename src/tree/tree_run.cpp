@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "base/messages.h"
 #include "base/names.h"
@@ -15,14 +16,6 @@
 namespace kelt {
 namespace {
 
-const char* const kDirUnread = "Directory '%s' cannot be read";
-const char* const kNoSourceBelow = "No C source below '%s'";
-const char* const kSameBase = "'%s' not drawn: '%s' is the drawing of '%s'";
-const char* const kSignalled = "Run of '%s' ended by signal %d (%s)";
-const char* const kNotRegular = "'%s' not drawn: not a regular file";
-// before the lines of a source that failed, in a run of several
-const char* const kFailed = "Source '%s' failed with exit code %d:";
-
 // In the child: a source that is not run says why, and ends as one that
 // cannot be opened (an empty directory: as a source without a structure);
 // any other is drawn.
@@ -31,20 +24,21 @@ int run_source(Run& run, const SourceList& sources, size_t i, const DrawSource& 
   if (s.dir_call != nullptr) {
     errno = s.dir_error;
     print_sys_error(run.con, s.dir_call);
-    print_fmt(run.con, kDirUnread, s.path.c_str());
+    print_fmt(run.con, text(Text::kDirUnread), s.path.c_str());
     return kExitNoFile;
   }
   if (s.empty_dir) {
-    print_fmt(run.con, kNoSourceBelow, s.path.c_str());
+    print_fmt(run.con, text(Text::kNoSourceBelow), s.path.c_str());
     return kExitNoStructure;
   }
   if (s.same_base_as != kNoSource) {
     std::string drawing = s.base + run.settings.name_table[kExtNas];
-    print_fmt(run.con, kSameBase, s.path.c_str(), drawing.c_str(), sources[s.same_base_as].path.c_str());
+    print_fmt(run.con, text(Text::kSameBase), s.path.c_str(), drawing.c_str(),
+              sources[s.same_base_as].path.c_str());
     return kExitNoFile;
   }
   if (s.not_regular) {
-    print_fmt(run.con, kNotRegular, s.path.c_str());
+    print_fmt(run.con, text(Text::kNotRegular), s.path.c_str());
     return kExitNoFile;
   }
   SourceRequest req;
@@ -59,9 +53,11 @@ int run_source(Run& run, const SourceList& sources, size_t i, const DrawSource& 
 // line that names it comes first (the list's own lines name theirs).
 void print_result(Console& con, const Source& s, const JobResult& r, bool several, Progress& progress) {
   if (::isatty(STDOUT_FILENO) || !r.err.empty()) progress.hide();
-  if (several && r.exit_code != 0 && !s.not_run()) print_fmt(con, kFailed, s.path.c_str(), r.exit_code);
+  if (several && r.exit_code != 0 && !s.not_run())
+    print_fmt(con, text(Text::kFailed), s.path.c_str(), r.exit_code);
   r.out.copy_to(stdout);
-  if (r.signal != 0) print_fmt(con, kSignalled, s.path.c_str(), r.signal, ::strsignal(r.signal));
+  if (r.signal != 0)
+    print_fmt(con, text(Text::kSignalled), s.path.c_str(), r.signal, ::strsignal(r.signal));
   if (!r.note.empty()) print_line(con, r.note.c_str());
   std::fflush(stdout);
   r.err.copy_to(stderr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console_texts.h"
 #include "base/context.h"
 #include "base/exit_codes.h"
 #include "base/messages.h"
@@ -42,10 +43,6 @@ void put_header(char* p, int length, RecordType type) {
   p[2] = static_cast<char>(type);
 }
 
-// A source that does not end (a device, a pipe never closed) must not fill
-// the disk.
-constexpr const char* kTooLarge = "Workfile passes its bound of %lld bytes";
-
 // Starts the writer on the workfile handle: the file ends where it ends.
 void start_writer(Workfile& w) {
   w.records.use(w.handle, "write");
@@ -72,7 +69,8 @@ void write_record(Workfile& w, const char* bytes, int n) {
     writer(w).rewrite(at, bytes, n);
   w.file_end = std::max(w.file_end, at + n);
   w.pos = at + n;
-  if (w.file_end > w.bound) fatal_past_bound(w.con, kTooLarge, w.bound, kExitFatal);
+  // a source that does not end (a device, a pipe never closed) must not fill the disk
+  if (w.file_end > w.bound) fatal_past_bound(w.con, text(Text::kWorkfileTooLarge), w.bound, kExitFatal);
 }
 
 // Fills the window from pos on until it holds n bytes or the file ends;

@@ -1,0 +1,50 @@
+#include "base/console_texts.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace kelt {
+namespace {
+
+// ORDER TEXTS: as the enum Text.
+const char* const kTexts[] = {
+    // a structure whose blocks, empty blocks or loop frames pass their count
+    "%ld : '%s' structure too wide to be drawn",
+    "%ld : '%s' structure nested deeper than %lld levels",
+    "Workfile passes its bound of %lld bytes",
+    "Structogramm file passes its bound of %lld bytes",
+    "%s %lld %lld %lld",
+    "%s %lld - -",
+    "function '%s' not found",
+    "function '%s' not drawn: its structure is not complete",
+    "No function found",
+    "Output directory '%s' is a link out of '%s': nothing written there",
+    "Site directory '%s' holds files that are not a site's: nothing written",
+    "Site directory '%s' cannot be made",
+    "Site '%s' is being written by another run: waiting for it",
+    // a page or file of the site that cannot be written
+    "Site page '%s' cannot be written",
+    "Option -s needs an output directory: -o<dir>",
+    "Option -s needs the sources to draw: a PATH",
+    "Options -f and -l do not go with -s: a site draws every function",
+    "Source '%s' not found: nothing written",
+    "Site '%s' written: %zu sources, %zu drawn anew",
+    "Directory '%s' cannot be read",
+    "No C source below '%s'",
+    "'%s' not drawn: '%s' is the drawing of '%s'",
+    "Run of '%s' ended by signal %d (%s)",
+    "'%s' not drawn: not a regular file",
+    // before the lines of a source that failed, in a run of several
+    "Source '%s' failed with exit code %d:",
+    "the worker process of this run ended",
+    "kelt: %zu of %zu sources, %zu drawn, %zu failed, %s left",
+    "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n",
+};
+
+static_assert(std::size(kTexts) == static_cast<size_t>(Text::kCount), "one text per value of Text");
+
+}  // namespace
+
+const char* text(Text t) { return kTexts[static_cast<size_t>(t)]; }
+
+}  // namespace kelt
