@@ -8,8 +8,6 @@
 
 namespace kelt {
 
-struct Console;
-
 // What the options ask for, as the last of each kind given says (every -f
 // list counts).
 struct Options {
@@ -36,9 +34,5 @@ struct Options {
   std::vector<std::string> paths;
   std::vector<std::string> given;  // every option as given, for the site's manifest
 };
-
-// Reads the command line into opts; the exit code when the reading ends the
-// run (no argument, a bad option, --help, --version), after its lines on con.
-std::optional<int> read_options(Console& con, int argc, char** argv, Options& opts);
 
 }  // namespace kelt

@@ -2,7 +2,16 @@
 // the site or the drawing of one source.
 #pragma once
 
+#include <optional>
+
+#include "base/messages.h"
+#include "base/options.h"
+
 namespace kelt {
+
+// Reads the command line into opts; the exit code when the reading ends the
+// run (no argument, a bad option, --help, --version), after its lines on con.
+std::optional<int> read_options(Console& con, int argc, char** argv, Options& opts);
 
 // Reads the command line, runs the command and ends the process.
 [[noreturn]] void run_main(int argc, char** argv);

@@ -1,6 +1,6 @@
 // The command line read into Options: what each option leaves there, with
 // nothing of the run touched yet.
-#include "base/options.h"
+#include "run/command.h"
 
 #include <gtest/gtest.h>
 

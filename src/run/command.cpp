@@ -1,5 +1,5 @@
-// The program entry: reads the command line into Options, hands them to the
-// settings and the context, then over to the run driver.
+// The command: the command line read once into Options, which the tree, the
+// site or the drawing of one source are handed, read-only.
 #include <sched.h>
 #include <unistd.h>
 
