@@ -229,7 +229,6 @@ std::optional<int> read_options(Console& con, int argc, char** argv, Options& op
   return std::nullopt;
 }
 
-// transitional: until the driver passes the options to the phases
 int run_command(int argc, char** argv) try {
   Console con;
   Options opts;
