@@ -5,6 +5,7 @@
 //
 // Usage: kelt_analysis_bench SOURCE (the workfile goes beside it, as kelt's)
 #include <cstdio>
+#include <memory>
 
 #include "analysis/analyse.h"
 #include "analysis/analysis_state.h"
@@ -24,12 +25,12 @@ int main(int argc, char** argv) {
   Console con;
   RunCtx ctx;
   ctx.src_name = argv[1];
-  RunFiles files(con, settings);
-  Run run{opt, settings, con, ctx, files};
+  auto files = std::make_unique<RunFiles>(con, settings);  // large: not on the stack
+  Run run{opt, settings, con, ctx, *files};
   RunEnd end(run);
   if (int code = open_run_files(run); code != 0) return code;
-  Analysis a(run);
-  src_analyse(a);
+  auto a = std::make_unique<Analysis>(run);
+  src_analyse(*a);
   close_workfile(run, true);
   return run.ctx.run_status;
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "analysis/analyse.h"
 #include "analysis/analysis_state.h"
@@ -139,21 +140,24 @@ namespace {
 
 // The parts of the source's run, made here and ended here: a failure inside
 // unwinds through their ends, and a second drawing finds nothing of this one.
+// The files, the analysis and the generation hold their buffers in them
+// (the canvas's alone is a megabyte): they are made on the heap, not the
+// stack, whose size a user may have limited.
 int draw_with_parts(const Options& opt, Console& con, const SourceRequest& req, Outcome& out) {
   Settings settings = settings_for(opt);
   RunCtx ctx;
   set_option_flags(ctx, opt);
   ctx.src_name = req.path;
-  RunFiles files(con, settings);
-  files.whole_stem = req.whole_stem;
-  Run run{opt, settings, con, ctx, files};
+  auto files = std::make_unique<RunFiles>(con, settings);
+  files->whole_stem = req.whole_stem;
+  Run run{opt, settings, con, ctx, *files};
   RunEnd end(run);
-  Analysis a(run);
-  if (opt.modern) syn_use_modern(a);
-  Generation g(run);
-  for (const std::string& list : opt.function_lists) fn_choose(g.fn, list.c_str());
-  if (opt.list_only) fn_list_only(g.fn);
-  int code = run_driver(run, a, g, req, out);
+  auto a = std::make_unique<Analysis>(run);
+  if (opt.modern) syn_use_modern(*a);
+  auto g = std::make_unique<Generation>(run);
+  for (const std::string& list : opt.function_lists) fn_choose(g->fn, list.c_str());
+  if (opt.list_only) fn_list_only(g->fn);
+  int code = run_driver(run, *a, *g, req, out);
   out.run_status = ctx.run_status;
   return code;
 }

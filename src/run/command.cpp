@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,8 +237,8 @@ int run_command(int argc, char** argv) try {
   // the tree's and the site's own parts; every source's drawing makes its own
   Settings settings = settings_for(opts);
   RunCtx ctx;
-  RunFiles files(con, settings);
-  Run run{opts, settings, con, ctx, files};
+  auto files = std::make_unique<RunFiles>(con, settings);  // large: not on the stack
+  Run run{opts, settings, con, ctx, *files};
   DrawSource draw = [&opts, &con](const SourceRequest& req) { return draw_source(opts, con, req); };
   if (opts.site) {
     SiteState st;

@@ -3,6 +3,7 @@
 // with memory that does not grow with the length of the source. The slow
 // ones run only when KELT_LIMITS is set (CI sets it for the plain build).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -242,6 +243,28 @@ TEST(Limits, HundredThousandNestedBlocks) {
                                       "  | x;                              |",
                                       "  +---------------------------------+",
                                   }, false));
+}
+
+// The parts of a run keep their buffers (a megabyte for the drawing's lines
+// alone) off the stack: under a stack limit of 512 KiB a source is drawn,
+// picture and all, as without one.
+TEST(Limits, SmallStackDrawsAsAnyOther) {
+  Sandbox box;
+  box.write("prog.c", "int f(void) {\n  while (a) { if (b) x = 1; else y = 2; }\n}\n");
+  const std::vector<std::string> args{"-x", "-g", "-p40", "prog.c"};
+  RunResult plain = box.run(args);
+  ASSERT_EQ(plain.exit_code, 0);
+  std::string nas = box.read("prog.nas");
+  std::string svg = box.read("prog.svg");
+  ASSERT_EQ(::unlink(box.path("prog.nas").c_str()) | ::unlink(box.path("prog.svg").c_str()), 0);
+  RunResult small = box.run_prepared(args, [] {
+    struct rlimit limit = {512 * 1024, 512 * 1024};
+    ::setrlimit(RLIMIT_STACK, &limit);
+  });
+  EXPECT_EQ(small.exit_code, 0);
+  EXPECT_EQ(small.out, plain.out);
+  EXPECT_EQ(box.read("prog.nas"), nas);
+  EXPECT_EQ(box.read("prog.svg"), svg);
 }
 
 // Workfile records as decode_workfile shows them, with the records that
