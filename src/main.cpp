@@ -1,3 +1,3 @@
 #include "run/command.h"
 
-int main(int argc, char** argv) { kelt::run_main(argc, argv); }
+int main(int argc, char** argv) { return kelt::run_main(argc, argv); }

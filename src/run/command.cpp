@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -257,12 +256,12 @@ int run_command(int argc, char** argv) try {
   return failure.exit_code;
 }
 
-void run_main(int argc, char** argv) {
+int run_main(int argc, char** argv) {
   // a reader that went away must not end the run: console writes just fail
   std::signal(SIGPIPE, SIG_IGN);
   // nor a file-size limit: the write beyond it fails and is reported
   std::signal(SIGXFSZ, SIG_IGN);
-  std::exit(run_command(argc, argv));
+  return run_command(argc, argv);
 }
 
 }  // namespace kelt

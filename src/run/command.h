@@ -13,9 +13,10 @@ namespace kelt {
 // run (no argument, a bad option, --help, --version), after its lines on con.
 std::optional<int> read_options(Console& con, int argc, char** argv, Options& opts);
 
-// Reads the command line, runs the command and ends the process.
-[[noreturn]] void run_main(int argc, char** argv);
-// The same up to the process end: returns the exit code instead.
+// The process's command: the signals that must not end it set aside, then
+// the command run; returns its exit code, which main returns.
+int run_main(int argc, char** argv);
+// The command alone: reads the command line, runs it, returns the exit code.
 int run_command(int argc, char** argv);
 
 }  // namespace kelt
