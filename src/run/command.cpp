@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,11 +232,8 @@ int run_command(int argc, char** argv) try {
   Console con;
   Options opts;
   if (std::optional<int> code = read_options(con, argc, argv, opts)) return *code;
-  // the tree's and the site's own parts; every source's drawing makes its own
   Settings settings = settings_for(opts);
-  RunCtx ctx;
-  auto files = std::make_unique<RunFiles>(con, settings);  // large: not on the stack
-  Run run{opts, settings, con, ctx, *files};
+  Command run{opts, settings, con};
   DrawSource draw = [&opts, &con](const SourceRequest& req) { return draw_source(opts, con, req); };
   if (opts.site) {
     SiteState st;

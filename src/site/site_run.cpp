@@ -193,7 +193,7 @@ bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
 
 // Draws the sources, up to jobs at once, their records into now; false
 // after its line when the list of them cannot be made.
-bool draw_sources(SiteState& st, Run& run, const std::vector<Source>& anew, Manifest& now,
+bool draw_sources(SiteState& st, const Command& run, const std::vector<Source>& anew, Manifest& now,
                   int& exit_code) {
   SourceList changed(run.opt.output_dir, anew);
   if (!changed.ok()) {
@@ -242,7 +242,7 @@ void site_enable(SiteState& st) { st.on = true; }
 bool site_on(const SiteState& st) { return st.on; }
 void site_reset(SiteState& st) { st = SiteState{}; }
 
-int site_run(SiteState& st, Run& run, const DrawSource& draw) {
+int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   const std::vector<std::string>& paths = run.opt.paths;
   const std::string& dir = run.opt.output_dir;
   bool functions = run.opt.list_only || !run.opt.function_lists.empty();

@@ -18,6 +18,6 @@ void site_reset(SiteState& st);
 // lines and all), and writes the index, the search index and the manifest;
 // returns the exit code of the whole call. The options as given go into the
 // manifest and the index.
-int site_run(SiteState& st, Run& run, const DrawSource& draw);
+int site_run(SiteState& st, const Command& run, const DrawSource& draw);
 
 }  // namespace kelt

@@ -92,7 +92,7 @@ void keep_functions(SourceRecord& r, PageInput& in, std::vector<DrawnFunction>& 
 
 }  // namespace
 
-Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req) {
+Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& req) {
   const SiteRun& site = st.run;
   const std::string& path = req.path;
   SourceRecord r;

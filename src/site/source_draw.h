@@ -11,7 +11,7 @@ namespace kelt {
 
 // In the child of a source: draws the source asked for, writes its page and
 // leaves its record; says how the source's run ended.
-Outcome draw_for_site(SiteState& st, Run& run, const SourceRequest& req);
+Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& req);
 // In the parent: the record the child left, or one made of what the run
 // printed when it left none (a source that could not be run, a crash).
 SourceRecord record_of(const SiteState& st, Console& con, const Source& s,

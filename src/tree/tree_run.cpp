@@ -19,7 +19,7 @@ namespace {
 // In the child: a source that is not run says why, and ends as one that
 // cannot be opened (an empty directory: as a source without a structure);
 // any other is drawn.
-int run_source(Run& run, const SourceList& sources, size_t i, const DrawSource& draw) {
+int run_source(const Command& run, const SourceList& sources, size_t i, const DrawSource& draw) {
   Source s = sources[i];
   if (s.dir_call != nullptr) {
     errno = s.dir_error;
@@ -66,7 +66,7 @@ void print_result(Console& con, const Source& s, const JobResult& r, bool severa
 
 }  // namespace
 
-int run_sources(Run& run, const SourceList& sources, const DrawSource& draw,
+int run_sources(const Command& run, const SourceList& sources, const DrawSource& draw,
                 const SourceDone& done) {
   Progress progress(sources.size());
   int worst = 0;
@@ -88,7 +88,7 @@ int run_sources(Run& run, const SourceList& sources, const DrawSource& draw,
   return worst;
 }
 
-int run_tree(Run& run, const DrawSource& draw) {
+int run_tree(const Command& run, const DrawSource& draw) {
   SourceList sources(run.opt.output_dir, run.opt.paths);
   if (!sources.ok()) {
     print_sys_error(run.con, sources.failed_call());
