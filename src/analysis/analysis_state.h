@@ -195,9 +195,16 @@ struct UnreadScan {
   FunctionEntry entry;
 };
 
-// The fields of the analysis that a source starts afresh. The fields the
-// main loop reads at every token come first, the large buffers last.
-struct AnalysisFields {
+// The analysis of one source: its own fields, and the parts of the run it
+// reaches through run. The fields the main loop reads at every token come
+// first, the large buffers last.
+struct Analysis {
+  explicit Analysis(Run& run) : run(run) {}
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+  // Releases the pools of the entries still open.
+  ~Analysis();
+
   // the next character of the source line in the run's line buffer
   char* src_pos = nullptr;
   // the node matched last, or the one a handler put in its place
@@ -252,15 +259,6 @@ struct AnalysisFields {
   FunctionScan scan;
   UnreadScan unread;
   SourceBlock block;
-};
-
-// The analysis of one source: its fields, and the parts of the run it
-// reaches through run.
-struct Analysis : AnalysisFields {
-  explicit Analysis(Run& run) : run(run) {}
-  Analysis(const Analysis&) = delete;
-  // Releases the pools of the entries still open.
-  ~Analysis();
 
   Run& run;
 };
