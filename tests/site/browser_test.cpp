@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,19 +310,10 @@ TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
   std::vector<long long> status = rect_of(f["phone_status"]);
   ASSERT_EQ(status.size(), 2u);
   EXPECT_GE(status[0], 300);
-  // axe-core: nothing critical or serious but what the boxes' roles and the
-  // search's list bring, which are not the marks' nor the layout's
-  const std::set<std::string> kLeft = {"label-content-name-mismatch", "nested-interactive",
-                                       "aria-input-field-name", "aria-required-children",
-                                       "aria-required-parent", "listitem"};
-  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"}) {
-    std::istringstream found(f[where]);
-    for (std::string rule; std::getline(found, rule, ',');) {
-      if (rule == "none") continue;
-      EXPECT_EQ(kLeft.count(rule.substr(0, rule.find(':'))), 1u) << where << " " << rule;
-    }
-  }
-  EXPECT_EQ(f["axe_index"], "none");
+  // axe-core: nothing critical or serious, on the index, the page, dark and
+  // with the search open
+  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"})
+    EXPECT_EQ(f[where], "none") << where;
 }
 
 }  // namespace
