@@ -17,8 +17,9 @@
 namespace kelt::test {
 namespace {
 
-// The statement longer than a name says whole (60 characters).
+// A statement and a condition longer than a name says whole (60 characters).
 const std::string kLong = "puts(\"a long line of text that the picture draws whole, to the end\");";
+const std::string kLongLoop = "while (n && n != 12345678 && n != 23456789 && n != 34567890 && n != 4)";
 
 // Every kind of box in one function, a line before it and one after.
 const std::string kKeysSource =
@@ -30,7 +31,7 @@ const std::string kKeysSource =
     "  " + kLong + "\n"                                     // 6
     "  if (n > 1)\n"                                        // 7
     "    n--;\n"                                            // 8
-    "  else { while (n) n++; }\n"                           // 9
+    "  else { " + kLongLoop + " n++; }\n"                   // 9
     "  switch (n) { case 1: n = 2; break; default: ; }\n"  // 10
     "  do { n--; } while (n > 3);\n"                        // 11
     "  for (;;) break;\n"                                   // 12
@@ -76,7 +77,8 @@ const char* const kBoxNames =
     "int greet(int n), line 4|body, lines 5 to 14|"
     "puts(\"a long line of text that the picture draws whole, to\xe2\x80\xa6, line 6|"
     "if (n > 1), lines 7 to 9|then branch of if (n > 1), lines 7 to 8|n--;, line 8|"
-    "else branch of if (n > 1), line 9|while (n), line 9|n++, line 9|"
+    "else branch of if (n > 1), line 9|"
+    "while (n && n != 12345678 && n != 23456789 && n != 34567890\xe2\x80\xa6, line 9|n++, line 9|"
     "switch (n), line 10|case 1, line 10|1: n = 2; break;, line 10|"
     "default of switch (n), line 10|;, line 10|"
     "do (Loop) while (n > 3), line 11|n--;, line 11|"

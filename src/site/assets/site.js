@@ -442,7 +442,7 @@
   // group named by its kind, its header and its lines ("if (ret), lines 12
   // to 20"), a statement by its text, shortened; a block that only wraps
   // another of its range is passed over.
-  var SHORT = 60;  // the longest statement text said whole
+  var SHORT = 60;  // the longest statement text or header said whole
 
   function shortened(t) {
     t = t.replace(/\s+/g, ' ').trim();
@@ -453,14 +453,15 @@
   function isBox(el) { return hasClass(el, 'nsd-if') || hasClass(el, 'nsd-switch') || hasClass(el, 'nsd-loop') || hasClass(el, 'nsd-do'); }
   function isBranching(el) { return hasClass(el, 'nsd-if') || hasClass(el, 'nsd-switch'); }
 
-  // The words of a box's own headers: "if (ret)", "do (Loop) while (n > 3)".
+  // The words of a box's own headers, shortened: "if (ret)", "do (Loop)
+  // while (n > 3)".
   function headerOf(box) {
     var words = [];
     for (var c = box.firstElementChild; c; c = c.nextElementSibling) {
       if (!hasClass(c, 'nsd-header')) continue;
       c.querySelectorAll('text:not(.nsd-case)').forEach(function (t) { words.push(t.textContent); });
     }
-    return words.join(' ');
+    return shortened(words.join(' '));
   }
 
   // A branch of an if or a switch by the label over its column.
