@@ -399,6 +399,21 @@
     return keys[key] ? Math.max(0, Math.min(n - 1, i + keys[key])) : -1;
   }
 
+  // A key of a roving focus at i of n: Enter or Space marks, a key of keys
+  // moves to the place it names; any other, or one held with Ctrl, Alt or
+  // Meta, is the browser's.
+  function rove(ev, keys, i, n, mark, move) {
+    if (ev.ctrlKey || ev.altKey || ev.metaKey) return;
+    if (ev.key === 'Enter' || ev.key === ' ') {
+      mark();
+    } else {
+      var k = moved(keys, ev.key, i, n);
+      if (k < 0) return;
+      move(k);
+    }
+    ev.preventDefault();
+  }
+
   function linesText(from, to) { return from === to ? 'line ' + from : 'lines ' + from + ' to ' + to; }
 
   function sourceBlock(pre, svg, name) {
@@ -421,14 +436,9 @@
     }
     pre.addEventListener('focus', function () { if (current < 0) setCurrent(0, false); });
     pre.addEventListener('keydown', function (ev) {
-      if (ev.key === 'Enter' || ev.key === ' ') {
-        if (current >= 0) markSourceLine(svg, +lines[current].id.slice(1));
-      } else {
-        var k = moved(LINE_KEYS, ev.key, current, lines.length);
-        if (k < 0) return;
-        setCurrent(k, true);
-      }
-      ev.preventDefault();
+      rove(ev, LINE_KEYS, current, lines.length,
+           function () { if (current >= 0) markSourceLine(svg, +lines[current].id.slice(1)); },
+           function (k) { setCurrent(k, true); });
     });
     pre.addEventListener('click', function (ev) {
       var line = ev.target.closest('.kelt-line');
@@ -440,8 +450,9 @@
 
   // ---- the pictures for the keyboard and a screen reader: a box is a
   // group named by its kind, its header and its lines ("if (ret), lines 12
-  // to 20"), a statement by its text, shortened; a block that only wraps
-  // another of its range is passed over.
+  // to 20"), a statement by its text, shortened; of the blocks, only a
+  // function's body and the branches of an if or a switch are named, the
+  // others (a block within a block of its lines) are passed over.
   var SHORT = 60;  // the longest statement text or header said whole
 
   function shortened(t) {
@@ -449,9 +460,11 @@
     return t.length > SHORT ? t.slice(0, SHORT - 1).trimEnd() + '\u2026' : t;
   }
 
+  // The boxes by their classes: whether their blocks are branches.
+  var BOXES = { 'nsd-if': true, 'nsd-switch': true, 'nsd-loop': false, 'nsd-do': false };
+
   function hasClass(el, c) { return el.classList.contains(c); }
-  function isBox(el) { return hasClass(el, 'nsd-if') || hasClass(el, 'nsd-switch') || hasClass(el, 'nsd-loop') || hasClass(el, 'nsd-do'); }
-  function isBranching(el) { return hasClass(el, 'nsd-if') || hasClass(el, 'nsd-switch'); }
+  function boxOf(el) { return [].filter.call(el.classList, function (c) { return c in BOXES; })[0]; }
 
   // The words of a box's own headers, shortened: "if (ret)", "do (Loop)
   // while (n > 3)".
@@ -477,9 +490,9 @@
   function itemName(el) {
     var parent = el.parentNode;
     if (el.tagName === 'text') return parent && hasClass(parent, 'nsd-header') ? '' : shortened(el.textContent);
-    if (isBox(el)) return headerOf(el);
+    if (boxOf(el)) return headerOf(el);
     if (parent.tagName === 'svg') return 'body';
-    return isBranching(parent) ? branchOf(el, parent) : '';
+    return BOXES[boxOf(parent)] ? branchOf(el, parent) : '';
   }
 
   function pictureItems(svg) {
@@ -515,16 +528,11 @@
     svg.addEventListener('keydown', function (ev) {
       var i = items.indexOf(ev.target);
       if (i < 0) return;
-      if (ev.key === 'Enter' || ev.key === ' ') {
-        markElement(items[i]);
-      } else {
-        var k = moved(ITEM_KEYS, ev.key, i, items.length);
-        if (k < 0) return;
+      rove(ev, ITEM_KEYS, i, items.length, function () { markElement(items[i]); }, function (k) {
         take(k);
         items[k].focus({ preventScroll: true });
         showInPicture(items[k]);
-      }
-      ev.preventDefault();
+      });
     });
     // a click on a text line marks its statement, elsewhere the box around
     svg.addEventListener('click', function (ev) {
