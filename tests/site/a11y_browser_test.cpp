@@ -116,10 +116,10 @@ TEST(SiteInBrowser, AccessibleByKeyboardAndScreenReader) {
   // marks and the focus ring: 3:1 for marks, 4.5:1 for text
   for (const char* scheme : {"contrast_light", "contrast_dark"}) {
     std::map<std::string, double> r = ratios(f[scheme]);
-    ASSERT_EQ(r.size(), 5u) << scheme << " " << f[scheme];
+    ASSERT_EQ(r.size(), 6u) << scheme << " " << f[scheme];
     EXPECT_GE(r["box"], 3.0) << scheme;
     EXPECT_GE(r["focus"], 3.0) << scheme;
-    for (const char* text : {"text", "number", "line"}) EXPECT_GE(r[text], 4.5) << scheme << text;
+    for (const char* text : {"text", "number", "line", "muted"}) EXPECT_GE(r[text], 4.5) << scheme << text;
   }
 }
 

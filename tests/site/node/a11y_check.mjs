@@ -60,7 +60,8 @@ const markedLines = (page) => page.$$eval('.kelt-line.kelt-marked', (ls) =>
 
 // The contrast of the marks on their grounds, from the computed styles: a
 // marked box's stroke and a marked text on the picture's ground, a marked
-// line's number and text on the mark, the focus ring on the page.
+// line's number and text on the mark, the focus ring on the page, the
+// muted text on the mark.
 const contrasts = (page) => page.evaluate(() => {
   const rgb = (c) => c.match(/[\d.]+/g).slice(0, 3).map(Number);
   const lum = (c) => {
@@ -74,15 +75,18 @@ const contrasts = (page) => page.evaluate(() => {
   const line = document.querySelector('.kelt-line.kelt-marked');
   const ground = style(document.querySelector('.kelt-picture svg rect') || document.body).fill;
   const page = style(document.body).backgroundColor;
+  // a colour of the page's own, as the browser computes it
   const probe = document.body.appendChild(document.createElement('span'));
-  probe.style.color = 'var(--focus)';
-  const focus = style(probe).color;
+  const colour = (name) => { probe.style.color = 'var(' + name + ')'; return style(probe).color; };
+  const [focus, muted, mark] = [colour('--focus'), colour('--muted'), colour('--mark')];
   probe.remove();
   return ['box', ratio(style(box.querySelector('line')).stroke, ground),
           'text', ratio(style(text).fill, ground),
           'number', ratio(style(line.firstElementChild).color, style(line).backgroundColor),
           'line', ratio(style(line).color, style(line).backgroundColor),
-          'focus', ratio(focus, page)].join(' ');
+          'focus', ratio(focus, page),
+          // a result of the search chosen: its place on the mark
+          'muted', ratio(muted, mark)].join(' ');
 });
 
 await withBrowser(chromium, async (browser) => {
