@@ -102,7 +102,8 @@ TEST(SiteInBrowser, AccessibleByKeyboardAndScreenReader) {
   box.write("src/sub/blank.c", "int blank(void)\n{\n\n  return 0;\n}\n");
   box.write("src/sub/loop.c", "void loop(int n)\n{\n  while (n)\n\n    n--;\n}\n");
   ASSERT_EQ(box.run({"-s", "-osite", "-m", "src"}).exit_code, 0);
-  std::string args = shell_word(box.path("site")) + " gre src/greet.c.html";
+  std::string args =
+      shell_word(box.path("site")) + " gre src/greet.c.html 'if (n > 1), lines 7 to 9'";
   for (const char* page : kPages) args += std::string(" ") + page;
   std::map<std::string, std::string> f = run_script(box, "a11y_check.mjs", args);
   ASSERT_FALSE(HasFailure());
@@ -113,6 +114,7 @@ TEST(SiteInBrowser, AccessibleByKeyboardAndScreenReader) {
   }
   for (const auto& [name, value] : kKeyFindings) EXPECT_EQ(f[name], value) << name;
   EXPECT_EQ(f["box_names"], kBoxNames);
+  EXPECT_EQ(f["box_by_name"], "nsd-if");
   // marks and the focus ring: 3:1 for marks, 4.5:1 for text
   for (const char* scheme : {"contrast_light", "contrast_dark"}) {
     std::map<std::string, double> r = ratios(f[scheme]);

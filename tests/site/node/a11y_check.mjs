@@ -6,12 +6,12 @@
 // phone. Prints one line "name value" per finding; a finding of one page
 // is named "name:page".
 //
-// node a11y_check.mjs <chromium> <site> <query> <keys page> <page>...
+// node a11y_check.mjs <chromium> <site> <query> <keys page> <box name> <page>...
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { axe, withBrowser } from './browser.mjs';
 
-const [chromium, site, query, keysPage, ...pages] = process.argv.slice(2);
+const [chromium, site, query, keysPage, boxName, ...pages] = process.argv.slice(2);
 
 const problems = [];
 function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
@@ -135,6 +135,9 @@ await withBrowser(chromium, async (browser) => {
   say('picture_current', await item());
   await page.keyboard.press('Enter');
   say('picture_enter', await markedLines(page));
+  // the name as the browser's accessibility tree computes it, with its role
+  const named = await page.$('aria/' + boxName + '[role="group"]');
+  say('box_by_name', named ? await named.evaluate((e) => e.getAttribute('class')) : 'none');
   say('box_names', await page.$$eval('.kelt-function svg', (svgs) => svgs.map((s) =>
     [...s.querySelectorAll('[aria-label]')].map((e) => e.getAttribute('aria-label')).join('|')).join('||')));
 
