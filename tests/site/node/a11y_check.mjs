@@ -45,9 +45,10 @@ async function tabThrough(page) {
   return Object.entries(count).map(([kind, n]) => kind + '=' + n).join(',');
 }
 
-// Tabs from the start to the first element that matches selector.
-async function tabTo(page, selector) {
-  await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
+// Tabs from the start of the page, loaded afresh, to the first element
+// that matches selector.
+async function tabTo(page, name, selector) {
+  await open(page, name);
   for (let k = await tabStops(page); k > 0; k--) {
     await page.keyboard.press('Tab');
     if (await page.evaluate((s) => document.activeElement.matches(s), selector)) return true;
@@ -114,7 +115,7 @@ await withBrowser(chromium, async (browser) => {
   say('tab_through', await tabThrough(page));
   // a function's source: Tab reaches its block, the arrows move its current
   // line, Enter marks it
-  say('tab_to_source', await tabTo(page, '.kelt-function pre.kelt-source'));
+  say('tab_to_source', await tabTo(page, keysPage, '.kelt-function pre.kelt-source'));
   const current = () => page.$eval('pre.kelt-source:focus', (p) => p.getAttribute('aria-activedescendant') + ' ' +
     p.querySelectorAll('.kelt-current').length);
   say('source_first', await current());
@@ -126,7 +127,7 @@ await withBrowser(chromium, async (browser) => {
     e.tagName + '.' + e.getAttribute('class').split(' ')[0]).join(',')));
   say('source_anchor', new URL(page.url()).hash);
   // the picture: one stop, the arrows move among its items, Enter marks one
-  say('tab_to_picture', await tabTo(page, 'svg *'));
+  say('tab_to_picture', await tabTo(page, keysPage, 'svg *'));
   const item = () => page.evaluate(() => document.activeElement.getAttribute('aria-label') + ' ' +
     document.activeElement.closest('svg').querySelectorAll('[tabindex="0"]').length);
   say('picture_first', await item());
