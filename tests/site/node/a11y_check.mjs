@@ -74,8 +74,10 @@ const contrasts = (page) => page.evaluate(() => {
   const box = document.querySelector('svg g[data-line].kelt-marked');
   const text = document.querySelector('svg g[data-line].kelt-marked text');
   const line = document.querySelector('.kelt-line.kelt-marked');
-  const ground = style(document.querySelector('.kelt-picture svg rect') || document.body).fill;
   const page = style(document.body).backgroundColor;
+  // the picture's ground: its rectangle's, or else the page's through it
+  const rect = document.querySelector('.kelt-picture svg rect');
+  const ground = rect ? style(rect).fill : page;
   // a colour of the page's own, as the browser computes it
   const probe = document.body.appendChild(document.createElement('span'));
   const colour = (name) => { probe.style.color = 'var(' + name + ')'; return style(probe).color; };
