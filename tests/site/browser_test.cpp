@@ -7,28 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/harness.h"
 #include "e2e/png_reader.h"
+#include "site/browser_run.h"
 #include "site/site_check.h"
 
 namespace kelt::test {
 namespace {
-
-// The findings of the script, one "name value" line each.
-std::map<std::string, std::string> findings(const std::string& out) {
-  std::map<std::string, std::string> f;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    size_t blank = line.find(' ');
-    if (blank != std::string::npos) f[line.substr(0, blank)] = line.substr(blank + 1);
-  }
-  return f;
-}
 
 // "[x,y,w,h]" as whole pixels.
 std::vector<long long> rect_of(const std::string& json) {
@@ -51,12 +39,6 @@ long long ink_in(const GreyImage& img, const std::vector<long long>& r) {
   for (long long y = r[1]; y < r[1] + r[3]; ++y)
     for (long long x = r[0]; x < r[0] + r[2]; ++x) n += img.at(x, y) < 128 ? 1 : 0;
   return n;
-}
-
-std::string shell_word(const std::string& s) {
-  std::string w = "'";
-  for (char c : s) w += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return w + "'";
 }
 
 // What the script finds in the site below, step by step.
@@ -83,32 +65,6 @@ const std::pair<const char*, const char*> kFindings[] = {
     {"print", "auto,none,true"},
     {"problems", "none"},
 };
-
-const char* const kChromium = "/usr/bin/chromium";
-
-// Fails in CI, else skips, when the browser or its driver is missing; the
-// test goes on only when neither happened.
-void need_browser() {
-  if (!node_tools().empty() &&
-      std::system("command -v node >/dev/null && test -x /usr/bin/chromium") == 0)
-    return;
-  const char* ci = std::getenv("CI");
-  if (ci != nullptr && std::string(ci) == "true")
-    FAIL() << "node, chromium or the npm tools are missing";
-  GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
-}
-
-// Runs a script of tests/site/node with its arguments; its findings, or the
-// failure with what it printed.
-std::map<std::string, std::string> run_script(const Sandbox& box, const std::string& script,
-                                              const std::string& args) {
-  std::string command = "cd " + shell_word(std::string(KELT_SOURCE_DIR) + "/tests/site/node") +
-                        " && node " + script + " " + shell_word(kChromium) + " " + args + " > " +
-                        shell_word(box.path("found.txt")) + " 2>&1";
-  int status = std::system(command.c_str());
-  EXPECT_EQ(status, 0) << box.read("found.txt");
-  return findings(box.read("found.txt"));
-}
 
 TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
   need_browser();
@@ -354,19 +310,10 @@ TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
   std::vector<long long> status = rect_of(f["phone_status"]);
   ASSERT_EQ(status.size(), 2u);
   EXPECT_GE(status[0], 300);
-  // axe-core: nothing critical or serious but what the boxes' roles and the
-  // search's list bring, which are not the marks' nor the layout's
-  const std::set<std::string> kLeft = {"label-content-name-mismatch", "nested-interactive",
-                                       "aria-input-field-name", "aria-required-children",
-                                       "aria-required-parent", "listitem"};
-  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"}) {
-    std::istringstream found(f[where]);
-    for (std::string rule; std::getline(found, rule, ',');) {
-      if (rule == "none") continue;
-      EXPECT_EQ(kLeft.count(rule.substr(0, rule.find(':'))), 1u) << where << " " << rule;
-    }
-  }
-  EXPECT_EQ(f["axe_index"], "none");
+  // axe-core: nothing critical or serious, on the index, the page, dark and
+  // with the search open
+  for (const char* where : {"axe_index", "axe_page", "axe_dark", "axe_search"})
+    EXPECT_EQ(f[where], "none") << where;
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(FunctionPages, AFileLeftOpenShowsEachFunction) {
       "<div class=\"kelt-side\">\n<p class=\"kelt-failed\">not drawn: its structure is not "
       "complete</p>\n<pre class=\"kelt-console\">11 : &#39;}  (unrel)&#39; structure not allowed "
       "here\n8 : &#39;do (Loop)&#39; structure not completed\n7 : &#39;{ (Begin)&#39; structure "
-      "not completed</pre>\n<pre class=\"kelt-source\"><code><span class=\"kelt-line\" id=\"L6\">";
+      "not completed</pre>\n<pre class=\"kelt-source\" tabindex=\"0\"><code><span class=\"kelt-line\" id=\"L6\">";
   EXPECT_EQ(page.find(why), b + heading("b", 6).size());
   // b's lines stand under its heading, up to its closing brace
   size_t last = page.find("id=\"L11\"");
@@ -151,7 +151,7 @@ TEST_F(FunctionPages, AFunctionOfABranchThatIsNotRead) {
   // its doc comment above it, the line why it has no picture, its source
   EXPECT_EQ(page.find("<p class=\"kelt-doc\">by loops</p>\n<div class=\"kelt-side\">\n"
                       "<p class=\"kelt-failed\">not drawn: in a branch that -m does not read</p>\n"
-                      "<pre class=\"kelt-source\"><code><span class=\"kelt-line\" id=\"L7\">",
+                      "<pre class=\"kelt-source\" tabindex=\"0\"><code><span class=\"kelt-line\" id=\"L7\">",
                       at),
             at + second.size());
   EXPECT_EQ(count_of(page, "<svg "), 1);

@@ -135,7 +135,7 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
     EXPECT_EQ(count_of(page, " id=\"L" + std::to_string(n) + "\""), 1) << n;
   EXPECT_NE(
       page.find(
-          "<a class=\"kelt-ln\" href=\"#L4\">4</a>  if (a &lt; b &amp;&amp; b &gt; 0) return b;\n"),
+          "<a href=\"#L4\">4</a>  if (a &lt; b &amp;&amp; b &gt; 0) return b;\n"),
       std::string::npos);
   // three pictures, each a box of its own lines: the if of add on line 4
   EXPECT_EQ(count_of(page, "<svg "), 3);

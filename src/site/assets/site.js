@@ -166,6 +166,7 @@
     var h = s.hit(i), piece = pieces[h[0]], rows = piece.rows, at = h[1];
     var f = rows.slice(at, rows.indexOf('\n', at)).split('\t');
     var li = document.createElement('li');
+    li.setAttribute('role', 'none');
     var a = document.createElement('a');
     a.href = root + piece.pages[+f[1]] + '#' + (f[2] || f[0]);
     a.id = 'kelt-result-' + i;
@@ -184,6 +185,12 @@
     shown = shownFirst = 0;
     selected = -1;
     field.removeAttribute('aria-activedescendant');
+    expanded();
+  }
+
+  // The combobox says whether its list shows.
+  function expanded() {
+    field.setAttribute('aria-expanded', !results.hidden && shown > 0 ? 'true' : 'false');
   }
 
   // The list holds the hits up to upto (more as it is scrolled); hits that
@@ -194,6 +201,7 @@
     var want = Math.min(s ? s.count() : 0, Math.max(upto, PAGE));
     for (; shown < want; shown++) results.appendChild(resultItem(s, shown));
     shownFirst = firsts;
+    expanded();
   }
 
   // Every piece not yet here is asked for at once: they arrive in any order
@@ -247,13 +255,18 @@
     links[selected].scrollIntoView({ block: 'nearest' });
   }
 
-  function close() { results.hidden = true; }
+  function close() { results.hidden = true; expanded(); }
 
   if (form && field) {
     form.hidden = false;
+    // the ARIA combobox: the field owns the list of results, each an option
+    field.setAttribute('role', 'combobox');
+    field.setAttribute('aria-autocomplete', 'list');
     results.setAttribute('role', 'listbox');
+    results.setAttribute('aria-label', 'Functions found');
+    expanded();
     field.addEventListener('input', onInput);
-    field.addEventListener('focus', function () { if (current) results.hidden = false; });
+    field.addEventListener('focus', function () { if (current) { results.hidden = false; expanded(); } });
     field.addEventListener('keydown', function (ev) {
       if (ev.key === 'ArrowDown') { select(selected + 1); ev.preventDefault(); }
       else if (ev.key === 'ArrowUp') { select(selected - 1); ev.preventDefault(); }
@@ -357,39 +370,184 @@
     if (box.bottom < barBottom() || box.top > window.innerHeight) el.scrollIntoView({ block: 'nearest' });
   }
 
-  document.querySelectorAll('.kelt-function').forEach(function (section) {
-    var svg = section.querySelector('svg');
-    if (!svg) return;
-    svg.querySelectorAll('g[data-line]').forEach(function (box) {
-      box.setAttribute('tabindex', '0');
-      box.setAttribute('role', 'button');
-      var r = lineRange(box);
-      box.setAttribute('aria-label', r[0] === r[1] ? 'Source line ' + r[0] : 'Source lines ' + r[0] + ' to ' + r[1]);
+  // A click on the text of a source line (not on a link in it) marks it,
+  // and the smallest text or box of the picture that holds it.
+  function markSourceLine(svg, n) {
+    clearMarks();
+    markLines(n, n, false);
+    keepAnchor(n, n);
+    var el = svg && markOfLine(svg, n);
+    if (el) {
+      el.classList.add('kelt-marked');
+      showInPicture(el);
+    }
+  }
+
+  // ---- the keyboard: one stop of the tab order per source block and per
+  // picture; within one, the arrow keys move a current line or item and
+  // Enter marks it. The line numbers stay links for the address, out of the
+  // tab order.
+  // How far each key moves: in the source (left and right scroll its long
+  // lines) and in a picture (in the order of its boxes and statements).
+  var LINE_KEYS = { ArrowDown: 1, ArrowUp: -1, PageDown: 20, PageUp: -20 };
+  var ITEM_KEYS = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 };
+
+  // The index that key moves i to among n, or -1 for a key of no move.
+  function moved(keys, key, i, n) {
+    if (key === 'Home') return 0;
+    if (key === 'End') return n - 1;
+    return keys[key] ? Math.max(0, Math.min(n - 1, i + keys[key])) : -1;
+  }
+
+  // A key of a roving focus at i of n: Enter or Space marks, a key of keys
+  // moves to the place it names; any other, or one held with Ctrl, Alt or
+  // Meta, is the browser's.
+  function rove(ev, keys, i, n, mark, move) {
+    if (ev.ctrlKey || ev.altKey || ev.metaKey) return;
+    if (ev.key === 'Enter' || ev.key === ' ') {
+      mark();
+    } else {
+      var k = moved(keys, ev.key, i, n);
+      if (k < 0) return;
+      move(k);
+    }
+    ev.preventDefault();
+  }
+
+  function linesText(from, to) { return from === to ? 'line ' + from : 'lines ' + from + ' to ' + to; }
+
+  function sourceBlock(pre, svg, name) {
+    var lines = pre.getElementsByClassName('kelt-line');
+    if (lines.length === 0) return;
+    var first = +lines[0].id.slice(1), last = +lines[lines.length - 1].id.slice(1);
+    var current = -1;
+    // a read-only text of many lines, the current one its active descendant
+    pre.setAttribute('role', 'textbox');
+    pre.setAttribute('aria-readonly', 'true');
+    pre.setAttribute('aria-multiline', 'true');
+    pre.setAttribute('aria-label', 'Source' + (name ? ' of ' + name : '') + ', ' + linesText(first, last));
+    for (var i = 0; i < lines.length; i++) lines[i].firstElementChild.tabIndex = -1;
+    function setCurrent(k, scroll) {
+      if (current >= 0) lines[current].classList.remove('kelt-current');
+      current = k;
+      lines[k].classList.add('kelt-current');
+      pre.setAttribute('aria-activedescendant', lines[k].id);
+      if (scroll) showRange(lines[k], lines[k]);
+    }
+    pre.addEventListener('focus', function () { if (current < 0) setCurrent(0, false); });
+    pre.addEventListener('keydown', function (ev) {
+      rove(ev, LINE_KEYS, current, lines.length,
+           function () { if (current >= 0) markSourceLine(svg, +lines[current].id.slice(1)); },
+           function (k) { setCurrent(k, true); });
+    });
+    pre.addEventListener('click', function (ev) {
+      var line = ev.target.closest('.kelt-line');
+      if (!line || ev.target.closest('a')) return;
+      setCurrent([].indexOf.call(lines, line), false);
+      markSourceLine(svg, +line.id.slice(1));
+    });
+  }
+
+  // ---- the pictures for the keyboard and a screen reader: a box is a
+  // group named by its kind, its header and its lines ("if (ret), lines 12
+  // to 20"), a statement by its text, shortened; of the blocks, only a
+  // function's body and the branches of an if or a switch are named, the
+  // others (a block within a block of its lines) are passed over.
+  var SHORT = 60;  // the longest statement text or header said whole
+
+  function shortened(t) {
+    t = t.replace(/\s+/g, ' ').trim();
+    return t.length > SHORT ? t.slice(0, SHORT - 1).trimEnd() + '\u2026' : t;
+  }
+
+  // The boxes by their classes: whether their blocks are branches.
+  var BOXES = { 'nsd-if': true, 'nsd-switch': true, 'nsd-loop': false, 'nsd-do': false };
+
+  function hasClass(el, c) { return el.classList.contains(c); }
+  function boxOf(el) { return [].filter.call(el.classList, function (c) { return c in BOXES; })[0]; }
+
+  // The words of a box's own headers, shortened: "if (ret)", "do (Loop)
+  // while (n > 3)".
+  function headerOf(box) {
+    var words = [];
+    for (var c = box.firstElementChild; c; c = c.nextElementSibling) {
+      if (!hasClass(c, 'nsd-header')) continue;
+      c.querySelectorAll('text:not(.nsd-case)').forEach(function (t) { words.push(t.textContent); });
+    }
+    return shortened(words.join(' '));
+  }
+
+  // A branch of an if or a switch by the label over its column.
+  function branchOf(block, box) {
+    var k = [].indexOf.call(box.querySelectorAll(':scope > .nsd-block'), block);
+    if (hasClass(box, 'nsd-if')) return (k === 0 ? 'then' : 'else') + ' branch of ' + headerOf(box);
+    var cases = box.querySelectorAll(':scope > .nsd-header > .nsd-case');
+    var label = cases[k] ? cases[k].textContent : '';
+    return label === 'F' ? 'default of ' + headerOf(box) : 'case ' + label;
+  }
+
+  // What an element of the picture is said as, or '' for none said.
+  function itemName(el) {
+    var parent = el.parentNode;
+    if (el.tagName === 'text') return parent && hasClass(parent, 'nsd-header') ? '' : shortened(el.textContent);
+    if (boxOf(el)) return headerOf(el);
+    if (parent.tagName === 'svg') return 'body';
+    return BOXES[boxOf(parent)] ? branchOf(el, parent) : '';
+  }
+
+  function pictureItems(svg) {
+    var items = [];
+    svg.querySelectorAll('[data-line]').forEach(function (el) {
+      var name = itemName(el);
+      if (!name) return;
+      var r = lineRange(el);
+      el.setAttribute('aria-label', name + ', ' + linesText(r[0], r[1]));
+      if (el.tagName === 'g') el.setAttribute('role', 'group');
+      el.setAttribute('tabindex', '-1');
+      items.push(el);
+    });
+    return items;
+  }
+
+  function pictureKeys(svg) {
+    var items = pictureItems(svg);
+    if (items.length === 0) return;
+    var at = 0;
+    items[0].setAttribute('tabindex', '0');
+    // the picture itself no stop: the browser would take it for a scroller
+    svg.setAttribute('tabindex', '-1');
+    function take(i) {
+      items[at].setAttribute('tabindex', '-1');
+      at = i;
+      items[at].setAttribute('tabindex', '0');
+    }
+    svg.addEventListener('focusin', function (ev) {
+      var i = items.indexOf(ev.target);
+      if (i >= 0 && i !== at) take(i);
+    });
+    svg.addEventListener('keydown', function (ev) {
+      var i = items.indexOf(ev.target);
+      if (i < 0) return;
+      rove(ev, ITEM_KEYS, i, items.length, function () { markElement(items[i]); }, function (k) {
+        take(k);
+        items[k].focus({ preventScroll: true });
+        showInPicture(items[k]);
+      });
     });
     // a click on a text line marks its statement, elsewhere the box around
     svg.addEventListener('click', function (ev) {
       var el = ev.target.closest('[data-line]');
       if (el && svg.contains(el)) markElement(el);
     });
-    svg.addEventListener('keydown', function (ev) {
-      var box = ev.target.closest('g[data-line]');
-      if (box && (ev.key === 'Enter' || ev.key === ' ')) { markElement(box); ev.preventDefault(); }
-    });
-    section.querySelectorAll('.kelt-line').forEach(function (line) {
-      line.addEventListener('click', function (ev) {
-        if (ev.target.closest('a')) return;
-        var n = +line.id.slice(1);
-        clearMarks();
-        markLines(n, n, false);
-        keepAnchor(n, n);
-        var el = markOfLine(svg, n);
-        if (el) {
-          el.classList.add('kelt-marked');
-          showInPicture(el);
-        }
-      });
-    });
+  }
+
+  document.querySelectorAll('pre.kelt-source').forEach(function (pre) {
+    var section = pre.closest('.kelt-function');
+    var svg = section && section.querySelector('svg');
+    var heading = section && section.querySelector('h2');
+    sourceBlock(pre, svg, heading && heading.firstChild.nodeValue.trim());
   });
+  document.querySelectorAll('.kelt-function svg').forEach(pictureKeys);
 
   // ---- layout: the bar's height for the anchors and the sticky picture; a
   // picture wider than its column gets a control that fits it; a page with
@@ -397,6 +555,8 @@
   var PORTRAIT = 900;  // the widest picture whose text prints at 7.9 points on a portrait page
   function measureBar() {
     var bar = document.querySelector('.kelt-bar');
+    // the bar without the search's results, which stand in its flow while shown
+    if (results && results.offsetHeight > 0) return;
     if (bar) document.documentElement.style.setProperty('--kelt-bar', Math.ceil(bar.getBoundingClientRect().height) + 'px');
   }
 

@@ -1,6 +1,8 @@
 // The Debian chromium, headless, with a profile of its own that closing it
-// removes; for the scripts that drive a site through it.
-import { mkdtempSync, rmSync } from 'node:fs';
+// removes, and axe-core in its pages; for the scripts that drive a site
+// through it.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -19,4 +21,21 @@ export async function withBrowser(chromium, body) {
     await browser.close();
     rmSync(profile, { recursive: true, force: true });
   }
+}
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// The critical and serious findings of axe-core on the page as it stands,
+// "rule:count" each, or "none"; the size of targets too, which axe-core
+// leaves out unless asked.
+export async function axe(page) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(axeSource);
+  const found = await page.evaluate(async () => {
+    // file:// allows no preloading of the style sheets
+    const r = await window.axe.run(document, { resultTypes: ['violations'], preload: false,
+                                               rules: { 'target-size': { enabled: true } } });
+    return r.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+      .map((v) => v.id + ':' + v.nodes.length);
+  });
+  return found.sort().join(',') || 'none';
 }

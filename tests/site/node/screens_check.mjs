@@ -6,14 +6,12 @@
 //
 // node screens_check.mjs <chromium> <site> <out> <page> <statement text> <box selector>
 //                        <line> <line> <other function>
-import { readFileSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { withBrowser } from './browser.mjs';
+import { axe, withBrowser } from './browser.mjs';
 
 const [chromium, site, out, pageName, statement, boxSelector, lineA, lineB, other] = process.argv.slice(2);
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const problems = [];
 function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
@@ -37,18 +35,6 @@ const inView = (page) => page.evaluate(() => {
          ls[ls.length - 1].getBoundingClientRect().bottom <= window.innerHeight + 1;
 });
 const overflow = (page) => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-
-// The critical and serious findings of axe-core, "rule:count" each.
-async function axe(page) {
-  await page.evaluate(axeSource);
-  const found = await page.evaluate(async () => {
-    // file:// allows no preloading of the style sheets
-    const r = await window.axe.run(document, { resultTypes: ['violations'], preload: false });
-    return r.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .map((v) => v.id + ':' + v.nodes.length);
-  });
-  return found.sort().join(',') || 'none';
-}
 
 async function open(page, name, hash) {
   await page.goto(url(name, hash), { waitUntil: 'load' });
