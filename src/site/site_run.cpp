@@ -100,7 +100,7 @@ bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
   uint64_t hash = 0;
   bool drawn = r.state == SourceState::kDrawn;
   bool has_drawing = drawn || r.state == SourceState::kNoStructure;
-  return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
+  return kept_outcome(r) && measured(r) && r.page == names.page && r.stem == names.stem &&
          hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
          (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
