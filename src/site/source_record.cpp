@@ -171,8 +171,11 @@ void put_record(std::string& out, const SourceRecord& r) {
     put_field(out, f.anchor, Field::kWord);
     out += ' ';
     put_field(out, f.name, Field::kText);
-    out += "\nM " + std::to_string(f.lines) + ' ' + std::to_string(f.depth) + ' ' +
-           std::to_string(f.decisions) + '\n';
+    out += '\n';
+    // a function not measured has no line: it reads back as it was
+    if (f.lines > 0)
+      out += "M " + std::to_string(f.lines) + ' ' + std::to_string(f.depth) + ' ' +
+             std::to_string(f.decisions) + '\n';
   }
 }
 

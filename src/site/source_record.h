@@ -57,8 +57,8 @@ std::string state_text(const SourceRecord& r);
 // The record as lines: "P <hash> <rel>" ("-" for the hash of a pending
 // record), "N <page> <stem>" where they are not rel's own, "S <state>
 // <line> <exit>", one "C <text>" per console line and one "F <line> <width>
-// <pages> <anchor> <name>" per function, each followed by its measures,
-// "M <lines> <depth> <decisions>"; names and texts are encoded so
+// <pages> <anchor> <name>" per function, each measured one followed by its
+// measures, "M <lines> <depth> <decisions>"; names and texts are encoded so
 // that none can end its line or its field.
 void put_record(std::string& out, const SourceRecord& r);
 // Reads one such line into r ("P" starts a new record); false for a line
