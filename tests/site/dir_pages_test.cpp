@@ -78,13 +78,14 @@ bool has(const std::string& text, const std::string& part) {
 }
 
 std::string num(const std::string& n) { return "<td class=\"kelt-num\">" + n + "</td>"; }
+std::string cell(const std::string& n) { return "<td>" + n + "</td>"; }
 
 // A row of a table of functions up to its width, which the layout decides.
 std::string row_start(const std::string& page, const std::string& name, const std::string& file,
                       const std::string& lines, const std::string& depth,
                       const std::string& decisions) {
   return "<tr><td><a href=\"" + page + "#" + name + "\">" + name + "</a></td><td>" + file +
-         "</td>" + num(lines) + num(depth) + num(decisions);
+         "</td>" + cell(lines) + cell(depth) + cell(decisions);
 }
 
 // The first cells of the rows of a table of functions, in their order.
@@ -122,8 +123,8 @@ TEST_F(DirPages, ADirectoryPageHasItsTotalsSubdirectoriesFilesAndFunctions) {
   // its own files' functions only, in the order of file and line
   EXPECT_EQ(row_names(k), (std::vector<std::string>{"main", "broken"}));
   EXPECT_TRUE(has(k, row_start("main.c.html", "main", "main.c", "1", "1", "2")));
-  EXPECT_TRUE(has(k, row_start("open.c.html", "broken", "open.c", "3", "-", "-") + num("-") +
-                         num("-") + "<td>left open</td></tr>"));
+  EXPECT_TRUE(has(k, row_start("open.c.html", "broken", "open.c", "3", "-", "-") + cell("-") +
+                         cell("-") + "<td>left open</td></tr>"));
 
   std::string sched = box.read("site/src/k/sched/index.html");
   EXPECT_EQ(row_names(sched), (std::vector<std::string>{"pick", "tick", "idle", "fair"}));
