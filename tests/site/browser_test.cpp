@@ -415,6 +415,10 @@ TEST(SiteInBrowser, ADirectoryTableSortsByAColumnOnEveryScreen) {
     for (const auto& [name, value] : kDirFindings)
       EXPECT_EQ(f[screen + std::string(name)], value) << screen << name;
   }
+  // no critical or serious finding on the directory's page, the index and
+  // the page of the most complex functions
+  EXPECT_EQ(f["axe_light"], "none");
+  EXPECT_EQ(f["axe_dark"], "none");
   EXPECT_EQ(f["problems"], "none");
 }
 
