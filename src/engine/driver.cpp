@@ -18,6 +18,7 @@
 #include "engine/run_end.h"
 #include "files/run_files.h"
 #include "files/same_file.h"
+#include "generate/function_measures.h"
 #include "generate/functions.h"
 #include "generate/generate.h"
 #include "generate/generation_state.h"
@@ -66,7 +67,9 @@ void close_workfile_unless_kept(Run& run) {
 
 // The site's pictures of every function, drawn from the workfile still open.
 void draw_pictures(Generation& g, const SourceRequest& req, Outcome& out) {
-  if (req.picture_dir) out.pictures = draw_function_pictures(g, req.picture_dir);
+  if (!req.picture_dir) return;
+  out.pictures = draw_function_pictures(g, req.picture_dir);
+  if (!out.pictures.empty()) out.measures = measure_functions(g.run);
 }
 
 // The drawing from the workfile into the output, its pages and its result line.
@@ -172,7 +175,7 @@ Outcome draw_one_source(const Options& opt, Console& con, const SourceRequest& r
   } catch (const RunFailure& failure) {
     // the failure's lines are printed, and the run's parts ended on the way
     // out: it ends the drawing with no line of its end
-    return {failure.exit_code, 0, true, {}};
+    return {failure.exit_code, 0, true, {}, {}};
   }
   if (!opt.quiet) print_msg(con, out.run_status == kStatusEnded ? kMsgNormalEnd : kMsgAbnormal);
   return out;

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "files/run.h"
+#include "generate/function_measures.h"
 #include "generate/function_pictures.h"
 
 namespace kelt {
@@ -34,6 +35,8 @@ struct Outcome {
   bool failed = false;
   // the pictures of the functions, when the request asked for them
   std::vector<FunctionPicture> pictures;
+  // their measures, one each, in the same order
+  std::vector<FunctionMeasure> measures;
 };
 
 // Draws one source, start and closing line included; a failure inside is

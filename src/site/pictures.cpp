@@ -32,9 +32,17 @@ std::function<std::string()> picture_dir_for(const SiteState& st, Console& con, 
   };
 }
 
-void keep_pictures(SitePictures& p, std::vector<FunctionPicture>&& drawn) {
+void keep_pictures(SitePictures& p, std::vector<FunctionPicture>&& drawn,
+                   const std::vector<FunctionMeasure>& measures) {
   p.functions.clear();
   for (FunctionPicture& f : drawn) p.functions.push_back(site_function(std::move(f)));
+  if (measures.size() != p.functions.size()) return;
+  for (size_t i = 0; i < measures.size(); ++i) {
+    SiteFunction& f = p.functions[i].f;
+    f.lines = measures[i].lines;
+    f.depth = measures[i].depth;
+    f.decisions = measures[i].decisions;
+  }
 }
 
 void remove_pictures(SitePictures& p) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "generate/function_measures.h"
 #include "generate/function_pictures.h"
 #include "site/site_state.h"
 #include "site/source_record.h"
@@ -31,8 +32,10 @@ struct SitePictures {
 // it is made inside the site's private records directory, which goes with
 // the run, and its name kept in p.
 std::function<std::string()> picture_dir_for(const SiteState& st, Console& con, SitePictures& p);
-// The pictures the engine drew, as the site keeps their functions.
-void keep_pictures(SitePictures& p, std::vector<FunctionPicture>&& drawn);
+// The pictures the engine drew, with their measures (one each, or none), as
+// the site keeps their functions.
+void keep_pictures(SitePictures& p, std::vector<FunctionPicture>&& drawn,
+                   const std::vector<FunctionMeasure>& measures);
 // Removes the pictures and their directory.
 void remove_pictures(SitePictures& p);
 

@@ -1,19 +1,18 @@
-// The index of the site (index.html): the totals, then the tree of the
-// sources as nested directories, each file with its state, its number of
-// functions and its links.
+// The index of the site (index.html): the totals, the link to the most
+// complex functions, then the root's directories with their totals, its
+// files with their states, functions and links, and its functions.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "site/dir_tree.h"
 #include "site/site_state.h"
-#include "site/source_record.h"
 
 namespace kelt {
 
-// records sorted by rel; false, with errno set, when the file cannot be written.
-bool write_site_index(const SiteState& st, const std::string& file,
-                      const std::vector<SourceRecord>& records, const std::string& site,
-                      const std::string& options);
+// root is the listing of the site's root; false, with errno set, when the
+// file cannot be written.
+bool write_site_index(const SiteState& st, const std::string& file, const DirListing& root,
+                      const std::string& site, const std::string& options);
 
 }  // namespace kelt

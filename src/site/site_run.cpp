@@ -15,7 +15,8 @@
 #include "site/manifest.h"
 #include "site/search_index.h"
 #include "site/site_dir.h"
-#include "site/site_index.h"
+#include "site/complex_page.h"
+#include "site/dir_pages.h"
 #include "site/site_paths.h"
 #include "site/source_guard.h"
 #include "site/source_draw.h"
@@ -56,13 +57,14 @@ bool paths_exist(Console& con, const std::vector<std::string>& paths) {
 // is not a regular one.
 bool has_page(const Source& s) { return !s.not_run(); }
 
-// The page of rel; the source named like the index gets a name of its
-// own, as a second function of a name gets its anchor.
+// The page of rel; a source named like the index of its directory's page
+// gets a name of its own, as a second function of a name gets its anchor.
 std::string page_name(const std::string& rel, const std::set<std::string>& rels) {
-  if (rel != "index") return page_of(rel);
+  if (leaf_of(rel) != "index") return page_of(rel);
+  std::string dir = rel.substr(0, rel.size() - 5);
   int n = 2;
-  while (rels.count("index-" + std::to_string(n)) != 0) ++n;
-  return page_of("index-" + std::to_string(n));
+  while (rels.count(dir + "index-" + std::to_string(n)) != 0) ++n;
+  return page_of(dir + "index-" + std::to_string(n));
 }
 
 // Every source with a page gets its names in the site.
@@ -100,7 +102,7 @@ bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
   uint64_t hash = 0;
   bool drawn = r.state == SourceState::kDrawn;
   bool has_drawing = drawn || r.state == SourceState::kNoStructure;
-  return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
+  return kept_outcome(r) && measured(r) && r.page == names.page && r.stem == names.stem &&
          hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
          (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
@@ -175,16 +177,17 @@ bool write_failed(Console& con, const std::string& file) {
   return false;
 }
 
-// The index, the search index and the manifest, which names every source
+// The index, the directories' pages, the page of the most complex
+// functions, the search index and the manifest, which names every source
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
                       const Manifest& now) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
-  std::string index = dir + "/index.html";
-  if (!write_site_index(st, index, now.records, st.run.name, now.options))
-    return write_failed(con, index);
+  if (!write_dir_pages(st, dir, now.records, st.run.name, now.options, failed) ||
+      !write_complex_page(st, dir, now.records, st.run.name, failed))
+    return write_failed(con, failed);
   if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
     return write_failed(con, dir + "/_kelt/search.js");
   return write_manifest(st, dir + '/' + kManifest, now) ||
@@ -285,6 +288,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   if (!anew.empty() && !draw_sources(st, run, anew, now, exit_code)) return kExitFatal;
   size_t drawn_anew = now.records.size();
   exit_code = std::max(exit_code, add_kept_records(st, now));
+  remove_gone_dir_pages(dir, old.records, now.records);
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
   if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);

@@ -113,7 +113,7 @@ Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& re
     ConsoleCapture copy(run.con, r.console);
     out = site.draw(with_pictures);
   }
-  keep_pictures(pictures, std::move(out.pictures));
+  keep_pictures(pictures, std::move(out.pictures), out.measures);
   // a failure ends the source's child with no record
   if (out.failed) {
     remove_pictures(pictures);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <string_view>
 
+#include "site/breadcrumb.h"
 #include "site/html.h"
 #include "site/page_file.h"
 #include "site/site_paths.h"
@@ -133,6 +134,9 @@ class PageWriter {
                    {{"nas", html(url_path(leaf_of(drawing_of(r.stem))))},
                     {"svg", html(url_path(leaf_of(picture_of(r.stem))))}});
     }
+    // ---- the breadcrumb (site/breadcrumb.h)
+    put_breadcrumb(out_, in_.site, r.rel, r.page, root_of(r.page));
+    // ----
     put_template(out_, fragment("page-head"),
                  {{"dir", html(dir)},
                   {"name", html(leaf)},

@@ -77,6 +77,16 @@ bool read_function(SourceRecord& r, std::string_view rest, bool encoded) {
   return true;
 }
 
+// The measures of the function read last.
+bool read_measures(SourceRecord& r, std::string_view rest) {
+  if (r.functions.empty()) return false;
+  SiteFunction& f = r.functions.back();
+  f.lines = read_int(rest);
+  f.depth = read_int(rest);
+  f.decisions = read_int(rest);
+  return f.lines > 0;
+}
+
 bool read_start(SourceRecord& r, std::string_view rest, bool encoded) {
   r = SourceRecord{};
   std::string_view hex = read_word(rest);
@@ -162,6 +172,10 @@ void put_record(std::string& out, const SourceRecord& r) {
     out += ' ';
     put_field(out, f.name, Field::kText);
     out += '\n';
+    // a function not measured has no line: it reads back as it was
+    if (f.lines > 0)
+      out += "M " + std::to_string(f.lines) + ' ' + std::to_string(f.depth) + ' ' +
+             std::to_string(f.decisions) + '\n';
   }
 }
 
@@ -188,6 +202,8 @@ bool read_record_line(SourceRecord& r, std::string_view line, bool encoded) {
       return true;
     case 'F':
       return read_function(r, rest, encoded);
+    case 'M':
+      return encoded && read_measures(r, rest);
     default:
       return false;
   }
@@ -195,6 +211,11 @@ bool read_record_line(SourceRecord& r, std::string_view line, bool encoded) {
 
 bool inside_site(const SourceRecord& r) {
   return stays_inside(r.rel) && stays_inside(r.page) && stays_inside(r.stem);
+}
+
+bool measured(const SourceRecord& r) {
+  return std::all_of(r.functions.begin(), r.functions.end(),
+                     [](const SiteFunction& f) { return f.lines > 0; });
 }
 
 bool hash_file(const std::string& path, uint64_t& hash) {

@@ -26,6 +26,11 @@ struct SiteFunction {
   int64_t line = 0;
   int64_t width = 0;
   int64_t pages = 0;
+  // its measures (generate/function_measures.h); lines 0: not measured, as
+  // in the manifest of an earlier version
+  int64_t lines = 0;
+  int64_t depth = -1;
+  int64_t decisions = -1;
 };
 
 struct SourceRecord {
@@ -52,7 +57,8 @@ std::string state_text(const SourceRecord& r);
 // The record as lines: "P <hash> <rel>" ("-" for the hash of a pending
 // record), "N <page> <stem>" where they are not rel's own, "S <state>
 // <line> <exit>", one "C <text>" per console line and one "F <line> <width>
-// <pages> <anchor> <name>" per function; names and texts are encoded so
+// <pages> <anchor> <name>" per function, each measured one followed by its
+// measures, "M <lines> <depth> <decisions>"; names and texts are encoded so
 // that none can end its line or its field.
 void put_record(std::string& out, const SourceRecord& r);
 // Reads one such line into r ("P" starts a new record); false for a line
@@ -62,6 +68,8 @@ bool read_record_line(SourceRecord& r, std::string_view line, bool encoded = tru
 // Whether every name of the record stays inside the site: no absolute path,
 // no empty, "." or ".." component.
 bool inside_site(const SourceRecord& r);
+// Whether every function of the record has its measures.
+bool measured(const SourceRecord& r);
 
 // The FNV-1a hash of a regular file's bytes; false when it cannot be read or
 // is not a regular file.

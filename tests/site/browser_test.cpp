@@ -318,3 +318,57 @@ TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
 
 }  // namespace
 }  // namespace kelt::test
+
+// ---- directory pages: the table of functions sorted in the browser
+namespace kelt::test {
+namespace {
+
+// After a click on Decisions, the most first (pick and tick tie and keep
+// their order), after a second the fewest first; by name after a click on
+// Function.
+const std::pair<const char*, const char*> kDirFindings[] = {
+    {"_order", "pick,tick,idle,fair"},
+    {"_sorted", "pick,tick,fair,idle"},
+    {"_sort_state", "Decisions:descending"},
+    {"_sorted_again", "idle,fair,pick,tick"},
+    {"_by_name", "fair,idle,pick,tick"},
+    {"_dir_overflow", "0"},
+    {"_crumbs", "site>src>k>sched"},
+    {"_index_overflow", "0"},
+    {"_complex_overflow", "0"},
+    {"_thumbs", "3"},
+};
+
+TEST(SiteInBrowser, ADirectoryTableSortsByAColumnOnEveryScreen) {
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Sandbox box;
+  std::filesystem::create_directories(box.path("src/k/sched"));
+  std::filesystem::create_directories(box.path("shots"));
+  box.write("src/k/sched/core.c",
+            "int pick(int n)\n{\n  while (n > 0) {\n    if (n % 2)\n      n--;\n    else if (n % 3)\n"
+            "      n++;\n  }\n  return n;\n}\n"
+            "void tick(int c)\n{\n  switch (c) {\n  case 1:\n    c++;\n  case 2:\n    for (;;) c--;\n"
+            "  }\n}\n"
+            "int idle(void) { return 0; }\n");
+  box.write("src/k/sched/fair.c", "int fair(int a) { if (a) a++; return a; }\n");
+  ASSERT_EQ(box.run({"-s", "-osite", "--title=site", "src"}).exit_code, 0);
+  std::map<std::string, std::string> f =
+      run_script(box, "dirs_check.mjs",
+                 shell_word(box.path("site")) + " " + shell_word(box.path("shots")) +
+                     " src/k/sched/index.html Decisions");
+  ASSERT_FALSE(HasFailure());
+  for (const char* screen : {"wide", "phone"}) {
+    for (const auto& [name, value] : kDirFindings)
+      EXPECT_EQ(f[screen + std::string(name)], value) << screen << name;
+  }
+  // no critical or serious finding on the directory's page, the index and
+  // the page of the most complex functions
+  EXPECT_EQ(f["axe_light"], "none");
+  EXPECT_EQ(f["axe_dark"], "none");
+  EXPECT_EQ(f["problems"], "none");
+}
+
+}  // namespace
+}  // namespace kelt::test
+// ---- end of directory pages

@@ -107,7 +107,8 @@ const SiteCase kCases[] = {
        EXPECT_EQ(again.out, written(2, 0));
        EXPECT_EQ(again.exit_code, 4);
        EXPECT_EQ(files_below(box.path("site/src")),
-                 (std::vector<std::string>{"a.c.html", "a.nas", "a.svg", "open.c.html"}));
+                 (std::vector<std::string>{"a.c.html", "a.nas", "a.svg", "index.html",
+                                           "open.c.html"}));
      }},
     // an option value with a line end goes into the options line as one
     {"AnOptionWithALineEnd", nullptr, false, false, false,
@@ -156,8 +157,13 @@ const SiteCase kCases[] = {
          written(2, 2),
      2,
      [](const Sandbox& box) {
+       // the directory's page would be written through the link: the index
+       // counts its sources
        std::string index = box.read("site/index.html");
-       EXPECT_TRUE(has(index, "open.c <span class=\"kelt-status kelt-failed\">page could not be written"));
+       EXPECT_TRUE(has(index, "<li>Without a page: <strong>2</strong></li>"));
+       EXPECT_TRUE(has(index, "<td><a href=\"src/index.html\">src/</a></td><td class=\"kelt-num\">2"
+                              "</td><td class=\"kelt-num\">0</td><td class=\"kelt-num\">0</td>"
+                              "<td>2 Without a page</td>"));
      }},
     // links at a drawing's name and at a page's temporary name are
     // replaced, never written through
@@ -174,7 +180,8 @@ const SiteCase kCases[] = {
        std::map<std::string, std::string> files = contents_below(box.path("site/src"));
        std::vector<std::string> names;
        for (const auto& [name, bytes] : files) names.push_back(name);
-       EXPECT_EQ(names, (std::vector<std::string>{"a.c.html", "a.nas", "a.svg", "open.c.html"}));
+       EXPECT_EQ(names, (std::vector<std::string>{"a.c.html", "a.nas", "a.svg", "index.html",
+                                                  "open.c.html"}));
        EXPECT_EQ(files["a.nas"].substr(0, 5), "\x0f  +-");
      }},
     // a source renamed to another name of the same base: drawn under it,
@@ -211,7 +218,7 @@ const SiteCase kCases[] = {
          written(2, 1),
      4,
      [](const Sandbox& box) {
-       EXPECT_TRUE(has(box.read("site/index.html"),
+       EXPECT_TRUE(has(box.read("site/src/index.html"),
                        "<li class=\"kelt-file\">a.c <span class=\"kelt-status kelt-failed\">"
                        "page could not be written</span>"));
        ASSERT_EQ(::rmdir(box.path("site/src/a.c.html").c_str()), 0);
@@ -236,7 +243,9 @@ const SiteCase kCases[] = {
      generated("index.nas") + generated("index-2.nas") + written(2, 2), 0,
      [](const Sandbox& box) {
        EXPECT_EQ(files_below(box.path("site")),
-                 (std::vector<std::string>{"_kelt/lock", "_kelt/manifest.txt", "_kelt/search-0.js",
+                 (std::vector<std::string>{"_kelt/complex.html", "_kelt/complex/0.svg",
+                                           "_kelt/complex/1.svg", "_kelt/lock",
+                                           "_kelt/manifest.txt", "_kelt/search-0.js",
                                            "_kelt/search.js", "_kelt/site.css", "_kelt/site.js",
                                            "index-2.html", "index-2.nas", "index-2.svg",
                                            "index-3.html", "index.html", "index.nas", "index.svg"}));
@@ -295,7 +304,7 @@ TEST(SiteFilesOfSources, AFailureOutsideTheSourceIsTriedAgain) {
   if (r.exit_code == kCannotPrepare) GTEST_SKIP() << "permissions cannot be made to hold here";
   EXPECT_EQ(r.out, "'fopen' error 13\nSource file could not be opened\n" + written(1, 1));
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(has(box.read("site/index.html"),
+  EXPECT_TRUE(has(box.read("site/src/index.html"),
                   "could not be read (&#39;fopen&#39; error 13)</span>"));
   ASSERT_EQ(::chmod(box.path("src/a.c").c_str(), 0644), 0);
   r = box.run(kBuild);

@@ -87,6 +87,16 @@ TEST_F(Site, WritesAPagePerSourceTheIndexTheSearchAndTheManifest) {
   EXPECT_EQ(r.out, kFirstRunConsole);
   EXPECT_EQ(r.exit_code, 4);  // the highest: the source left open
   std::vector<std::string> expected = {
+      // the most complex functions: the seven with a decision (open.c's f
+      // did not close), each with its thumbnail
+      "_kelt/complex.html",
+      "_kelt/complex/0.svg",
+      "_kelt/complex/1.svg",
+      "_kelt/complex/2.svg",
+      "_kelt/complex/3.svg",
+      "_kelt/complex/4.svg",
+      "_kelt/complex/5.svg",
+      "_kelt/complex/6.svg",
       "_kelt/lock",
       "_kelt/manifest.txt",
       "_kelt/search-0.js",
@@ -97,6 +107,11 @@ TEST_F(Site, WritesAPagePerSourceTheIndexTheSearchAndTheManifest) {
       "src/d1/d2/d3/d4/deep.c.html",
       "src/d1/d2/d3/d4/deep.nas",
       "src/d1/d2/d3/d4/deep.svg",
+      "src/d1/d2/d3/d4/index.html",  // a page per directory
+      "src/d1/d2/d3/index.html",
+      "src/d1/d2/index.html",
+      "src/d1/index.html",
+      "src/index.html",
       "src/main.c.html",
       "src/main.nas",
       "src/main.svg",
@@ -203,13 +218,15 @@ TEST_F(Site, TheIndexHoldsTheTreeTotalsAndEscapedLinks) {
        {"Files: <strong>6</strong>", "Functions: <strong>8</strong>", "Drawn: <strong>4</strong>",
         "Left open: <strong>1</strong>", "Without structure: <strong>1</strong>"})
     EXPECT_NE(index.find(total), std::string::npos) << total;
-  EXPECT_NE(index.find("<a href=\"src/odd%20%26%20%231%20%25.c.html\">odd &amp; #1 %.c</a>"),
+  // the top directory, with its link; its files on its own page
+  EXPECT_NE(index.find("<a href=\"src/index.html\">src/</a>"), std::string::npos);
+  std::string src = box.read("site/src/index.html");
+  EXPECT_NE(src.find("<a href=\"odd%20%26%20%231%20%25.c.html\">odd &amp; #1 %.c</a>"),
             std::string::npos);
   // one directory inside the other, down to the deep source
-  EXPECT_NE(
-      index.find("<summary>d1/</summary><ul>\n<li><details open><summary>d2/</summary><ul>\n"
-                 "<li><details open><summary>d3/</summary><ul>\n<li><details open><summary>d4/"),
-      std::string::npos);
+  EXPECT_NE(src.find("<a href=\"d1/index.html\">d1/</a>"), std::string::npos);
+  EXPECT_NE(box.read("site/src/d1/d2/d3/index.html").find("<a href=\"d4/index.html\">d4/</a>"),
+            std::string::npos);
   std::string search = box.read("site/_kelt/search.js");
   EXPECT_EQ(search, "kelt_search_table([[\"_hidden\",\"odd\"," +
                         std::to_string(box.read("site/_kelt/search-0.js").size()) + "]]);\n");
@@ -305,7 +322,7 @@ TEST_F(Site, SourcesOfOneBaseTakeTheirWholeNames) {
   EXPECT_FALSE(box.exists("site/src/main.nas"));
   EXPECT_NE(box.read("site/src/main.v2.c.html").find("<a href=\"main.v2.c.nas\">"),
             std::string::npos);
-  EXPECT_NE(box.read("site/index.html").find("<a href=\"src/main.v2.c.svg\">"), std::string::npos);
+  EXPECT_NE(box.read("site/src/index.html").find("<a href=\"main.v2.c.svg\">"), std::string::npos);
   EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
 
   box.write("src/main.v2.c", "int other(void) { for (;;) ; }\n");

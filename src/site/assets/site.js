@@ -598,4 +598,44 @@
   }
   window.addEventListener('hashchange', markAnchor);
   markAnchor();
+  // ---- directory pages: the table of functions sorts by a click on a
+  // column's heading, in the browser; again the same column, the other way.
+  // Numbers sort as numbers, "-" (not measured) below every number.
+  function sortKey(cell, numeric) {
+    var t = cell.textContent;
+    if (!numeric) return t.toLowerCase();
+    return t === '-' ? -1 : +t;
+  }
+
+  function sortTable(table, col, th) {
+    var numeric = th.classList.contains('kelt-num');
+    var fresh = th.getAttribute('aria-sort') !== (numeric ? 'descending' : 'ascending');
+    var body = table.tBodies[0];
+    var rows = Array.prototype.map.call(body.rows, function (row, i) {
+      return { row: row, key: sortKey(row.cells[col], numeric), at: i };
+    });
+    var dir = (numeric ? fresh : !fresh) ? -1 : 1;
+    rows.sort(function (a, b) {
+      if (a.key < b.key) return -dir;
+      if (a.key > b.key) return dir;
+      return a.at - b.at;
+    });
+    table.querySelectorAll('th[aria-sort]').forEach(function (h) { h.removeAttribute('aria-sort'); });
+    th.setAttribute('aria-sort', dir < 0 ? 'descending' : 'ascending');
+    var frag = document.createDocumentFragment();
+    rows.forEach(function (r) { frag.appendChild(r.row); });
+    body.appendChild(frag);
+  }
+
+  document.querySelectorAll('table[data-kelt-sort]').forEach(function (table) {
+    table.querySelectorAll('thead th').forEach(function (th, col) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'kelt-sort';
+      while (th.firstChild) button.appendChild(th.firstChild);
+      th.appendChild(button);
+      button.addEventListener('click', function () { sortTable(table, col, th); });
+    });
+  });
+  // ---- end of directory pages
 })();
