@@ -28,7 +28,7 @@ struct CommandMessage {
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kFdCount)] = {};
   msghdr msg = {};
 
-  explicit CommandMessage(Command* c) : io{c, sizeof *c} {
+  explicit CommandMessage(JobOrder* c) : io{c, sizeof *c} {
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
@@ -38,8 +38,8 @@ struct CommandMessage {
 
 }  // namespace
 
-bool send_command(int socket, const Command& c, int out, int err) {
-  Command copy = c;
+bool send_command(int socket, const JobOrder& c, int out, int err) {
+  JobOrder copy = c;
   CommandMessage m(&copy);
   cmsghdr* cm = CMSG_FIRSTHDR(&m.msg);
   cm->cmsg_level = SOL_SOCKET;
@@ -53,7 +53,7 @@ bool send_command(int socket, const Command& c, int out, int err) {
   return n == static_cast<ssize_t>(sizeof copy);
 }
 
-bool receive_command(int socket, Command& c, int fds[2]) {
+bool receive_command(int socket, JobOrder& c, int fds[2]) {
   CommandMessage m(&c);
   ssize_t n;
   while ((n = ::recvmsg(socket, &m.msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {

@@ -8,7 +8,7 @@
 namespace kelt {
 
 // parent to worker: run this job
-struct Command {
+struct JobOrder {
   uint64_t job;
 };
 
@@ -22,10 +22,10 @@ struct Report {
 
 // Sends the command with the descriptors out and err; false when the
 // worker is gone.
-bool send_command(int socket, const Command& c, int out, int err);
+bool send_command(int socket, const JobOrder& c, int out, int err);
 // Waits for the next command and its two descriptors; false when the
 // parent closed the socket or sent no descriptors.
-bool receive_command(int socket, Command& c, int fds[2]);
+bool receive_command(int socket, JobOrder& c, int fds[2]);
 
 bool send_report(int socket, const Report& r);
 // Reads a whole report; false when the worker is gone.

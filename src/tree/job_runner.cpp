@@ -242,7 +242,7 @@ class Runner {
     // none of the runner's files but the socket: the captures come with the jobs
     if (fd > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(fd) - 1, 0);
     ::close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
-    Command c;
+    JobOrder c;
     int captures[2];
     pid_t self = ::getpid();
     while (receive_command(fd, c, captures)) {
@@ -264,7 +264,7 @@ class Runner {
   }
 
   // The job sees none of the runner's files: its run has all it may open.
-  [[noreturn]] void run_job(const Command& c, const int captures[2], pid_t worker) {
+  [[noreturn]] void run_job(const JobOrder& c, const int captures[2], pid_t worker) {
     stop_signals_in_child(worker);
     ::sigaction(SIGCHLD, &caller_chld_, nullptr);
     ::dup2(captures[0], STDOUT_FILENO);
