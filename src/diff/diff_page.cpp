@@ -1,0 +1,158 @@
+#include "diff/diff_page.h"
+
+#include <cstdio>
+
+#include "diff/diff_assets.h"
+#include "site/html.h"
+#include "site/template.h"
+
+namespace kelt {
+namespace {
+
+// ORDER MARKS: as the enum Mark. The label is drawn on the box, so that a
+// mark is told by its words and its pattern as well as its colour; the
+// colours are those of the page's light scheme, since a picture is white.
+struct MarkLook {
+  const char* name;
+  const char* label;
+  const char* colour;
+  const char* dash;
+};
+constexpr MarkLook kMarkNames[] = {
+    {"same", "unchanged", "#57606a", "none"},
+    {"changed", "~ changed", "#b35c00", "8 4"},
+    {"added", "+ added", "#1a7f37", "none"},
+    {"removed", "\u2212 removed", "#cf222e", "2 2"},
+    {"moved", "\u2195 moved", "#0550ae", "1 3"},
+};
+
+std::string_view piece(std::string_view name) { return fragment_in(diff_assets(), name); }
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f", v);
+  return buf;
+}
+
+// The mark of one box: its area, the tag with the label at its top right,
+// and the link to its first line.
+void put_mark(std::string& out, const Box& b, Mark m, const std::string& target) {
+  const MarkLook& look = kMarkNames[static_cast<int>(m)];
+  constexpr double kPad = 3, kCharWidth = 7.5, kTagPad = 8;
+  double x = b.area.x0 - kPad, y = b.area.y0 - kPad;
+  double w = b.area.x1 - b.area.x0 + 2 * kPad, h = b.area.y1 - b.area.y0 + 2 * kPad;
+  double tw = kCharWidth * static_cast<double>(std::string_view(look.label).size()) + kTagPad;
+  if (m == Mark::kRemoved || m == Mark::kMoved) tw -= 2 * kCharWidth;  // a three-byte sign
+  double tx = x + w - tw;
+  put_template(out, piece("mark"),
+               {{"mark", look.name}, {"target", target}, {"label", look.label},
+                {"from", std::to_string(b.line)}, {"to", std::to_string(b.end)},
+                {"x", num(x)}, {"y", num(y)}, {"w", num(w)}, {"h", num(h)},
+                {"colour", look.colour}, {"dash", look.dash}, {"tx", num(tx)},
+                {"tw", num(tw)}, {"lx", num(tx + kTagPad / 2)}, {"ly", num(y + 12)}});
+}
+
+// The picture as the page holds it: from its <svg> on, its title naming
+// the side and the function, the marks drawn over its boxes.
+void put_picture(std::string& out, const PageFunction& f, const std::vector<Mark>& marks,
+                 const std::string& prefix, const char* label) {
+  std::string_view svg = f.svg;
+  size_t start = svg.find("<svg");
+  size_t end = svg.rfind("</svg>");
+  if (start == std::string_view::npos || end == std::string_view::npos) return;
+  std::string_view body = svg.substr(start, end - start);
+  size_t title = body.find("<title>");
+  size_t title_end = body.find("</title>");
+  if (title != std::string_view::npos && title_end != std::string_view::npos) {
+    out.append(body.substr(0, title + 7));
+    put_html(out, std::string(label) + " picture of " + f.name);
+    body = body.substr(title_end);
+  }
+  out.append(body);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i] == Mark::kSame || f.tree.boxes[i].area.empty()) continue;
+    int64_t line = f.tree.boxes[i].line > 0 ? f.tree.boxes[i].line : f.line;
+    put_mark(out, f.tree.boxes[i], marks[i], prefix + std::to_string(line));
+  }
+  out.append("</svg>\n");
+}
+
+void append_part(std::string& text, int64_t n, const char* one, const char* many,
+                 const char* what) {
+  if (n == 0) return;
+  bool first = text.empty();
+  if (!first) text += ", ";
+  text += std::to_string(n);
+  if (first) text += n == 1 ? one : many;
+  text += what;
+}
+
+}  // namespace
+
+std::string counts_text(const BoxCounts& c) {
+  std::string text;
+  append_part(text, c.added, " box", " boxes", " added");
+  append_part(text, c.removed, " box", " boxes", " removed");
+  append_part(text, c.changed, " box", " boxes", " changed");
+  append_part(text, c.moved, " box", " boxes", " moved");
+  return text;
+}
+
+bool DiffPage::open(const SiteState& guard, const std::string& name) {
+  return file_.open(guard, name);
+}
+
+void DiffPage::head(const std::string& name, const std::string& totals) {
+  std::string& out = file_.out();
+  put_template(out, piece("frame-head"), {{"title", html("Changes of " + name)}});
+  put_template(out, piece("head"),
+               {{"name", html(name)}, {"before", html(before_.shown)},
+                {"before-state", html(before_.state)}, {"after", html(after_.shown)},
+                {"after-state", html(after_.state)}, {"totals", html(totals)}});
+}
+
+void DiffPage::list(const char* title, const std::vector<Entry>& entries) {
+  if (entries.empty()) return;
+  std::string items;
+  for (const Entry& e : entries) {
+    std::string what = e.what.empty() ? "" : ": " + html(e.what);
+    if (e.section >= 0)
+      put_template(items, piece("item-link"),
+                   {{"id", "f" + std::to_string(e.section)}, {"name", html(e.name)}, {"what", what}});
+    else
+      put_template(items, piece("item"), {{"name", html(e.name)}, {"what", what}});
+  }
+  put_template(file_.out(), piece("list"), {{"title", html(title)}, {"items", items}});
+}
+
+void DiffPage::side(const char* label, const std::string& prefix, SourceLines& lines,
+                    const PageFunction& f, const std::vector<Mark>& marks) {
+  std::string& out = file_.out();
+  put_template(out, piece("side-head"), {{"side", label}, {"line", std::to_string(f.line)}});
+  put_picture(out, f, marks, prefix, label);
+  std::string listing;
+  lines.lines(f.line, f.end_line, [&](int64_t n, const std::string& text) {
+    put_template(listing, piece("line"),
+                 {{"id", prefix + std::to_string(n)}, {"n", std::to_string(n)}, {"text", html(text)}});
+  });
+  put_template(out, piece("side-source"),
+               {{"side", label}, {"name", html(f.name)}, {"lines", listing}});
+}
+
+void DiffPage::changed(int64_t n, const PageFunction& before, const PageFunction& after,
+                       const Comparison& c, const std::string& what) {
+  std::string id = "f" + std::to_string(n);
+  put_template(file_.out(), piece("function"),
+               {{"id", id}, {"name", html(after.name)}, {"what", html(what)}});
+  side("Before", id + "-b-L", before_lines_, before, c.before);
+  side("After", id + "-a-L", after_lines_, after, c.after);
+  file_.out().append(piece("function-tail"));
+  file_.spill();
+}
+
+bool DiffPage::close() {
+  file_.out().append(piece("frame-tail"));
+  return file_.close();
+}
+
+}  // namespace kelt

@@ -1,0 +1,228 @@
+#include "diff/diff_pair.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/console_texts.h"
+#include "base/exit_codes.h"
+#include "base/names.h"
+#include "diff/diff_page.h"
+#include "engine/driver.h"
+#include "tree/capture.h"
+
+namespace kelt {
+namespace {
+
+constexpr const char* kPageExtension = ".diff.html";
+
+// How a version's drawing ended, as the page says it, by its exit code.
+const char* state_of(int code) {
+  switch (code) {
+    case kExitOk: return "drawn";
+    case kExitNoStructure: return "no structure drawn";
+    case kExitOpen: return "a structure left open: the functions that closed are compared";
+    default: return "not drawn";
+  }
+}
+
+// A version drawn: its outcome, with the pictures of its functions.
+struct Version {
+  Outcome out;
+  std::string path;
+};
+
+// The drawing's console lines, less the line that names its drawing in the
+// private directory: the comparison's own lines say what was written.
+void print_drawing_lines(Console& con, const std::string& lines, const std::string& nas) {
+  char generated[1024];
+  std::snprintf(generated, sizeof generated, msg_text(con, kMsgGenerated), nas.c_str());
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    if (line != generated) print_line(con, line.c_str());
+}
+
+Version draw_version(const Command& cmd, DiffState& st, const std::string& path, const char* side) {
+  Options o = cmd.opt;
+  o.site = o.picture = o.quiet = true;
+  o.output_dir.clear();
+  o.keep_workfile = false;
+  std::string stem = st.dir.path() + "/" + side + std::to_string(st.pairs);
+  std::string pictures = stem + "-pictures";
+  SourceRequest req{path, stem, [pictures] {
+                      ::mkdir(pictures.c_str(), 0700);
+                      return pictures;
+                    }};
+  Capture lines;
+  std::fflush(stdout);
+  int saved = ::dup(1);
+  if (lines.ok()) ::dup2(lines.fd(), 1);
+  Version v{draw_one_source(o, cmd.con, req), path};
+  std::fflush(stdout);
+  if (saved >= 0) ::dup2(saved, 1), ::close(saved);
+  print_drawing_lines(cmd.con, lines.text(), stem + ".nas");
+  return v;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+PageFunction load(const FunctionPicture& f) {
+  PageFunction p{f.name, f.line, f.end_line, {}, {}};
+  if (!f.picture.empty()) p.svg = read_file(f.picture);
+  p.tree = read_box_tree(p.svg);
+  return p;
+}
+
+// Where each function of after finds its partner in before: the k-th of a
+// name the k-th; -1 for none.
+std::vector<int64_t> partners(const std::vector<FunctionPicture>& before,
+                              const std::vector<FunctionPicture>& after) {
+  std::map<std::string, std::vector<int64_t>> by_name;
+  for (size_t i = before.size(); i-- > 0;) by_name[before[i].name].push_back(static_cast<int64_t>(i));
+  std::vector<int64_t> to;
+  for (const FunctionPicture& f : after) {
+    std::vector<int64_t>& left = by_name[f.name];
+    to.push_back(left.empty() ? -1 : left.back());
+    if (!left.empty()) left.pop_back();
+  }
+  return to;
+}
+
+std::string totals_text(const DiffTotals& t) {
+  auto part = [](int64_t n, const char* what) { return std::to_string(n) + what; };
+  return part(t.changed, t.changed == 1 ? " function changed, " : " functions changed, ") +
+         part(t.added, " added, ") + part(t.removed, " removed, ") + part(t.same, " unchanged");
+}
+
+// The pair's functions, compared and counted, then written on its page.
+class PairCompare {
+ public:
+  PairCompare(const Command& cmd, const Version& before, const Version& after)
+      : cmd_(cmd), b_(before.out.pictures), a_(after.out.pictures), to_(partners(b_, a_)) {}
+
+  // Compares every pair, printing the changed, added and removed functions.
+  void count() {
+    std::vector<bool> taken(b_.size(), false);
+    for (size_t i = 0; i < a_.size(); ++i) {
+      if (to_[i] < 0) {
+        print_fmt(cmd_.con, text(Text::kDiffAdded), a_[i].name.c_str());
+        ++t_.added;
+        continue;
+      }
+      taken[to_[i]] = true;
+      BoxCounts c = compare(i);
+      if (!c.any()) ++t_.same;
+      if (!c.any()) continue;
+      ++t_.changed;
+      print_fmt(cmd_.con, text(Text::kDiffFunction), a_[i].name.c_str(), counts_text(c).c_str());
+    }
+    for (size_t k = 0; k < b_.size(); ++k) {
+      if (taken[k]) continue;
+      print_fmt(cmd_.con, text(Text::kDiffRemoved), b_[k].name.c_str());
+      ++t_.removed;
+    }
+  }
+
+  const DiffTotals& totals() const { return t_; }
+
+  // The page: head, lists, and the pictures of every changed function.
+  void write(DiffPage& page, const std::string& name) {
+    page.head(name, totals_text(t_));
+    std::vector<DiffPage::Entry> changed, added, removed, same;
+    std::vector<bool> taken(b_.size(), false);
+    for (size_t i = 0; i < a_.size(); ++i) {
+      if (to_[i] < 0) {
+        added.push_back({a_[i].name, "line " + std::to_string(a_[i].line)});
+        continue;
+      }
+      taken[to_[i]] = true;
+      BoxCounts c = compare(i);
+      if (!c.any()) same.push_back({a_[i].name, ""});
+      else changed.push_back({a_[i].name, counts_text(c), static_cast<int64_t>(i)});
+    }
+    for (size_t k = 0; k < b_.size(); ++k)
+      if (!taken[k]) removed.push_back({b_[k].name, "line " + std::to_string(b_[k].line) + " before"});
+    page.list("Changed functions", changed);
+    page.list("Added functions", added);
+    page.list("Removed functions", removed);
+    page.list("Unchanged functions", same);
+    for (const DiffPage::Entry& e : changed) {
+      PageFunction before = load(b_[to_[e.section]]), after = load(a_[e.section]);
+      page.changed(e.section, before, after, compare_trees(before.tree, after.tree), e.what);
+    }
+  }
+
+ private:
+  BoxCounts compare(size_t i) const {
+    PageFunction before = load(b_[to_[i]]), after = load(a_[i]);
+    if (before.tree.boxes[0].hash == after.tree.boxes[0].hash) return {};
+    return compare_trees(before.tree, after.tree).counts;
+  }
+
+  const Command& cmd_;
+  const std::vector<FunctionPicture>& b_;
+  const std::vector<FunctionPicture>& a_;
+  std::vector<int64_t> to_;
+  DiffTotals t_;
+};
+
+void guard(SiteState& g, const std::string& path) {
+  struct stat s;
+  if (::stat(path.c_str(), &s) == 0) g.source_files.insert({s.st_dev, s.st_ino});
+}
+
+// The trouble of a version that could not be drawn at all, or 0.
+int trouble(const Version& v) {
+  return v.out.failed || v.out.exit_code == kExitNoFile || v.out.exit_code >= kExitReopen
+             ? (v.out.exit_code != 0 ? v.out.exit_code : kExitFatal)
+             : 0;
+}
+
+bool write_page(const Command& cmd, const DiffPair& pair, const Version& before,
+                const Version& after, PairCompare& cmp, const std::string& name) {
+  SiteState g;
+  guard(g, pair.before);
+  guard(g, pair.after);
+  DiffPage page({pair.before, pair.before_shown, state_of(before.out.exit_code)},
+                {pair.after, pair.after, state_of(after.out.exit_code)});
+  if (!make_output_dirs(cmd.con, cmd.opt.output_dir, pair.after) || !page.open(g, name)) return false;
+  cmp.write(page, pair.after);
+  return page.close();
+}
+
+}  // namespace
+
+int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
+  ++st.pairs;
+  Version before = draw_version(cmd, st, pair.before, "b");
+  Version after = draw_version(cmd, st, pair.after, "a");
+  if (int code = std::max(trouble(before), trouble(after)); code != 0) return code;
+  PairCompare cmp(cmd, before, after);
+  cmp.count();
+  std::string name = make_name(cmd.opt.output_dir, "", pair.after, kPageExtension);
+  if (!write_page(cmd, pair, before, after, cmp, name)) {
+    print_fmt(cmd.con, text(Text::kDiffPageFailed), name.c_str());
+    return kExitNoFile;
+  }
+  const DiffTotals& t = cmp.totals();
+  print_fmt(cmd.con, text(Text::kDiffWritten), name.c_str(), totals_text(t).c_str());
+  st.totals.changed += t.changed, st.totals.added += t.added;
+  st.totals.removed += t.removed, st.totals.same += t.same;
+  if (t.differ()) ++st.differ;
+  int drawn = std::max(before.out.exit_code, after.out.exit_code);
+  return drawn != 0 ? drawn : t.differ() ? 1 : 0;
+}
+
+std::string diff_totals_text(const DiffTotals& t) { return totals_text(t); }
+
+}  // namespace kelt
