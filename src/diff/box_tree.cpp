@@ -14,17 +14,19 @@ struct KindClass {
 // The classes of the picture's groups that are boxes of their own; a block
 // is a branch or a case by its parent, and otherwise only holds boxes.
 constexpr KindClass kKindClass[] = {
-    {"nsd-text", BoxKind::kText},     {"nsd-if", BoxKind::kIf},
+    {"nsd-if", BoxKind::kIf},
     {"nsd-switch", BoxKind::kSwitch}, {"nsd-loop", BoxKind::kLoop},
     {"nsd-do", BoxKind::kDo},
 };
 
 // A group open in the picture: the box it made (-1 for one that only holds
-// boxes) and whether it is a structure's header.
+// boxes) and what it holds.
+enum class Holds : uint8_t { kBoxes, kHeader, kTextLines };
 struct Group {
   int32_t box;
-  bool header;
+  Holds holds;
 };
+
 
 // The value of attribute name in a tag's text; empty when it has none.
 std::string_view attribute(std::string_view tag, std::string_view name) {
@@ -34,6 +36,10 @@ std::string_view attribute(std::string_view tag, std::string_view name) {
   at += key.size();
   size_t end = tag.find('"', at);
   return end == std::string_view::npos ? std::string_view{} : tag.substr(at, end - at);
+}
+
+int64_t number_of(std::string_view tag, std::string_view name) {
+  return std::strtoll(std::string(attribute(tag, name)).c_str(), nullptr, 10);
 }
 
 double number(std::string_view tag, std::string_view name) {
@@ -60,18 +66,13 @@ class TreeReader {
     std::string_view cls = attribute(tag, "class");
     BoxKind kind = kind_of(cls, t_.boxes[parent].kind);
     if (kind == BoxKind::kRoot) {
-      groups_.push_back({-1, cls == "nsd-header"});
+      Holds holds = cls == "nsd-header" ? Holds::kHeader
+                    : cls == "nsd-text" ? Holds::kTextLines
+                                        : Holds::kBoxes;
+      groups_.push_back({-1, holds});
       return;
     }
-    Box b;
-    b.kind = kind;
-    b.line = std::strtoll(std::string(attribute(tag, "data-line")).c_str(), nullptr, 10);
-    b.end = std::strtoll(std::string(attribute(tag, "data-end")).c_str(), nullptr, 10);
-    b.parent = parent;
-    auto index = static_cast<int32_t>(t_.boxes.size());
-    t_.boxes[parent].children.push_back(index);
-    t_.boxes.push_back(std::move(b));
-    groups_.push_back({index, false});
+    groups_.push_back({add_box(kind, tag, parent), Holds::kBoxes});
   }
 
   void close_group() {
@@ -84,19 +85,36 @@ class TreeReader {
     widen(number(tag, "x2"), number(tag, "y2"));
   }
 
-  // A text line: its characters join the box's text (a case number in a
-  // header says only where the case stands, and is left out).
+  // A text line of a text box is a box of its own; one of a header joins
+  // the structure's text (a case number there says only where the case
+  // stands, and is left out).
   void text(std::string_view tag, std::string_view content) {
+    bool line_box = !groups_.empty() && groups_.back().holds == Holds::kTextLines;
+    if (line_box) groups_.push_back({add_box(BoxKind::kText, tag, current()), Holds::kBoxes});
     double x = number(tag, "x"), y = number(tag, "y");
     widen(x, y - 14);
     widen(x + number(tag, "textLength"), y + 5);
-    if (attribute(tag, "class") == "nsd-case") return;
-    std::string& into = t_.boxes[current()].text;
-    if (!into.empty()) into += ' ';
-    into.append(content);
+    if (attribute(tag, "class") != "nsd-case") {
+      std::string& into = t_.boxes[current()].text;
+      if (!into.empty()) into += ' ';
+      into.append(content);
+    }
+    if (line_box) groups_.pop_back();
   }
 
  private:
+  int32_t add_box(BoxKind kind, std::string_view tag, int32_t parent) {
+    Box b;
+    b.kind = kind;
+    b.line = number_of(tag, "data-line");
+    b.end = number_of(tag, "data-end");
+    b.parent = parent;
+    auto index = static_cast<int32_t>(t_.boxes.size());
+    t_.boxes[parent].children.push_back(index);
+    t_.boxes.push_back(std::move(b));
+    return index;
+  }
+
   int32_t current() const {
     for (auto g = groups_.rbegin(); g != groups_.rend(); ++g)
       if (g->box >= 0) return g->box;

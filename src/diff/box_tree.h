@@ -14,7 +14,7 @@ namespace kelt {
 // ORDER KINDS: as kKindClass in box_tree.cpp.
 enum class BoxKind : uint8_t {
   kRoot,    // the function: its header text and body
-  kText,    // statements drawn in one text box
+  kText,    // a line of statement text
   kIf,
   kSwitch,
   kLoop,    // while and for

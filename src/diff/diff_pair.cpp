@@ -207,6 +207,7 @@ int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
   Version before = draw_version(cmd, st, pair.before, "b");
   Version after = draw_version(cmd, st, pair.after, "a");
   if (int code = std::max(trouble(before), trouble(after)); code != 0) return code;
+  ++st.compared;
   PairCompare cmp(cmd, before, after);
   cmp.count();
   std::string name = make_name(cmd.opt.output_dir, "", pair.after, kPageExtension);

@@ -15,7 +15,8 @@ int worse(int a, int b) { return std::max(a, b); }
 
 int compare_pairs(const Command& cmd, DiffState& st, const std::vector<DiffPair>& pairs) {
   for (const DiffPair& p : pairs) st.exit_code = worse(st.exit_code, compare_pair(cmd, st, p));
-  print_fmt(cmd.con, text(Text::kDiffTotals), static_cast<long long>(st.pairs),
+  if (st.compared == 0) return st.exit_code;
+  print_fmt(cmd.con, text(Text::kDiffTotals), static_cast<long long>(st.compared),
             static_cast<long long>(st.differ), diff_totals_text(st.totals).c_str());
   return st.exit_code;
 }

@@ -31,8 +31,9 @@ class DiffDir {
 
 struct DiffState {
   DiffDir dir;
-  int64_t pairs = 0;   // compared so far: each pair's files are named by its number
-  int64_t differ = 0;  // pairs that differ
+  int64_t pairs = 0;     // begun so far: each pair's files are named by its number
+  int64_t compared = 0;  // pairs whose versions were both drawn
+  int64_t differ = 0;    // of them, those that differ
   DiffTotals totals;
   int exit_code = 0;   // the highest so far
 };
