@@ -193,7 +193,8 @@ bool write_page(const Command& cmd, const DiffPair& pair, const Version& before,
   SiteState g;
   guard(g, pair.before);
   guard(g, pair.after);
-  DiffPage page({pair.before, pair.before_shown, state_of(before.out.exit_code)},
+  const char* was = pair.before_absent ? "not there" : state_of(before.out.exit_code);
+  DiffPage page({pair.before, pair.before_shown, was},
                 {pair.after, pair.after, state_of(after.out.exit_code)});
   if (!make_output_dirs(cmd.con, cmd.opt.output_dir, pair.after) || !page.open(g, name)) return false;
   cmp.write(page, pair.after);
@@ -204,7 +205,7 @@ bool write_page(const Command& cmd, const DiffPair& pair, const Version& before,
 
 int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
   ++st.pairs;
-  Version before = draw_version(cmd, st, pair.before, "b");
+  Version before = pair.before_absent ? Version{} : draw_version(cmd, st, pair.before, "b");
   Version after = draw_version(cmd, st, pair.after, "a");
   if (int code = std::max(trouble(before), trouble(after)); code != 0) return code;
   ++st.compared;

@@ -43,7 +43,7 @@ int pairs_from_git(const Command& cmd, DiffState& st, std::vector<DiffPair>& pai
   for (size_t i = 0; i < files.size(); ++i) {
     std::string old = st.dir.path() + "/old" + std::to_string(i) + ".c";
     bool had = git_show(rev, files[i], old);
-    pairs.push_back({old, files[i], rev + ":" + files[i] + (had ? "" : " (not there: empty)")});
+    pairs.push_back({old, files[i], rev + ":" + files[i], !had});
   }
   if (!files.empty()) return kExitOk;
   print_fmt(cmd.con, text(Text::kGitNoChange), rev.c_str());

@@ -43,6 +43,8 @@ struct DiffPair {
   std::string before;
   std::string after;
   std::string before_shown;
+  // the revision has no such file: the before version has no function
+  bool before_absent = false;
 };
 
 }  // namespace kelt

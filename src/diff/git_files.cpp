@@ -55,10 +55,7 @@ bool git_has_commit(const std::string& rev) {
 }
 
 bool git_show(const std::string& rev, const std::string& path, const std::string& into) {
-  if (run_git({"show", rev + ":./" + path}, into) == 0) return true;
-  // a file that rev does not have was added since: its old text is empty
-  std::ofstream(into, std::ios::trunc);
-  return false;
+  return run_git({"show", rev + ":./" + path}, into) == 0;
 }
 
 std::vector<std::string> git_changed_sources(const std::string& rev, const std::string& scratch) {
