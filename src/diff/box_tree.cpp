@@ -57,6 +57,10 @@ BoxKind kind_of(std::string_view cls, BoxKind parent) {
   return BoxKind::kRoot;
 }
 
+// How far a text line reaches above and below its base line.
+constexpr double kAscent = 14;
+constexpr double kDescent = 5;
+
 class TreeReader {
  public:
   explicit TreeReader(BoxTree& t) : t_(t) { t_.boxes.emplace_back(); }
@@ -92,8 +96,9 @@ class TreeReader {
     bool line_box = !groups_.empty() && groups_.back().holds == Holds::kTextLines;
     if (line_box) groups_.push_back({add_box(BoxKind::kText, tag, current()), Holds::kBoxes});
     double x = number(tag, "x"), y = number(tag, "y");
-    widen(x, y - 14);
-    widen(x + number(tag, "textLength"), y + 5);
+    widen(x, y - kAscent);
+    widen(x + number(tag, "textLength"), y + kDescent);
+    widen_head(y - kAscent, y + kDescent);
     if (attribute(tag, "class") != "nsd-case") {
       std::string& into = t_.boxes[current()].text;
       if (!into.empty()) into += ' ';
@@ -121,13 +126,22 @@ class TreeReader {
     return 0;
   }
 
+  static void widen_area(BoxArea& a, double x, double y) {
+    a.x0 = std::min(a.x0, x), a.y0 = std::min(a.y0, y);
+    a.x1 = std::max(a.x1, x), a.y1 = std::max(a.y1, y);
+  }
+
   void widen(double x, double y) {
-    for (const Group& g : groups_) {
-      if (g.box < 0) continue;
-      BoxArea& a = t_.boxes[g.box].area;
-      a.x0 = std::min(a.x0, x), a.y0 = std::min(a.y0, y);
-      a.x1 = std::max(a.x1, x), a.y1 = std::max(a.y1, y);
-    }
+    for (const Group& g : groups_)
+      if (g.box >= 0) widen_area(t_.boxes[g.box].area, x, y);
+  }
+
+  // A header's texts give its height; its width is the structure's.
+  void widen_head(double y0, double y1) {
+    if (groups_.empty() || groups_.back().holds != Holds::kHeader) return;
+    BoxArea& head = t_.boxes[current()].head;
+    widen_area(head, 0, y0);
+    widen_area(head, 0, y1);
   }
 
   BoxTree& t_;

@@ -35,6 +35,7 @@ struct Box {
   int64_t line = 0;
   int64_t end = 0;
   BoxArea area;
+  BoxArea head;  // a structure's header: where a change of its text shows
   int32_t parent = -1;
   std::vector<int32_t> children;
   uint64_t hash = 0;     // of the kind, the text and the children's hashes

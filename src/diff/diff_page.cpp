@@ -36,11 +36,14 @@ std::string num(double v) {
 
 // The mark of one box: its area, the tag with the label at its top right,
 // and the link to its first line.
+// A structure whose header changed shows the mark on its header alone.
 void put_mark(std::string& out, const Box& b, Mark m, const std::string& target) {
   const MarkLook& look = kMarkNames[static_cast<int>(m)];
+  BoxArea area = b.area;
+  if (m == Mark::kChanged && !b.head.empty()) area.y0 = b.head.y0, area.y1 = b.head.y1;
   constexpr double kPad = 3, kCharWidth = 7.5, kTagPad = 8;
-  double x = b.area.x0 - kPad, y = b.area.y0 - kPad;
-  double w = b.area.x1 - b.area.x0 + 2 * kPad, h = b.area.y1 - b.area.y0 + 2 * kPad;
+  double x = area.x0 - kPad, y = area.y0 - kPad;
+  double w = area.x1 - area.x0 + 2 * kPad, h = area.y1 - area.y0 + 2 * kPad;
   double tw = kCharWidth * static_cast<double>(std::string_view(look.label).size()) + kTagPad;
   if (m == Mark::kRemoved || m == Mark::kMoved) tw -= 2 * kCharWidth;  // a three-byte sign
   double tx = x + w - tw;

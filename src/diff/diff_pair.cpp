@@ -20,6 +20,7 @@ namespace kelt {
 namespace {
 
 constexpr const char* kPageExtension = ".diff.html";
+constexpr int16_t kSideColumns = 80;
 
 // How a version's drawing ended, as the page says it, by its exit code.
 const char* state_of(int code) {
@@ -52,6 +53,8 @@ Version draw_version(const Command& cmd, DiffState& st, const std::string& path,
   o.site = o.picture = o.quiet = true;
   o.output_dir.clear();
   o.keep_workfile = false;
+  // two pictures side by side: each as wide as 80 columns, unless -p says
+  if (!o.page_width) o.page_width = kSideColumns;
   std::string stem = st.dir.path() + "/" + side + std::to_string(st.pairs);
   std::string pictures = stem + "-pictures";
   SourceRequest req{path, stem, [pictures] {
