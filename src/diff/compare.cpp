@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace kelt {
@@ -98,22 +100,55 @@ class TreeCompare {
     return n;
   }
 
-  // A subtree removed at one place and added whole at another moved.
-  void find_moves() {
-    std::unordered_multimap<uint64_t, int32_t> gone;
-    for (int32_t i : gone_) gone.emplace(a_.boxes[i].hash, i);
-    for (int32_t j : come_) {
-      auto found = gone.find(b_.boxes[j].hash);
-      if (found == gone.end()) {
-        c_.after[j] = Mark::kAdded;
-        c_.counts.added += boxes_in(b_, j);
-        continue;
-      }
-      c_.before[found->second] = c_.after[j] = Mark::kMoved;
-      c_.counts.moved += boxes_in(b_, j);
-      gone.erase(found);
+  uint64_t header_key(const Box& b) const {
+    return std::hash<std::string>{}(b.text) * 31 + static_cast<uint64_t>(b.kind);
+  }
+
+  // One round over the boxes added so far: each takes a removed box of the
+  // same subtree, or else a removed structure of the same kind and header,
+  // whose insides are then compared (which may leave more boxes unmatched).
+  bool pair_moves(std::vector<bool>& moved_before, std::vector<bool>& moved_after) {
+    std::unordered_multimap<uint64_t, int32_t> same, header;
+    for (int32_t i : gone_) {
+      if (moved_before[i]) continue;
+      same.emplace(a_.boxes[i].hash, i);
+      if (a_.boxes[i].kind != BoxKind::kText) header.emplace(header_key(a_.boxes[i]), i);
     }
-    for (const auto& [hash, i] : gone) {
+    auto take = [&](std::unordered_multimap<uint64_t, int32_t>& from, uint64_t key) -> int32_t {
+      for (auto [at, end] = from.equal_range(key); at != end; ++at)
+        if (!moved_before[at->second]) return at->second;
+      return -1;
+    };
+    bool inside = false;
+    for (size_t k = 0, n = come_.size(); k < n; ++k) {
+      int32_t j = come_[k];
+      if (moved_after[j]) continue;
+      const Box& y = b_.boxes[j];
+      int32_t i = take(same, y.hash);
+      bool whole = i >= 0;
+      if (!whole && y.kind != BoxKind::kText) i = take(header, header_key(y));
+      if (i < 0) continue;
+      moved_before[i] = moved_after[j] = true;
+      c_.before[i] = c_.after[j] = Mark::kMoved;
+      c_.counts.moved += whole ? boxes_in(b_, j) : 1;
+      if (!whole) match(i, j), inside = true;
+    }
+    return inside;
+  }
+
+  // A box removed at one place and added at another moved; what is left
+  // is removed or added.
+  void find_moves() {
+    std::vector<bool> moved_before(a_.boxes.size(), false), moved_after(b_.boxes.size(), false);
+    while (pair_moves(moved_before, moved_after)) {
+    }
+    for (int32_t j : come_) {
+      if (moved_after[j]) continue;
+      c_.after[j] = Mark::kAdded;
+      c_.counts.added += boxes_in(b_, j);
+    }
+    for (int32_t i : gone_) {
+      if (moved_before[i]) continue;
       c_.before[i] = Mark::kRemoved;
       c_.counts.removed += boxes_in(a_, i);
     }

@@ -38,14 +38,17 @@ struct Version {
   std::string path;
 };
 
-// The drawing's console lines, less the line that names its drawing in the
-// private directory: the comparison's own lines say what was written.
+// The drawing's console lines, less those of its own files in the private
+// directory (the drawing written, its pages): the comparison's own lines
+// say what was written.
 void print_drawing_lines(Console& con, const std::string& lines, const std::string& nas) {
   char generated[1024];
   std::snprintf(generated, sizeof generated, msg_text(con, kMsgGenerated), nas.c_str());
+  std::string_view pages = msg_text(con, kMsgPages);
+  pages = pages.substr(0, pages.find('%'));
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);)
-    if (line != generated) print_line(con, line.c_str());
+    if (line != generated && !line.starts_with(pages)) print_line(con, line.c_str());
 }
 
 Version draw_version(const Command& cmd, DiffState& st, const std::string& path, const char* side) {
