@@ -8,15 +8,15 @@ namespace {
 
 struct KindClass {
   std::string_view cls;
-  BoxKind kind;
+  TreeBoxKind kind;
 };
 
 // The classes of the picture's groups that are boxes of their own; a block
 // is a branch or a case by its parent, and otherwise only holds boxes.
 constexpr KindClass kKindClass[] = {
-    {"nsd-if", BoxKind::kIf},
-    {"nsd-switch", BoxKind::kSwitch}, {"nsd-loop", BoxKind::kLoop},
-    {"nsd-do", BoxKind::kDo},
+    {"nsd-if", TreeBoxKind::kIf},
+    {"nsd-switch", TreeBoxKind::kSwitch}, {"nsd-loop", TreeBoxKind::kLoop},
+    {"nsd-do", TreeBoxKind::kDo},
 };
 
 // A group open in the picture: the box it made (-1 for one that only holds
@@ -49,12 +49,12 @@ double number(std::string_view tag, std::string_view name) {
 
 // The kind of the box a group makes in the box parent, or the root kind
 // for a group that makes none.
-BoxKind kind_of(std::string_view cls, BoxKind parent) {
+TreeBoxKind kind_of(std::string_view cls, TreeBoxKind parent) {
   for (const KindClass& k : kKindClass)
     if (k.cls == cls) return k.kind;
-  if (cls == "nsd-block" && parent == BoxKind::kIf) return BoxKind::kBranch;
-  if (cls == "nsd-block" && parent == BoxKind::kSwitch) return BoxKind::kCase;
-  return BoxKind::kRoot;
+  if (cls == "nsd-block" && parent == TreeBoxKind::kIf) return TreeBoxKind::kBranch;
+  if (cls == "nsd-block" && parent == TreeBoxKind::kSwitch) return TreeBoxKind::kCase;
+  return TreeBoxKind::kRoot;
 }
 
 // How far a text line reaches above and below its base line.
@@ -68,8 +68,8 @@ class TreeReader {
   void open_group(std::string_view tag) {
     int32_t parent = current();
     std::string_view cls = attribute(tag, "class");
-    BoxKind kind = kind_of(cls, t_.boxes[parent].kind);
-    if (kind == BoxKind::kRoot) {
+    TreeBoxKind kind = kind_of(cls, t_.boxes[parent].kind);
+    if (kind == TreeBoxKind::kRoot) {
       Holds holds = cls == "nsd-header" ? Holds::kHeader
                     : cls == "nsd-text" ? Holds::kTextLines
                                         : Holds::kBoxes;
@@ -94,7 +94,7 @@ class TreeReader {
   // stands, and is left out).
   void text(std::string_view tag, std::string_view content) {
     bool line_box = !groups_.empty() && groups_.back().holds == Holds::kTextLines;
-    if (line_box) groups_.push_back({add_box(BoxKind::kText, tag, current()), Holds::kBoxes});
+    if (line_box) groups_.push_back({add_box(TreeBoxKind::kText, tag, current()), Holds::kBoxes});
     double x = number(tag, "x"), y = number(tag, "y");
     widen(x, y - kAscent);
     widen(x + number(tag, "textLength"), y + kDescent);
@@ -108,8 +108,8 @@ class TreeReader {
   }
 
  private:
-  int32_t add_box(BoxKind kind, std::string_view tag, int32_t parent) {
-    Box b;
+  int32_t add_box(TreeBoxKind kind, std::string_view tag, int32_t parent) {
+    TreeBox b;
     b.kind = kind;
     b.line = number_of(tag, "data-line");
     b.end = number_of(tag, "data-end");
@@ -168,7 +168,7 @@ uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ULL + (h >>
 // Children come after their parent: one pass from the end sums every tree.
 void hash_boxes(BoxTree& t) {
   for (size_t i = t.boxes.size(); i-- > 0;) {
-    Box& b = t.boxes[i];
+    TreeBox& b = t.boxes[i];
     uint64_t h = mix(0xcbf29ce484222325ULL, static_cast<uint64_t>(b.kind) + 1);
     h = mix(h, std::hash<std::string>{}(b.text));
     for (int32_t c : b.children) h = mix(h, t.boxes[c].hash);
@@ -199,6 +199,6 @@ BoxTree read_box_tree(std::string_view svg) {
   return t;
 }
 
-bool counts_as_box(BoxKind kind) { return kind != BoxKind::kRoot && kind != BoxKind::kBranch; }
+bool counts_as_box(TreeBoxKind kind) { return kind != TreeBoxKind::kRoot && kind != TreeBoxKind::kBranch; }
 
 }  // namespace kelt

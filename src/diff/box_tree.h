@@ -12,7 +12,7 @@
 namespace kelt {
 
 // ORDER KINDS: as kKindClass in box_tree.cpp.
-enum class BoxKind : uint8_t {
+enum class TreeBoxKind : uint8_t {
   kRoot,    // the function: its header text and body
   kText,    // a line of statement text
   kIf,
@@ -29,8 +29,8 @@ struct BoxArea {
   bool empty() const { return x1 < x0; }
 };
 
-struct Box {
-  BoxKind kind = BoxKind::kRoot;
+struct TreeBox {
+  TreeBoxKind kind = TreeBoxKind::kRoot;
   std::string text;  // a statement's text, or a structure's header
   int64_t line = 0;
   int64_t end = 0;
@@ -43,7 +43,7 @@ struct Box {
 };
 
 struct BoxTree {
-  std::vector<Box> boxes;  // boxes[0] is the root
+  std::vector<TreeBox> boxes;  // boxes[0] is the root
 };
 
 // The tree of a picture's SVG text; a picture without boxes gives the root
@@ -52,6 +52,6 @@ BoxTree read_box_tree(std::string_view svg);
 
 // Whether a box counts as a box of the drawing (a branch of an if is only
 // a column of it, the root the function itself).
-bool counts_as_box(BoxKind kind);
+bool counts_as_box(TreeBoxKind kind);
 
 }  // namespace kelt

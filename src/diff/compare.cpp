@@ -35,17 +35,17 @@ class TreeCompare {
 
  private:
   uint32_t weight(int32_t i, int32_t j) const {
-    const Box& x = a_.boxes[i];
-    const Box& y = b_.boxes[j];
+    const TreeBox& x = a_.boxes[i];
+    const TreeBox& y = b_.boxes[j];
     if (x.kind != y.kind) return 0;
     if (x.hash == y.hash) return kIdentical;
-    if (x.kind != BoxKind::kText) return x.text == y.text ? kSameHeader : kSimilar;
+    if (x.kind != TreeBoxKind::kText) return x.text == y.text ? kSameHeader : kSimilar;
     return similar(x.letters, y.letters) ? kSimilar : 0;
   }
 
   void match(int32_t i, int32_t j) {
-    const Box& x = a_.boxes[i];
-    const Box& y = b_.boxes[j];
+    const TreeBox& x = a_.boxes[i];
+    const TreeBox& y = b_.boxes[j];
     if (x.hash == y.hash) return;
     if (x.text != y.text) {
       c_.before[i] = c_.after[j] = Mark::kChanged;
@@ -57,7 +57,7 @@ class TreeCompare {
   // An if's columns stay where they are: then with then, else with else.
   static bool columns_of_if(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
                             const BoxTree& a) {
-    return !xs.empty() && xs.size() == ys.size() && a.boxes[xs[0]].kind == BoxKind::kBranch;
+    return !xs.empty() && xs.size() == ys.size() && a.boxes[xs[0]].kind == TreeBoxKind::kBranch;
   }
 
   void align(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
@@ -72,10 +72,14 @@ class TreeCompare {
     weigh_middle(x, y);
   }
 
-  // The weighted longest common subsequence of the middle parts.
+  // The weighted longest common subsequence of the middle parts; a middle
+  // too long for it is cut at its anchors first.
   void weigh_middle(const std::vector<int32_t>& x, const std::vector<int32_t>& y) {
     size_t n = x.size(), m = y.size();
-    if (static_cast<int64_t>(n) * static_cast<int64_t>(m) > kMaxPairs) n = m = 0;
+    if (static_cast<int64_t>(n) * static_cast<int64_t>(m) > kMaxPairs) {
+      cut_at_anchors(x, y);
+      return;
+    }
     std::vector<uint32_t> best((n + 1) * (m + 1), 0);
     auto at = [m, &best](size_t i, size_t j) -> uint32_t& { return best[i * (m + 1) + j]; };
     for (size_t i = n; i-- > 0;)
@@ -90,8 +94,58 @@ class TreeCompare {
       else if (at(i, j) == at(i + 1, j)) gone_.push_back(x[i++]);
       else come_.push_back(y[j++]);
     }
-    for (size_t k = i; k < x.size(); ++k) gone_.push_back(x[k]);
-    for (size_t k = j; k < y.size(); ++k) come_.push_back(y[k]);
+    for (size_t k = i; k < n; ++k) gone_.push_back(x[k]);
+    for (size_t k = j; k < m; ++k) come_.push_back(y[k]);
+  }
+
+  // The anchors of two long lists: the subtrees found once in each, the
+  // longest run of them in the same order on both sides. The parts between
+  // them are weighed on their own; without anchors the lists are removed
+  // and added whole.
+  void cut_at_anchors(const std::vector<int32_t>& x, const std::vector<int32_t>& y) {
+    std::unordered_map<uint64_t, int64_t> seen;  // once on both sides: its place in y
+    for (int32_t i : x) seen[a_.boxes[i].hash] = seen.count(a_.boxes[i].hash) ? -2 : -1;
+    for (size_t j = 0; j < y.size(); ++j) {
+      auto found = seen.find(b_.boxes[y[j]].hash);
+      if (found != seen.end()) found->second = found->second == -1 ? static_cast<int64_t>(j) : -2;
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;  // (place in x, place in y)
+    for (size_t i = 0; i < x.size(); ++i) {
+      int64_t j = seen[a_.boxes[x[i]].hash];
+      if (j >= 0) pairs.emplace_back(i, static_cast<size_t>(j));
+    }
+    std::vector<std::pair<size_t, size_t>> anchors = rising_run(pairs);
+    if (anchors.empty()) {
+      gone_.insert(gone_.end(), x.begin(), x.end());
+      come_.insert(come_.end(), y.begin(), y.end());
+      return;
+    }
+    size_t i0 = 0, j0 = 0;
+    anchors.emplace_back(x.size(), y.size());
+    for (const auto& [i, j] : anchors) {
+      weigh_middle(std::vector<int32_t>(x.begin() + i0, x.begin() + i),
+                   std::vector<int32_t>(y.begin() + j0, y.begin() + j));
+      i0 = i + 1, j0 = j + 1;
+    }
+  }
+
+  // The longest run of pairs whose second places rise (patience sorting).
+  static std::vector<std::pair<size_t, size_t>> rising_run(
+      const std::vector<std::pair<size_t, size_t>>& pairs) {
+    std::vector<size_t> tops;  // index in pairs of the last pair of each pile
+    std::vector<int64_t> before(pairs.size(), -1);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      auto pile = std::lower_bound(tops.begin(), tops.end(), pairs[k].second,
+                                   [&](size_t t, size_t v) { return pairs[t].second < v; });
+      if (pile != tops.begin()) before[k] = static_cast<int64_t>(*(pile - 1));
+      if (pile == tops.end()) tops.push_back(k);
+      else *pile = k;
+    }
+    std::vector<std::pair<size_t, size_t>> run;
+    for (int64_t k = tops.empty() ? -1 : static_cast<int64_t>(tops.back()); k >= 0; k = before[k])
+      run.push_back(pairs[k]);
+    std::reverse(run.begin(), run.end());
+    return run;
   }
 
   static int64_t boxes_in(const BoxTree& t, int32_t i) {
@@ -100,7 +154,7 @@ class TreeCompare {
     return n;
   }
 
-  uint64_t header_key(const Box& b) const {
+  uint64_t header_key(const TreeBox& b) const {
     return std::hash<std::string>{}(b.text) * 31 + static_cast<uint64_t>(b.kind);
   }
 
@@ -112,7 +166,7 @@ class TreeCompare {
     for (int32_t i : gone_) {
       if (moved_before[i]) continue;
       same.emplace(a_.boxes[i].hash, i);
-      if (a_.boxes[i].kind != BoxKind::kText) header.emplace(header_key(a_.boxes[i]), i);
+      if (a_.boxes[i].kind != TreeBoxKind::kText) header.emplace(header_key(a_.boxes[i]), i);
     }
     auto take = [&](std::unordered_multimap<uint64_t, int32_t>& from, uint64_t key) -> int32_t {
       for (auto [at, end] = from.equal_range(key); at != end; ++at)
@@ -123,10 +177,10 @@ class TreeCompare {
     for (size_t k = 0, n = come_.size(); k < n; ++k) {
       int32_t j = come_[k];
       if (moved_after[j]) continue;
-      const Box& y = b_.boxes[j];
+      const TreeBox& y = b_.boxes[j];
       int32_t i = take(same, y.hash);
       bool whole = i >= 0;
-      if (!whole && y.kind != BoxKind::kText) i = take(header, header_key(y));
+      if (!whole && y.kind != TreeBoxKind::kText) i = take(header, header_key(y));
       if (i < 0) continue;
       moved_before[i] = moved_after[j] = true;
       c_.before[i] = c_.after[j] = Mark::kMoved;

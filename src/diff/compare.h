@@ -1,9 +1,10 @@
 // The comparison of a function's two trees of boxes: the children of every
 // pair of matched boxes are matched by a weighted longest common
 // subsequence (identical subtrees first, then boxes of the same kind with
-// similar text), after their common start and end are set aside; what is
-// left unmatched is removed or added, and a removed box whose whole subtree
-// comes back elsewhere is moved.
+// the same header, then with similar text), after their common start and
+// end are set aside; what is left unmatched is removed or added, and a
+// removed box whose subtree (or structure with its header) comes back
+// elsewhere is moved.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,10 @@ struct Comparison {
   BoxCounts counts;
 };
 
-// The most pairs of children whose match is weighed in one list: a longer
-// changed middle is taken as removed and added whole, its moves still found.
+// The most pairs of children whose match is weighed at once: a longer
+// changed middle is first cut at its anchors, the subtrees found once on
+// each side in the same order; one without anchors is taken as removed and
+// added whole, its moves still found.
 inline constexpr int64_t kMaxPairs = int64_t{4} << 20;
 
 Comparison compare_trees(const BoxTree& before, const BoxTree& after);

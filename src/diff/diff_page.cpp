@@ -37,7 +37,7 @@ std::string num(double v) {
 // The mark of one box: its area, the tag with the label at its top right,
 // and the link to its first line.
 // A structure whose header changed shows the mark on its header alone.
-void put_mark(std::string& out, const Box& b, Mark m, const std::string& target) {
+void put_mark(std::string& out, const TreeBox& b, Mark m, const std::string& target) {
   const MarkLook& look = kMarkNames[static_cast<int>(m)];
   BoxArea area = b.area;
   if (m == Mark::kChanged && !b.head.empty()) area.y0 = b.head.y0, area.y1 = b.head.y1;
@@ -57,7 +57,7 @@ void put_mark(std::string& out, const Box& b, Mark m, const std::string& target)
 
 // The picture as the page holds it: from its <svg> on, its title naming
 // the side and the function, the marks drawn over its boxes.
-void put_picture(std::string& out, const PageFunction& f, const std::vector<Mark>& marks,
+void put_picture(std::string& out, const DiffFunction& f, const std::vector<Mark>& marks,
                  const std::string& prefix, const char* label) {
   std::string_view svg = f.svg;
   size_t start = svg.find("<svg");
@@ -129,7 +129,7 @@ void DiffPage::list(const char* title, const std::vector<Entry>& entries) {
 }
 
 void DiffPage::side(const char* label, const std::string& prefix, SourceLines& lines,
-                    const PageFunction& f, const std::vector<Mark>& marks) {
+                    const DiffFunction& f, const std::vector<Mark>& marks) {
   std::string& out = file_.out();
   put_template(out, piece("side-head"), {{"side", label}, {"line", std::to_string(f.line)}});
   put_picture(out, f, marks, prefix, label);
@@ -142,7 +142,7 @@ void DiffPage::side(const char* label, const std::string& prefix, SourceLines& l
                {{"side", label}, {"name", html(f.name)}, {"lines", listing}});
 }
 
-void DiffPage::changed(int64_t n, const PageFunction& before, const PageFunction& after,
+void DiffPage::changed(int64_t n, const DiffFunction& before, const DiffFunction& after,
                        const Comparison& c, const std::string& what) {
   std::string id = "f" + std::to_string(n);
   put_template(file_.out(), piece("function"),

@@ -22,7 +22,7 @@ struct PageSide {
 };
 
 // A function of one side, as the page shows it.
-struct PageFunction {
+struct DiffFunction {
   std::string name;
   int64_t line = 0;
   int64_t end_line = 0;
@@ -47,14 +47,14 @@ class DiffPage {
   };
   void list(const char* title, const std::vector<Entry>& entries);
   // The section of a changed function, number n on the page.
-  void changed(int64_t n, const PageFunction& before, const PageFunction& after,
+  void changed(int64_t n, const DiffFunction& before, const DiffFunction& after,
                const Comparison& c, const std::string& what);
   // false, with errno set, when the page cannot be written whole
   bool close();
 
  private:
   void side(const char* label, const std::string& prefix, SourceLines& lines,
-            const PageFunction& f, const std::vector<Mark>& marks);
+            const DiffFunction& f, const std::vector<Mark>& marks);
 
   PageSide before_;
   PageSide after_;

@@ -82,8 +82,8 @@ std::string read_file(const std::string& path) {
   return all.str();
 }
 
-PageFunction load(const FunctionPicture& f) {
-  PageFunction p{f.name, f.line, f.end_line, {}, {}};
+DiffFunction load(const FunctionPicture& f) {
+  DiffFunction p{f.name, f.line, f.end_line, {}, {}};
   if (!f.picture.empty()) p.svg = read_file(f.picture);
   p.tree = read_box_tree(p.svg);
   return p;
@@ -163,14 +163,14 @@ class PairCompare {
     page.list("Removed functions", removed);
     page.list("Unchanged functions", same);
     for (const DiffPage::Entry& e : changed) {
-      PageFunction before = load(b_[to_[e.section]]), after = load(a_[e.section]);
+      DiffFunction before = load(b_[to_[e.section]]), after = load(a_[e.section]);
       page.changed(e.section, before, after, compare_trees(before.tree, after.tree), e.what);
     }
   }
 
  private:
   BoxCounts compare(size_t i) const {
-    PageFunction before = load(b_[to_[i]]), after = load(a_[i]);
+    DiffFunction before = load(b_[to_[i]]), after = load(a_[i]);
     if (before.tree.boxes[0].hash == after.tree.boxes[0].hash) return {};
     return compare_trees(before.tree, after.tree).counts;
   }
