@@ -1,7 +1,8 @@
 // The comparison page in a real browser (the Debian chromium through
 // puppeteer-core, tests/site/node/diff_check.mjs), opened from the disk: the
 // marks' colours on the screen where their tags stand, their labels, a box's
-// link to its line, the dark scheme, print, and axe-core.
+// link to its line, the dark scheme, print, and axe-core; and the page as
+// valid HTML (html-validate, pinned beside them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,12 +42,30 @@ const char* const kAfter =
     "int f(int a)\n{\n    while (a < 10) {\n        b = 1;\n        a++;\n    }\n"
     "    if (a) {\n        c = 3;\n        d = 4;\n    }\n    return a;\n}\n";
 
+// Fails in CI, else skips, when the browser or its driver is missing.
+void need_browser() {
+  if (have_browser()) return;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") FAIL() << "node, chromium or the npm tools are missing";
+  GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
+}
+
+TEST(DiffInBrowser, ThePageIsValidHtml) {
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Sandbox box;
+  box.write("old.c", kBefore);
+  box.write("new.c", kAfter);
+  ASSERT_EQ(box.run({"-d", "old.c", "new.c"}).exit_code, 1);
+  ASSERT_EQ(std::system(("mkdir '" + box.path("page") + "' && mv '" + box.path("new.diff.html") +
+                         "' '" + box.path("page") + "'").c_str()), 0);
+  EXPECT_TRUE(pages_valid(node_tools(), box.path("page"), box.path("report.txt")))
+      << box.read("report.txt");
+}
+
 TEST(DiffInBrowser, MarksColoursLinksDarkPrintAndAxe) {
-  if (!have_browser()) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "node, chromium or the npm tools are missing";
-    GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
-  }
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
   Sandbox box;
   box.write("old.c", kBefore);
   box.write("new.c", kAfter);
