@@ -132,6 +132,7 @@ class TreeReader {
   }
 
   void widen(double x, double y) {
+    widen_area(t_.boxes[0].area, x, y);
     for (const Group& g : groups_)
       if (g.box >= 0) widen_area(t_.boxes[g.box].area, x, y);
   }

@@ -1,5 +1,6 @@
 #include "diff/diff_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "diff/diff_assets.h"
@@ -36,11 +37,16 @@ std::string num(double v) {
 
 // The mark of one box: its area, the tag with the label at its top right,
 // and the link to its first line.
-// A structure whose header changed shows the mark on its header alone.
-void put_mark(std::string& out, const TreeBox& b, Mark m, const std::string& target) {
+// A structure whose header changed shows the mark on its header alone; a
+// text line's mark reaches to the right of the box it stands in, so that
+// the tag leaves its text readable.
+void put_mark(std::string& out, const BoxTree& t, int32_t i, Mark m, const std::string& target) {
   const MarkLook& look = kMarkNames[static_cast<int>(m)];
+  const TreeBox& b = t.boxes[i];
   BoxArea area = b.area;
   if (m == Mark::kChanged && !b.head.empty()) area.y0 = b.head.y0, area.y1 = b.head.y1;
+  if (b.kind == TreeBoxKind::kText && b.parent >= 0)
+    area.x1 = std::max(area.x1, t.boxes[b.parent].area.x1 - 6);
   constexpr double kPad = 3, kCharWidth = 7.5, kTagPad = 8;
   double x = area.x0 - kPad, y = area.y0 - kPad;
   double w = area.x1 - area.x0 + 2 * kPad, h = area.y1 - area.y0 + 2 * kPad;
@@ -75,7 +81,7 @@ void put_picture(std::string& out, const DiffFunction& f, const std::vector<Mark
   for (size_t i = 0; i < marks.size(); ++i) {
     if (marks[i] == Mark::kSame || f.tree.boxes[i].area.empty()) continue;
     int64_t line = f.tree.boxes[i].line > 0 ? f.tree.boxes[i].line : f.line;
-    put_mark(out, f.tree.boxes[i], marks[i], prefix + std::to_string(line));
+    put_mark(out, f.tree, static_cast<int32_t>(i), marks[i], prefix + std::to_string(line));
   }
   out.append("</svg>\n");
 }
