@@ -23,7 +23,7 @@ constexpr KindClass kKindClass[] = {
 // boxes) and what it holds.
 enum class Holds : uint8_t { kBoxes, kHeader, kTextLines };
 struct Group {
-  int32_t box;
+  int64_t box;
   Holds holds;
 };
 
@@ -66,7 +66,7 @@ class TreeReader {
   explicit TreeReader(BoxTree& t) : t_(t) { t_.boxes.emplace_back(); }
 
   void open_group(std::string_view tag) {
-    int32_t parent = current();
+    int64_t parent = current();
     std::string_view cls = attribute(tag, "class");
     TreeBoxKind kind = kind_of(cls, t_.boxes[parent].kind);
     if (kind == TreeBoxKind::kRoot) {
@@ -108,19 +108,19 @@ class TreeReader {
   }
 
  private:
-  int32_t add_box(TreeBoxKind kind, std::string_view tag, int32_t parent) {
+  int64_t add_box(TreeBoxKind kind, std::string_view tag, int64_t parent) {
     TreeBox b;
     b.kind = kind;
     b.line = number_of(tag, "data-line");
     b.end = number_of(tag, "data-end");
     b.parent = parent;
-    auto index = static_cast<int32_t>(t_.boxes.size());
+    auto index = static_cast<int64_t>(t_.boxes.size());
     t_.boxes[parent].children.push_back(index);
     t_.boxes.push_back(std::move(b));
     return index;
   }
 
-  int32_t current() const {
+  int64_t current() const {
     for (auto g = groups_.rbegin(); g != groups_.rend(); ++g)
       if (g->box >= 0) return g->box;
     return 0;
@@ -172,7 +172,7 @@ void hash_boxes(BoxTree& t) {
     TreeBox& b = t.boxes[i];
     uint64_t h = mix(0xcbf29ce484222325ULL, static_cast<uint64_t>(b.kind) + 1);
     h = mix(h, std::hash<std::string>{}(b.text));
-    for (int32_t c : b.children) h = mix(h, t.boxes[c].hash);
+    for (int64_t c : b.children) h = mix(h, t.boxes[c].hash);
     b.hash = h;
     for (size_t k = 0; k + 1 < b.text.size(); ++k)
       b.letters |= uint64_t{1} << ((static_cast<unsigned char>(b.text[k]) * 31 +

@@ -36,8 +36,8 @@ struct TreeBox {
   int64_t end = 0;
   BoxArea area;
   BoxArea head;  // a structure's header: where a change of its text shows
-  int32_t parent = -1;
-  std::vector<int32_t> children;
+  int64_t parent = -1;
+  std::vector<int64_t> children;
   uint64_t hash = 0;     // of the kind, the text and the children's hashes
   uint64_t letters = 0;  // a signature of the text's letter pairs
 };

@@ -34,7 +34,7 @@ class TreeCompare {
   }
 
  private:
-  uint32_t weight(int32_t i, int32_t j) const {
+  uint32_t weight(int64_t i, int64_t j) const {
     const TreeBox& x = a_.boxes[i];
     const TreeBox& y = b_.boxes[j];
     if (x.kind != y.kind) return 0;
@@ -43,7 +43,7 @@ class TreeCompare {
     return similar(x.letters, y.letters) ? kSimilar : 0;
   }
 
-  void match(int32_t i, int32_t j) {
+  void match(int64_t i, int64_t j) {
     const TreeBox& x = a_.boxes[i];
     const TreeBox& y = b_.boxes[j];
     if (x.hash == y.hash) return;
@@ -55,12 +55,12 @@ class TreeCompare {
   }
 
   // An if's columns stay where they are: then with then, else with else.
-  static bool columns_of_if(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
+  static bool columns_of_if(const std::vector<int64_t>& xs, const std::vector<int64_t>& ys,
                             const BoxTree& a) {
     return !xs.empty() && xs.size() == ys.size() && a.boxes[xs[0]].kind == TreeBoxKind::kBranch;
   }
 
-  void align(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
+  void align(const std::vector<int64_t>& xs, const std::vector<int64_t>& ys) {
     if (columns_of_if(xs, ys, a_)) {
       for (size_t k = 0; k < xs.size(); ++k) match(xs[k], ys[k]);
       return;
@@ -68,13 +68,13 @@ class TreeCompare {
     size_t from = 0, n = xs.size(), m = ys.size();
     while (from < n && from < m && a_.boxes[xs[from]].hash == b_.boxes[ys[from]].hash) ++from;
     while (n > from && m > from && a_.boxes[xs[n - 1]].hash == b_.boxes[ys[m - 1]].hash) --n, --m;
-    std::vector<int32_t> x(xs.begin() + from, xs.begin() + n), y(ys.begin() + from, ys.begin() + m);
+    std::vector<int64_t> x(xs.begin() + from, xs.begin() + n), y(ys.begin() + from, ys.begin() + m);
     weigh_middle(x, y);
   }
 
   // The weighted longest common subsequence of the middle parts; a middle
   // too long for it is cut at its anchors first.
-  void weigh_middle(const std::vector<int32_t>& x, const std::vector<int32_t>& y) {
+  void weigh_middle(const std::vector<int64_t>& x, const std::vector<int64_t>& y) {
     size_t n = x.size(), m = y.size();
     if (static_cast<int64_t>(n) * static_cast<int64_t>(m) > kMaxPairs) {
       cut_at_anchors(x, y);
@@ -102,9 +102,9 @@ class TreeCompare {
   // longest run of them in the same order on both sides. The parts between
   // them are weighed on their own; without anchors the lists are removed
   // and added whole.
-  void cut_at_anchors(const std::vector<int32_t>& x, const std::vector<int32_t>& y) {
+  void cut_at_anchors(const std::vector<int64_t>& x, const std::vector<int64_t>& y) {
     std::unordered_map<uint64_t, int64_t> seen;  // once on both sides: its place in y
-    for (int32_t i : x) seen[a_.boxes[i].hash] = seen.count(a_.boxes[i].hash) ? -2 : -1;
+    for (int64_t i : x) seen[a_.boxes[i].hash] = seen.count(a_.boxes[i].hash) ? -2 : -1;
     for (size_t j = 0; j < y.size(); ++j) {
       auto found = seen.find(b_.boxes[y[j]].hash);
       if (found != seen.end()) found->second = found->second == -1 ? static_cast<int64_t>(j) : -2;
@@ -123,8 +123,8 @@ class TreeCompare {
     size_t i0 = 0, j0 = 0;
     anchors.emplace_back(x.size(), y.size());
     for (const auto& [i, j] : anchors) {
-      weigh_middle(std::vector<int32_t>(x.begin() + i0, x.begin() + i),
-                   std::vector<int32_t>(y.begin() + j0, y.begin() + j));
+      weigh_middle(std::vector<int64_t>(x.begin() + i0, x.begin() + i),
+                   std::vector<int64_t>(y.begin() + j0, y.begin() + j));
       i0 = i + 1, j0 = j + 1;
     }
   }
@@ -148,9 +148,9 @@ class TreeCompare {
     return run;
   }
 
-  static int64_t boxes_in(const BoxTree& t, int32_t i) {
+  static int64_t boxes_in(const BoxTree& t, int64_t i) {
     int64_t n = counts_as_box(t.boxes[i].kind) ? 1 : 0;
-    for (int32_t c : t.boxes[i].children) n += boxes_in(t, c);
+    for (int64_t c : t.boxes[i].children) n += boxes_in(t, c);
     return n;
   }
 
@@ -162,23 +162,23 @@ class TreeCompare {
   // same subtree, or else a removed structure of the same kind and header,
   // whose insides are then compared (which may leave more boxes unmatched).
   bool pair_moves(std::vector<bool>& moved_before, std::vector<bool>& moved_after) {
-    std::unordered_multimap<uint64_t, int32_t> same, header;
-    for (int32_t i : gone_) {
+    std::unordered_multimap<uint64_t, int64_t> same, header;
+    for (int64_t i : gone_) {
       if (moved_before[i]) continue;
       same.emplace(a_.boxes[i].hash, i);
       if (a_.boxes[i].kind != TreeBoxKind::kText) header.emplace(header_key(a_.boxes[i]), i);
     }
-    auto take = [&](std::unordered_multimap<uint64_t, int32_t>& from, uint64_t key) -> int32_t {
+    auto take = [&](std::unordered_multimap<uint64_t, int64_t>& from, uint64_t key) -> int64_t {
       for (auto [at, end] = from.equal_range(key); at != end; ++at)
         if (!moved_before[at->second]) return at->second;
       return -1;
     };
     bool inside = false;
     for (size_t k = 0, n = come_.size(); k < n; ++k) {
-      int32_t j = come_[k];
+      int64_t j = come_[k];
       if (moved_after[j]) continue;
       const TreeBox& y = b_.boxes[j];
-      int32_t i = take(same, y.hash);
+      int64_t i = take(same, y.hash);
       bool whole = i >= 0;
       if (!whole && y.kind != TreeBoxKind::kText) i = take(header, header_key(y));
       if (i < 0) continue;
@@ -196,12 +196,12 @@ class TreeCompare {
     std::vector<bool> moved_before(a_.boxes.size(), false), moved_after(b_.boxes.size(), false);
     while (pair_moves(moved_before, moved_after)) {
     }
-    for (int32_t j : come_) {
+    for (int64_t j : come_) {
       if (moved_after[j]) continue;
       c_.after[j] = Mark::kAdded;
       c_.counts.added += boxes_in(b_, j);
     }
-    for (int32_t i : gone_) {
+    for (int64_t i : gone_) {
       if (moved_before[i]) continue;
       c_.before[i] = Mark::kRemoved;
       c_.counts.removed += boxes_in(a_, i);
@@ -211,8 +211,8 @@ class TreeCompare {
   const BoxTree& a_;
   const BoxTree& b_;
   Comparison c_;
-  std::vector<int32_t> gone_;  // outermost boxes left unmatched, before
-  std::vector<int32_t> come_;  // and after
+  std::vector<int64_t> gone_;  // outermost boxes left unmatched, before
+  std::vector<int64_t> come_;  // and after
 };
 
 }  // namespace

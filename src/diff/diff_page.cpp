@@ -40,7 +40,7 @@ std::string num(double v) {
 // A structure whose header changed shows the mark on its header alone; a
 // text line's mark reaches to the right of the box it stands in, so that
 // the tag leaves its text readable.
-void put_mark(std::string& out, const BoxTree& t, int32_t i, Mark m, const std::string& target) {
+void put_mark(std::string& out, const BoxTree& t, int64_t i, Mark m, const std::string& target) {
   const MarkLook& look = kMarkNames[static_cast<int>(m)];
   const TreeBox& b = t.boxes[i];
   BoxArea area = b.area;
@@ -81,7 +81,7 @@ void put_picture(std::string& out, const DiffFunction& f, const std::vector<Mark
   for (size_t i = 0; i < marks.size(); ++i) {
     if (marks[i] == Mark::kSame || f.tree.boxes[i].area.empty()) continue;
     int64_t line = f.tree.boxes[i].line > 0 ? f.tree.boxes[i].line : f.line;
-    put_mark(out, f.tree, static_cast<int32_t>(i), marks[i], prefix + std::to_string(line));
+    put_mark(out, f.tree, static_cast<int64_t>(i), marks[i], prefix + std::to_string(line));
   }
   out.append("</svg>\n");
 }
