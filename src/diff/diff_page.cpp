@@ -16,15 +16,16 @@ namespace {
 struct MarkLook {
   const char* name;
   const char* label;
+  const char* sign;  // beside the source lines of the box
   const char* colour;
   const char* dash;
 };
 constexpr MarkLook kMarkNames[] = {
-    {"same", "unchanged", "#57606a", "none"},
-    {"changed", "~ changed", "#b35c00", "8 4"},
-    {"added", "+ added", "#1a7f37", "none"},
-    {"removed", "\u2212 removed", "#cf222e", "2 2"},
-    {"moved", "\u2195 moved", "#0550ae", "1 3"},
+    {"same", "unchanged", "", "#57606a", "none"},
+    {"changed", "~ changed", "~", "#b35c00", "8 4"},
+    {"added", "+ added", "+", "#1a7f37", "none"},
+    {"removed", "\u2212 removed", "\u2212", "#cf222e", "2 2"},
+    {"moved", "\u2195 moved", "\u2195", "#0550ae", "1 3"},
 };
 
 std::string_view piece(std::string_view name) { return fragment_in(diff_assets(), name); }
@@ -86,6 +87,20 @@ void put_picture(std::string& out, const DiffFunction& f, const std::vector<Mark
   out.append("</svg>\n");
 }
 
+// The mark of each line of the function: that of the innermost marked box
+// that holds it (a changed structure holds only its header's line).
+std::vector<Mark> line_marks(const DiffFunction& f, const std::vector<Mark>& marks) {
+  std::vector<Mark> lines(static_cast<size_t>(std::max<int64_t>(f.end_line - f.line + 1, 0)), Mark::kSame);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const TreeBox& b = f.tree.boxes[i];
+    if (marks[i] == Mark::kSame || b.line < f.line) continue;
+    bool header = marks[i] == Mark::kChanged && b.kind != TreeBoxKind::kText;
+    int64_t last = std::min(header ? b.line : std::max(b.end, b.line), f.end_line);
+    for (int64_t n = b.line; n <= last; ++n) lines[static_cast<size_t>(n - f.line)] = marks[i];
+  }
+  return lines;
+}
+
 void append_part(std::string& text, int64_t n, const char* one, const char* many,
                  const char* what) {
   if (n == 0) return;
@@ -140,9 +155,13 @@ void DiffPage::side(const char* label, const std::string& prefix, SourceLines& l
   put_template(out, piece("side-head"), {{"side", label}, {"line", std::to_string(f.line)}});
   put_picture(out, f, marks, prefix, label);
   std::string listing;
+  std::vector<Mark> by_line = line_marks(f, marks);
   lines.lines(f.line, f.end_line, [&](int64_t n, const std::string& text) {
+    const MarkLook& look = kMarkNames[static_cast<int>(by_line[static_cast<size_t>(n - f.line)])];
+    std::string mark = look.sign[0] == '\0' ? "" : std::string(" kd-") + look.name;
     put_template(listing, piece("line"),
-                 {{"id", prefix + std::to_string(n)}, {"n", std::to_string(n)}, {"text", html(text)}});
+                 {{"id", prefix + std::to_string(n)}, {"mark", mark}, {"n", std::to_string(n)},
+                  {"sign", look.sign}, {"text", html(text)}});
   });
   put_template(out, piece("side-source"),
                {{"side", label}, {"name", html(f.name)}, {"lines", listing}});

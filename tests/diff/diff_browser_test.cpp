@@ -89,7 +89,8 @@ TEST(DiffInBrowser, MarksColoursLinksDarkPrintAndAxe) {
   // the first mark of the after picture is the loop's header, at line 3
   EXPECT_EQ(f["target"], "#f0-a-L3");
   EXPECT_EQ(f["clicked"], "#f0-a-L3");
-  EXPECT_EQ(f["target_line"], "3    while (a < 10) {");
+  // the line with its number and the sign of its mark
+  EXPECT_EQ(f["target_line"], "3~    while (a < 10) {");
   EXPECT_EQ(f["target_ground"], "rgb(255, 243, 176)");
   EXPECT_EQ(f["dark_ground"], "rgb(13, 17, 23)");
   EXPECT_EQ(f["print_columns"], "2");

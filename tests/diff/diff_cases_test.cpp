@@ -148,3 +148,31 @@ TEST(DiffOutput, UnderOutputDirectoryByThePathOfTheNewVersion) {
 
 }  // namespace
 }  // namespace kelt::test
+
+namespace kelt::test {
+namespace {
+
+// The signs beside the source lines of one side ("a" or "b"), "line sign" each.
+std::vector<std::string> line_signs(const std::string& page, const std::string& side) {
+  std::vector<std::string> signs;
+  std::regex line("id=\"f0-" + side + "-L([0-9]+)\"><span class=\"kd-ln\">[0-9]+</span>"
+                  "<span class=\"kd-sign\">([^<]+)</span>");
+  for (std::sregex_iterator m(page.begin(), page.end(), line), end; m != end; ++m)
+    signs.push_back((*m)[1].str() + " " + (*m)[2].str());
+  return signs;
+}
+
+// The lines of a marked box carry its sign: all the lines of an added
+// else column, the header line alone of a changed loop.
+TEST(DiffPage, SourceLinesCarryTheSignsOfTheirBoxes) {
+  Sandbox box;
+  box.write("old.c", f_of({"if (a)", "    a = 1;", "while (a < 9)", "    a++;"}));
+  box.write("new.c", f_of({"if (a)", "    a = 1;", "else", "    a = 2;", "while (a < 10)", "    a++;"}));
+  ASSERT_EQ(box.run({"-d", "old.c", "new.c"}).exit_code, 1);
+  std::string page = box.read("new.diff.html");
+  EXPECT_EQ(line_signs(page, "a"), (std::vector<std::string>{"5 +", "6 +", "7 ~"}));
+  EXPECT_EQ(line_signs(page, "b"), (std::vector<std::string>{"5 ~"}));
+}
+
+}  // namespace
+}  // namespace kelt::test
