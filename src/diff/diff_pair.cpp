@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -32,10 +31,24 @@ const char* state_of(int code) {
   }
 }
 
-// A version drawn: its outcome, with the pictures of its functions.
-struct Version {
-  Outcome out;
-  std::string path;
+// Standard output goes into a capture while this lives (when it could be
+// made), and back where it went before at its end.
+class StdoutInto {
+ public:
+  explicit StdoutInto(const Capture& into) {
+    std::fflush(stdout);
+    if (into.ok()) saved_ = ::dup(1);
+    if (saved_ >= 0) ::dup2(into.fd(), 1);
+  }
+  ~StdoutInto() {
+    std::fflush(stdout);
+    if (saved_ >= 0) ::dup2(saved_, 1), ::close(saved_);
+  }
+  StdoutInto(const StdoutInto&) = delete;
+  StdoutInto& operator=(const StdoutInto&) = delete;
+
+ private:
+  int saved_ = -1;
 };
 
 // The drawing's console lines, less those of its own files in the private
@@ -51,7 +64,8 @@ void print_drawing_lines(Console& con, const std::string& lines, const std::stri
     if (line != generated && !line.starts_with(pages)) print_line(con, line.c_str());
 }
 
-Version draw_version(const Command& cmd, DiffState& st, const std::string& path, const char* side) {
+// A version drawn: its outcome, with the pictures of its functions.
+Outcome draw_version(const Command& cmd, DiffState& st, const std::string& path, const char* side) {
   Options o = cmd.opt;
   o.site = o.picture = o.quiet = true;
   o.output_dir.clear();
@@ -65,12 +79,11 @@ Version draw_version(const Command& cmd, DiffState& st, const std::string& path,
                       return pictures;
                     }};
   Capture lines;
-  std::fflush(stdout);
-  int saved = ::dup(1);
-  if (lines.ok()) ::dup2(lines.fd(), 1);
-  Version v{draw_one_source(o, cmd.con, req), path};
-  std::fflush(stdout);
-  if (saved >= 0) ::dup2(saved, 1), ::close(saved);
+  Outcome v;
+  {
+    StdoutInto into(lines);
+    v = draw_one_source(o, cmd.con, req);
+  }
   print_drawing_lines(cmd.con, lines.text(), stem + ".nas");
   return v;
 }
@@ -104,65 +117,52 @@ std::vector<int64_t> partners(const std::vector<FunctionPicture>& before,
   return to;
 }
 
-std::string totals_text(const DiffTotals& t) {
-  auto part = [](int64_t n, const char* what) { return std::to_string(n) + what; };
-  return part(t.changed, t.changed == 1 ? " function changed, " : " functions changed, ") +
-         part(t.added, " added, ") + part(t.removed, " removed, ") + part(t.same, " unchanged");
-}
 
 // The pair's functions, compared and counted, then written on its page.
 class PairCompare {
  public:
-  PairCompare(const Command& cmd, const Version& before, const Version& after)
-      : cmd_(cmd), b_(before.out.pictures), a_(after.out.pictures), to_(partners(b_, a_)) {}
+  PairCompare(const Command& cmd, const Outcome& before, const Outcome& after)
+      : cmd_(cmd), b_(before.pictures), a_(after.pictures), to_(partners(b_, a_)) {}
 
-  // Compares every pair, printing the changed, added and removed functions.
+  // Compares every pair, printing the changed, added and removed functions;
+  // the page's lists are kept on the way.
   void count() {
     std::vector<bool> taken(b_.size(), false);
     for (size_t i = 0; i < a_.size(); ++i) {
+      const std::string& name = a_[i].name;
       if (to_[i] < 0) {
-        print_fmt(cmd_.con, text(Text::kDiffAdded), a_[i].name.c_str());
-        ++t_.added;
+        print_fmt(cmd_.con, text(Text::kDiffAdded), name.c_str());
+        added_.push_back({name, "line " + std::to_string(a_[i].line)});
         continue;
       }
       taken[to_[i]] = true;
       BoxCounts c = compare(i);
-      if (!c.any()) ++t_.same;
-      if (!c.any()) continue;
-      ++t_.changed;
-      print_fmt(cmd_.con, text(Text::kDiffFunction), a_[i].name.c_str(), counts_text(c).c_str());
+      if (!c.any()) {
+        same_.push_back({name, ""});
+        continue;
+      }
+      print_fmt(cmd_.con, text(Text::kDiffFunction), name.c_str(), counts_text(c).c_str());
+      changed_.push_back({name, counts_text(c), static_cast<int64_t>(i)});
     }
     for (size_t k = 0; k < b_.size(); ++k) {
       if (taken[k]) continue;
       print_fmt(cmd_.con, text(Text::kDiffRemoved), b_[k].name.c_str());
-      ++t_.removed;
+      removed_.push_back({b_[k].name, "line " + std::to_string(b_[k].line) + " before"});
     }
+    t_ = {static_cast<int64_t>(changed_.size()), static_cast<int64_t>(added_.size()),
+          static_cast<int64_t>(removed_.size()), static_cast<int64_t>(same_.size())};
   }
 
   const DiffTotals& totals() const { return t_; }
 
   // The page: head, lists, and the pictures of every changed function.
   void write(DiffPage& page, const std::string& name) {
-    page.head(name, totals_text(t_));
-    std::vector<DiffPage::Entry> changed, added, removed, same;
-    std::vector<bool> taken(b_.size(), false);
-    for (size_t i = 0; i < a_.size(); ++i) {
-      if (to_[i] < 0) {
-        added.push_back({a_[i].name, "line " + std::to_string(a_[i].line)});
-        continue;
-      }
-      taken[to_[i]] = true;
-      BoxCounts c = compare(i);
-      if (!c.any()) same.push_back({a_[i].name, ""});
-      else changed.push_back({a_[i].name, counts_text(c), static_cast<int64_t>(i)});
-    }
-    for (size_t k = 0; k < b_.size(); ++k)
-      if (!taken[k]) removed.push_back({b_[k].name, "line " + std::to_string(b_[k].line) + " before"});
-    page.list("Changed functions", changed);
-    page.list("Added functions", added);
-    page.list("Removed functions", removed);
-    page.list("Unchanged functions", same);
-    for (const DiffPage::Entry& e : changed) {
+    page.head(name, diff_totals_text(t_));
+    page.list("Changed functions", changed_);
+    page.list("Added functions", added_);
+    page.list("Removed functions", removed_);
+    page.list("Unchanged functions", same_);
+    for (const DiffPage::Entry& e : changed_) {
       DiffFunction before = load(b_[to_[e.section]]), after = load(a_[e.section]);
       page.changed(e.section, before, after, compare_trees(before.tree, after.tree), e.what);
     }
@@ -179,6 +179,8 @@ class PairCompare {
   const std::vector<FunctionPicture>& b_;
   const std::vector<FunctionPicture>& a_;
   std::vector<int64_t> to_;
+  // the functions by what happened to them, as the page lists them
+  std::vector<DiffPage::Entry> changed_, added_, removed_, same_;
   DiffTotals t_;
 };
 
@@ -188,20 +190,20 @@ void guard(SiteState& g, const std::string& path) {
 }
 
 // The trouble of a version that could not be drawn at all, or 0.
-int trouble(const Version& v) {
-  return v.out.failed || v.out.exit_code == kExitNoFile || v.out.exit_code >= kExitReopen
-             ? (v.out.exit_code != 0 ? v.out.exit_code : kExitFatal)
+int trouble(const Outcome& v) {
+  return v.failed || v.exit_code == kExitNoFile || v.exit_code >= kExitReopen
+             ? (v.exit_code != 0 ? v.exit_code : kExitFatal)
              : 0;
 }
 
-bool write_page(const Command& cmd, const DiffPair& pair, const Version& before,
-                const Version& after, PairCompare& cmp, const std::string& name) {
+bool write_page(const Command& cmd, const DiffPair& pair, const Outcome& before,
+                const Outcome& after, PairCompare& cmp, const std::string& name) {
   SiteState g;
   guard(g, pair.before);
   guard(g, pair.after);
-  const char* was = pair.before_absent ? "not there" : state_of(before.out.exit_code);
+  const char* was = pair.before_absent ? "not there" : state_of(before.exit_code);
   DiffPage page({pair.before, pair.before_shown, was},
-                {pair.after, pair.after, state_of(after.out.exit_code)});
+                {pair.after, pair.after, state_of(after.exit_code)});
   if (!make_output_dirs(cmd.con, cmd.opt.output_dir, pair.after) || !page.open(g, name)) return false;
   cmp.write(page, pair.after);
   return page.close();
@@ -211,8 +213,8 @@ bool write_page(const Command& cmd, const DiffPair& pair, const Version& before,
 
 int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
   ++st.pairs;
-  Version before = pair.before_absent ? Version{} : draw_version(cmd, st, pair.before, "b");
-  Version after = draw_version(cmd, st, pair.after, "a");
+  Outcome before = pair.before_absent ? Outcome{} : draw_version(cmd, st, pair.before, "b");
+  Outcome after = draw_version(cmd, st, pair.after, "a");
   if (int code = std::max(trouble(before), trouble(after)); code != 0) return code;
   ++st.compared;
   PairCompare cmp(cmd, before, after);
@@ -223,14 +225,18 @@ int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
     return kExitNoFile;
   }
   const DiffTotals& t = cmp.totals();
-  print_fmt(cmd.con, text(Text::kDiffWritten), name.c_str(), totals_text(t).c_str());
+  print_fmt(cmd.con, text(Text::kDiffWritten), name.c_str(), diff_totals_text(t).c_str());
   st.totals.changed += t.changed, st.totals.added += t.added;
   st.totals.removed += t.removed, st.totals.same += t.same;
   if (t.differ()) ++st.differ;
-  int drawn = std::max(before.out.exit_code, after.out.exit_code);
+  int drawn = std::max(before.exit_code, after.exit_code);
   return drawn != 0 ? drawn : t.differ() ? 1 : 0;
 }
 
-std::string diff_totals_text(const DiffTotals& t) { return totals_text(t); }
+std::string diff_totals_text(const DiffTotals& t) {
+  auto part = [](int64_t n, const char* what) { return std::to_string(n) + what; };
+  return part(t.changed, t.changed == 1 ? " function changed, " : " functions changed, ") +
+         part(t.added, " added, ") + part(t.removed, " removed, ") + part(t.same, " unchanged");
+}
 
 }  // namespace kelt
