@@ -15,7 +15,8 @@ struct DiffTotals {
 };
 
 // The directory the versions' drawings (and git's old texts) go into, made
-// in $TMPDIR and removed with what is in it when the run ends.
+// in $TMPDIR and removed with what is in it when the run ends, also by
+// SIGINT, SIGTERM or SIGHUP.
 class DiffDir {
  public:
   DiffDir();

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace kelt {
@@ -55,7 +56,13 @@ bool git_has_commit(const std::string& rev) {
 }
 
 bool git_show(const std::string& rev, const std::string& path, const std::string& into) {
-  return run_git({"show", rev + ":./" + path}, into) == 0;
+  // git names a revision's files relative to the working directory after "./"
+  std::error_code failed;
+  std::filesystem::path relative = std::filesystem::path(path).is_absolute()
+                                       ? std::filesystem::relative(path, failed)
+                                       : std::filesystem::path(path);
+  if (failed || relative.empty()) relative = path;
+  return run_git({"show", rev + ":./" + relative.string()}, into) == 0;
 }
 
 std::vector<std::string> git_changed_sources(const std::string& rev, const std::string& scratch) {

@@ -15,8 +15,8 @@ enum class GitAnswer { kYes, kNo, kNotRun };
 GitAnswer git_in_work_tree();
 // Whether rev names a commit.
 bool git_has_commit(const std::string& rev);
-// Writes the text of path (relative to the working directory) at rev into
-// the new file into; false when rev has no such file.
+// Writes the text of path (an absolute one, or relative to the working
+// directory) at rev into the new file into; false when rev has no such file.
 bool git_show(const std::string& rev, const std::string& path, const std::string& into);
 // The C sources that differ from rev in the work tree, relative to the
 // working directory, deleted ones left out; scratch is a new file for

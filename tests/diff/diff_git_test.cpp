@@ -48,6 +48,12 @@ TEST_F(GitRepo, AFileWithItsVersionAtTheRevision) {
   EXPECT_NE(box.read("a.diff.html").find("<code>HEAD:a.c</code>"), std::string::npos);
 }
 
+TEST_F(GitRepo, AFileByItsAbsolutePath) {
+  RunResult r = box.run({"-dHEAD", box.path("a.c")});
+  EXPECT_EQ(r.out, written(box.path("a.diff.html")));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 TEST_F(GitRepo, AnUnchangedFileIsTheSame) {
   RunResult r = box.run({"-dHEAD", "b.c"});
   EXPECT_EQ(r.exit_code, 0);
