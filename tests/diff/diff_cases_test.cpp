@@ -73,6 +73,10 @@ const DiffCase kCases[] = {
      "int h(void)\n{\n    return 1;\n}\n", {}, 1,
      summary("h: added\ng: removed\n", "0 functions changed, 1 added, 1 removed, 0 unchanged", 1),
      {}},
+    {"two functions of one name pair in their order", "int g(void)\n{\n    return 1;\n}\n"
+     "int g(void)\n{\n    return 2;\n}\n", "int g(void)\n{\n    return 1;\n}\n"
+     "int g(void)\n{\n    return 3;\n}\n", {}, 1, summary("g: 1 box changed\n",
+     "1 function changed, 0 added, 0 removed, 1 unchanged", 1), {"b changed 7", "a changed 7"}},
     {"a control macro's body grows under -m", f_of({"list_for_each(p, h) {", "    a = 1;", "}"}),
      f_of({"list_for_each(p, h) {", "    a = 1;", "    a = 2;", "}"}), {"-m"}, 1,
      summary("f: 1 box added\n", kOneChanged, 1), {"a added 5"}},
