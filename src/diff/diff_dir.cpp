@@ -2,13 +2,13 @@
 #include <filesystem>
 
 #include "diff/diff_state.h"
+#include "files/run_files.h"
 #include "tree/stop_signals.h"
 
 namespace kelt {
 
 DiffDir::DiffDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kelt-diff-XXXXXX";
+  std::string name = temp_directory() + "/kelt-diff-XXXXXX";
   if (::mkdtemp(name.data()) == nullptr) return;
   path_ = name;
   watch_stop_signals();
