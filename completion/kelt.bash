@@ -2,7 +2,7 @@
 # paths the directories and the .c and .h files.
 _kelt() {
   local cur=${COMP_WORDS[COMP_CWORD]}
-  local options='-b -c -e -ea -er -f -g -j -k -kc -ks -l -m -o -p -t -tf -ts -v -w -x
+  local options='-b -c -d -e -ea -er -f -g -j -k -kc -ks -l -m -o -p -t -tf -ts -v -w -x
                  -- --help --version'
   local i
   for ((i = 1; i < COMP_CWORD; i++)); do

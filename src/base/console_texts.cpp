@@ -39,6 +39,21 @@ const char* const kTexts[] = {
     "the worker process of this run ended",
     "kelt: %zu of %zu sources, %zu drawn, %zu failed, %s left",
     "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n",
+    // a function of both versions whose boxes differ, with their counts
+    "%s: %s",
+    "%s: added",
+    "%s: removed",
+    "Comparison '%s' written: %s",
+    "kelt: %lld sources compared, %lld differ: %s",
+    "Option -d needs the two versions to compare: OLD NEW",
+    "Options -f, -l and -s do not go with -d",
+    "Directory for the comparison's drawings cannot be made",
+    "Comparison '%s' cannot be written",
+    "Revision '%s' refused: it begins with '-'",
+    "git cannot be run: -d<rev> reads the old versions with git",
+    "Not in a git work tree: -d<rev> compares with a revision of one",
+    "Revision '%s' not found",
+    "No C source changed since '%s'",
 };
 
 static_assert(std::size(kTexts) == static_cast<size_t>(Text::kCount), "one text per value of Text");

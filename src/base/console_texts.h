@@ -43,6 +43,21 @@ enum class Text : uint8_t {
   kProgress,
   // the hint of a plain run
   kModernHint,
+  // comparing two versions (-d)
+  kDiffFunction,
+  kDiffAdded,
+  kDiffRemoved,
+  kDiffWritten,
+  kDiffTotals,
+  kDiffNeedsTwo,
+  kDiffNotWith,
+  kDiffNoDir,
+  kDiffPageFailed,
+  kGitRevDash,
+  kGitNotRun,
+  kGitNoTree,
+  kGitNoRev,
+  kGitNoChange,
   kCount  // not a text: the number of them
 };
 

@@ -31,6 +31,8 @@ struct Options {
   std::string output_dir;            // -o, without the '/'s that end it
   std::vector<std::string> function_lists;  // -f, each list as given
   std::string title;                 // --title
+  bool compare = false;              // -d, -d<rev>
+  std::string compare_rev;           // -d<rev>: the revision; empty for two files
   std::vector<std::string> paths;
   std::vector<std::string> given;  // every option as given, for the site's manifest
 };

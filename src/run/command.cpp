@@ -17,6 +17,7 @@
 #include "base/names.h"
 #include "base/options.h"
 #include "base/settings.h"
+#include "diff/diff_run.h"
 #include "engine/driver.h"
 #include "files/run.h"
 #include "generate/functions.h"
@@ -105,6 +106,12 @@ void opt_site(Reading& r, const char*) {
   r.opts.picture = true;
 }
 
+// -d: compares two versions; -d<rev>: the files with their versions at rev
+void opt_compare(Reading& r, const char* rest) {
+  r.opts.compare = true;
+  r.opts.compare_rev = rest;
+}
+
 // -f: a list that the functions' module takes, kept for the drawings
 bool opt_functions(Reading& r, const char* rest) {
   FunctionChoice check;
@@ -176,7 +183,7 @@ struct OptionRule {
 };
 
 const OptionRule kOptions[] = {
-    {'b', opt_block},  {'c', opt_comments}, {'e', opt_empty},         {'k', opt_keep_blanks},
+    {'b', opt_block},  {'c', opt_comments}, {'d', opt_compare}, {'e', opt_empty},         {'k', opt_keep_blanks},
     {'f', nullptr, opt_functions},          {'g', opt_picture},       {'l', opt_list},
     {'m', opt_modern},
     {'j', nullptr, opt_jobs}, {'o', nullptr, opt_output_dir}, {'-', nullptr, opt_long},
@@ -234,6 +241,7 @@ int run_command(int argc, char** argv) try {
   if (std::optional<int> code = read_options(con, argc, argv, opts)) return *code;
   Settings settings = settings_for(opts);
   Command run{opts, settings, con};
+  if (opts.compare) return diff_run(run);
   DrawSource draw = [&opts, &con](const SourceRequest& req) { return draw_source(opts, con, req); };
   if (opts.site) {
     SiteState st;

@@ -22,6 +22,8 @@ struct HelpRow {
 const HelpRow kRows[] = {
     {"-b<blocksize>", "minimum columns per block (6 to 99, default 8)"},
     {"-c", "keep comments behind structure blocks"},
+    {"-d OLD NEW", "compare two versions; exit 1 if they differ"},
+    {"-d<rev> [FILE...]", "compare FILEs (else the changed .c) with git's rev"},
     {"-e<size>, -ea<size>", "absolute columns per empty block (2 to 99)"},
     {"-er<size>", "minimum columns per empty block (2 to 99, default 4)"},
     {"-f<name>[,<name>...]", "draw only the functions of these names"},

@@ -42,7 +42,10 @@ void put_template(std::string& out, std::string_view tmpl, std::initializer_list
 }
 
 std::string_view fragment(std::string_view name) {
-  std::string_view all = asset(Asset::kFragments);
+  return fragment_in(asset(Asset::kFragments), name);
+}
+
+std::string_view fragment_in(std::string_view all, std::string_view name) {
   std::string mark = "<!--{" + std::string(name) + "}-->";
   size_t from = all.find(mark);
   if (from == std::string_view::npos) asset_fault(name);

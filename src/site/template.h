@@ -18,6 +18,8 @@ void put_template(std::string& out, std::string_view tmpl, std::initializer_list
 // an unknown name ends the process, since the program and its assets
 // disagree.
 std::string_view fragment(std::string_view name);
+// The same piece of another asset of fragments.
+std::string_view fragment_in(std::string_view all, std::string_view name);
 
 // The part of the page frame before {{body}} and the part behind it.
 std::string_view page_before_body();

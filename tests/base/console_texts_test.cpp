@@ -44,6 +44,20 @@ const TextCase kLines[] = {
     {Text::kWorkerGone, "the worker process of this run ended"},
     {Text::kProgress, "kelt: %zu of %zu sources, %zu drawn, %zu failed, %s left"},
     {Text::kModernHint, "kelt: %s holds // comments or # lines: -m reads modern C and may draw it\n"},
+    {Text::kDiffFunction, "%s: %s"},
+    {Text::kDiffAdded, "%s: added"},
+    {Text::kDiffRemoved, "%s: removed"},
+    {Text::kDiffWritten, "Comparison '%s' written: %s"},
+    {Text::kDiffTotals, "kelt: %lld sources compared, %lld differ: %s"},
+    {Text::kDiffNeedsTwo, "Option -d needs the two versions to compare: OLD NEW"},
+    {Text::kDiffNotWith, "Options -f, -l and -s do not go with -d"},
+    {Text::kDiffNoDir, "Directory for the comparison's drawings cannot be made"},
+    {Text::kDiffPageFailed, "Comparison '%s' cannot be written"},
+    {Text::kGitRevDash, "Revision '%s' refused: it begins with '-'"},
+    {Text::kGitNotRun, "git cannot be run: -d<rev> reads the old versions with git"},
+    {Text::kGitNoTree, "Not in a git work tree: -d<rev> compares with a revision of one"},
+    {Text::kGitNoRev, "Revision '%s' not found"},
+    {Text::kGitNoChange, "No C source changed since '%s'"},
 };
 
 TEST(ConsoleTexts, EachNameGivesItsText) {

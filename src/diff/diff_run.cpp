@@ -1,0 +1,77 @@
+#include "diff/diff_run.h"
+
+#include <algorithm>
+
+#include "base/console_texts.h"
+#include "base/exit_codes.h"
+#include "diff/diff_pair.h"
+#include "diff/git_files.h"
+
+namespace kelt {
+namespace {
+
+// The code of a run of pairs: trouble above a difference above sameness.
+int worse(int a, int b) { return std::max(a, b); }
+
+int compare_pairs(const Command& cmd, DiffState& st, const std::vector<DiffPair>& pairs) {
+  for (const DiffPair& p : pairs) st.exit_code = worse(st.exit_code, compare_pair(cmd, st, p));
+  if (st.compared == 0) return st.exit_code;
+  print_fmt(cmd.con, text(Text::kDiffTotals), static_cast<long long>(st.compared),
+            static_cast<long long>(st.differ), diff_totals_text(st.totals).c_str());
+  return st.exit_code;
+}
+
+// The pairs of -d<rev>: each file with its text at rev, read by git into the
+// private directory.
+int pairs_from_git(const Command& cmd, DiffState& st, std::vector<DiffPair>& pairs) {
+  const std::string& rev = cmd.opt.compare_rev;
+  if (rev[0] == '-') {
+    print_fmt(cmd.con, text(Text::kGitRevDash), rev.c_str());
+    return kExitNoFile;
+  }
+  GitAnswer tree = git_in_work_tree();
+  if (tree != GitAnswer::kYes) {
+    print_line(cmd.con, text(tree == GitAnswer::kNotRun ? Text::kGitNotRun : Text::kGitNoTree));
+    return kExitNoFile;
+  }
+  if (!git_has_commit(rev)) {
+    print_fmt(cmd.con, text(Text::kGitNoRev), rev.c_str());
+    return kExitNoFile;
+  }
+  std::vector<std::string> files = cmd.opt.paths;
+  if (files.empty()) files = git_changed_sources(rev, st.dir.path() + "/changed");
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string old = st.dir.path() + "/old" + std::to_string(i) + ".c";
+    bool had = git_show(rev, files[i], old);
+    pairs.push_back({old, files[i], rev + ":" + files[i], !had});
+  }
+  if (!files.empty()) return kExitOk;
+  print_fmt(cmd.con, text(Text::kGitNoChange), rev.c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+int diff_run(const Command& cmd) {
+  const Options& opt = cmd.opt;
+  if (opt.site || opt.list_only || !opt.function_lists.empty()) {
+    print_line(cmd.con, text(Text::kDiffNotWith));
+    return kExitNoFile;
+  }
+  bool two_files = opt.compare_rev.empty();
+  if (two_files && opt.paths.size() != 2) {
+    print_line(cmd.con, text(Text::kDiffNeedsTwo));
+    return kExitNoFile;
+  }
+  DiffState st;
+  if (!st.dir.made()) {
+    print_line(cmd.con, text(Text::kDiffNoDir));
+    return kExitNoFile;
+  }
+  std::vector<DiffPair> pairs;
+  if (two_files) pairs.push_back({opt.paths[0], opt.paths[1], opt.paths[0]});
+  else if (int code = pairs_from_git(cmd, st, pairs); code != kExitOk) return code;
+  return compare_pairs(cmd, st, pairs);
+}
+
+}  // namespace kelt
