@@ -154,35 +154,68 @@ class TreeCompare {
     return n;
   }
 
+  // The boxes of an added or removed subtree that stay added or removed:
+  // a box moved out of it counts with its move.
+  static int64_t boxes_left(const BoxTree& t, int64_t i, const std::vector<Mark>& marks) {
+    if (marks[i] == Mark::kMoved) return 0;
+    int64_t n = counts_as_box(t.boxes[i].kind) ? 1 : 0;
+    for (int64_t c : t.boxes[i].children) n += boxes_left(t, c, marks);
+    return n;
+  }
+
+  // Every box of the subtrees of roots, each before its children, without
+  // the subtrees of the boxes moved already.
+  static std::vector<int64_t> within(const BoxTree& t, const std::vector<int64_t>& roots,
+                                     const std::vector<Mark>& marks) {
+    std::vector<int64_t> all, stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+      int64_t i = stack.back();
+      stack.pop_back();
+      if (marks[i] == Mark::kMoved) continue;
+      all.push_back(i);
+      const std::vector<int64_t>& c = t.boxes[i].children;
+      stack.insert(stack.end(), c.rbegin(), c.rend());
+    }
+    return all;
+  }
+
+  // A box and everything inside it are no longer free to move.
+  static void take_subtree(const BoxTree& t, int64_t i, std::vector<bool>& taken) {
+    taken[i] = true;
+    for (int64_t c : t.boxes[i].children) take_subtree(t, c, taken);
+  }
+
   uint64_t header_key(const TreeBox& b) const {
     return std::hash<std::string>{}(b.text) * 31 + static_cast<uint64_t>(b.kind);
   }
 
-  // One round over the boxes added so far: each takes a removed box of the
-  // same subtree, or else a removed structure of the same kind and header,
-  // whose insides are then compared (which may leave more boxes unmatched).
-  bool pair_moves(std::vector<bool>& moved_before, std::vector<bool>& moved_after) {
+  // One round over the boxes added so far and the boxes inside them (a
+  // statement moved into a new loop): each takes a removed box, or one
+  // inside a removed box, of the same subtree, or else a removed structure
+  // of the same kind and header, whose insides are then compared (which
+  // may leave more boxes unmatched for the next round).
+  bool pair_moves() {
+    std::vector<bool> taken_before(a_.boxes.size(), false), taken_after(b_.boxes.size(), false);
     std::unordered_multimap<uint64_t, int64_t> same, header;
-    for (int64_t i : gone_) {
-      if (moved_before[i]) continue;
+    for (int64_t i : within(a_, gone_, c_.before)) {
       same.emplace(a_.boxes[i].hash, i);
       if (a_.boxes[i].kind != TreeBoxKind::kText) header.emplace(header_key(a_.boxes[i]), i);
     }
     auto take = [&](std::unordered_multimap<uint64_t, int64_t>& from, uint64_t key) -> int64_t {
       for (auto [at, end] = from.equal_range(key); at != end; ++at)
-        if (!moved_before[at->second]) return at->second;
+        if (!taken_before[at->second]) return at->second;
       return -1;
     };
     bool inside = false;
-    for (size_t k = 0, n = come_.size(); k < n; ++k) {
-      int64_t j = come_[k];
-      if (moved_after[j]) continue;
+    for (int64_t j : within(b_, come_, c_.after)) {
+      if (taken_after[j]) continue;
       const TreeBox& y = b_.boxes[j];
       int64_t i = take(same, y.hash);
       bool whole = i >= 0;
       if (!whole && y.kind != TreeBoxKind::kText) i = take(header, header_key(y));
       if (i < 0) continue;
-      moved_before[i] = moved_after[j] = true;
+      take_subtree(a_, i, taken_before);
+      take_subtree(b_, j, taken_after);
       c_.before[i] = c_.after[j] = Mark::kMoved;
       c_.counts.moved += whole ? boxes_in(b_, j) : 1;
       if (!whole) match(i, j), inside = true;
@@ -193,18 +226,17 @@ class TreeCompare {
   // A box removed at one place and added at another moved; what is left
   // is removed or added.
   void find_moves() {
-    std::vector<bool> moved_before(a_.boxes.size(), false), moved_after(b_.boxes.size(), false);
-    while (pair_moves(moved_before, moved_after)) {
+    while (pair_moves()) {
     }
     for (int64_t j : come_) {
-      if (moved_after[j]) continue;
+      if (c_.after[j] == Mark::kMoved) continue;
       c_.after[j] = Mark::kAdded;
-      c_.counts.added += boxes_in(b_, j);
+      c_.counts.added += boxes_left(b_, j, c_.after);
     }
     for (int64_t i : gone_) {
-      if (moved_before[i]) continue;
+      if (c_.before[i] == Mark::kMoved) continue;
       c_.before[i] = Mark::kRemoved;
-      c_.counts.removed += boxes_in(a_, i);
+      c_.counts.removed += boxes_left(a_, i, c_.before);
     }
   }
 

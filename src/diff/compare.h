@@ -4,7 +4,7 @@
 // the same header, then with similar text), after their common start and
 // end are set aside; what is left unmatched is removed or added, and a
 // removed box whose subtree (or structure with its header) comes back
-// elsewhere is moved.
+// elsewhere is moved, a box inside a new or a gone structure too.
 #pragma once
 
 #include <cstdint>

@@ -102,6 +102,39 @@ TEST(Compare, AStructureMovedWithItsHeaderHasItsInsidesCompared) {
   EXPECT_EQ(counted(counts(before, after)), "0 changed, 1 added, 1 removed, 1 moved");
 }
 
+// A structure wrapped in a new one, or taken out of one that goes, moved:
+// only the new or gone structure is added or removed.
+struct WrapCase {
+  const char* what;
+  std::string before, after;
+  const char* counted;
+};
+
+TEST(Compare, WhatANewStructureWrapsOrAGoneOneHeldMoved) {
+  std::string bare = if_of(3, "(n)", texts(4, {"n++;"}), "") + texts(5, {"return n;"});
+  std::string wrapped =
+      loop(3, "(n > 3)", if_of(4, "(n)", texts(5, {"n++;"}), "")) + texts(6, {"return n;"});
+  std::string wrapped_with_else =
+      loop(3, "(n > 3)", if_of(4, "(n)", texts(5, {"n++;"}), texts(7, {"n--;"}))) +
+      texts(8, {"return n;"});
+  const WrapCase cases[] = {
+      // the if and its statement moved whole into the new loop
+      {"wrapped", bare, wrapped, "0 changed, 1 added, 0 removed, 2 moved"},
+      // the loop gone, what it held moved out of it
+      {"unwrapped", wrapped, bare, "0 changed, 0 added, 1 removed, 2 moved"},
+      // the if moved by its header, its new else statement added with the loop
+      {"wrapped and changed", bare, wrapped_with_else, "0 changed, 2 added, 0 removed, 1 moved"},
+      // a statement moved into a new loop beside it
+      {"statement into a new loop", texts(3, {"a = 1;", "b = 2;"}),
+       texts(3, {"a = 1;"}) + loop(4, "(a)", texts(5, {"b = 2;"})),
+       "0 changed, 1 added, 0 removed, 1 moved"},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(counted(counts(c.before, c.after)), c.counted);
+  }
+}
+
 TEST(Compare, ASimilarTextIsChangedADifferentOneReplaced) {
   EXPECT_EQ(counted(counts(texts(3, {"count = count + 1;"}), texts(3, {"count = count + 2;"}))),
             "1 changed, 0 added, 0 removed, 0 moved");

@@ -55,6 +55,10 @@ const DiffCase kCases[] = {
     {"a statement moved into a loop", f_of({"a = 1;", "while (a < 9) {", "    a++;", "}"}),
      f_of({"while (a < 9) {", "    a = 1;", "    a++;", "}"}), {}, 1,
      summary("f: 1 box moved\n", kOneChanged, 1), {"b moved 3", "a moved 4"}},
+    {"an if wrapped in a new loop", f_of({"if (a)", "    a--;", "return a;"}),
+     f_of({"while (a > 3) {", "    if (a)", "        a--;", "}", "return a;"}), {}, 1,
+     // the loop is new; the if and its statement moved into it whole
+     summary("f: 1 box added, 2 moved\n", kOneChanged, 1), {"b moved 3", "a added 3", "a moved 4"}},
     {"a loop's condition changed", f_of({"while (a < 9)", "    a++;"}),
      f_of({"while (a < 10)", "    a++;"}), {}, 1, summary("f: 1 box changed\n", kOneChanged, 1),
      {"b changed 3", "a changed 3"}},
