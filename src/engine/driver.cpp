@@ -69,8 +69,28 @@ void draw_pictures(Generation& g, const SourceRequest& req, Outcome& out) {
   if (req.picture_dir) out.pictures = draw_function_pictures(g, req.picture_dir);
 }
 
+// The site's drawing whose files it does not keep: laid out as it is
+// written, for its outcome and the pictures of its functions, but neither
+// the text nor the whole picture goes anywhere.
+int generate_unkept(Run& run, Generation& g, const SourceRequest& req, Outcome& out) {
+  uint8_t flags = run.ctx.out_flags;
+  run.ctx.out_flags &= static_cast<uint8_t>(~kPicture);
+  g.canvas.written = false;
+  gen_run(g);
+  g.canvas.written = true;
+  run.ctx.out_flags = flags;
+  draw_pictures(g, req, out);
+  close_workfile_unless_kept(run);
+  if (run.ctx.run_status == 0 && run.ctx.page_count >= 2 && run.ctx.page_count <= 10)
+    print_fmt(run.con, msg_text(run.con, kMsgPages), static_cast<int>(run.ctx.page_count));
+  if (run.ctx.run_status != 0) return kExitNoStructure;
+  run.ctx.run_status |= kStatusEnded;
+  return 0;
+}
+
 // The drawing from the workfile into the output, its pages and its result line.
 int generate_output(Run& run, Generation& g, const SourceRequest& req, Outcome& out) {
+  if (run.opt.site && !run.opt.site_files) return generate_unkept(run, g, req, out);
   // a derived name that leads to a file of the run would truncate it
   bool clash = same_file(run.ctx.nas_name, run.ctx.src_name) ||
                same_file(run.ctx.nas_name, run.ctx.wrk_name);

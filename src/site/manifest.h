@@ -14,7 +14,14 @@ namespace kelt {
 struct Manifest {
   std::string options;
   std::vector<SourceRecord> records;  // sorted by rel
+  // whether its sources keep their drawing and picture in the site: those
+  // of earlier versions always did
+  bool drawings = false;
 };
+
+// Whether a site drawn with the options of key (as the manifest keeps them)
+// keeps each source's drawing and picture.
+bool keeps_drawings(const std::string& key);
 
 // false when there is no readable manifest at path, or it is not one.
 bool read_manifest(const std::string& path, Manifest& m);

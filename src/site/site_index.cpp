@@ -42,10 +42,10 @@ std::vector<std::string> dirs_of(const std::string& rel) {
   return dirs;
 }
 
-void put_file(std::string& out, const SourceRecord& r) {
+void put_file(const SiteState& st, std::string& out, const SourceRecord& r) {
   bool drawn = r.state == SourceState::kDrawn;
   std::string links;
-  if (drawn) {
+  if (st.files && drawn) {
     put_template(
         links, fragment("file-links"),
         {{"nas", html(url_path(drawing_of(r.stem)))}, {"svg", html(url_path(picture_of(r.stem)))}});
@@ -86,7 +86,7 @@ bool write_site_index(const SiteState& st, const std::string& file,
     for (size_t i = same; i < dirs.size(); ++i)
       put_template(out, fragment("dir-open"), {{"name", html(dirs[i])}});
     open = std::move(dirs);
-    put_file(out, r);
+    put_file(st, out, r);
     page.spill();
   }
   for (size_t i = open.size(); i > 0; --i) out += fragment("dir-close");

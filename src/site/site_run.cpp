@@ -94,12 +94,12 @@ bool regular_file(const std::string& path) {
 // Whether the source is as the record of the last run has it, under the
 // same names, with its files in place (a link planted at one is replaced
 // by drawing the source again).
-bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
+bool unchanged(const SiteState& st, const Source& s, const SourceRecord& r,
                const std::string& dir) {
-  const SiteSource& names = run.sources.at(s.path);
+  const SiteSource& names = st.run.sources.at(s.path);
   uint64_t hash = 0;
-  bool drawn = r.state == SourceState::kDrawn;
-  bool has_drawing = drawn || r.state == SourceState::kNoStructure;
+  bool drawn = st.files && r.state == SourceState::kDrawn;
+  bool has_drawing = st.files && (drawn || r.state == SourceState::kNoStructure);
   return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
          hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
@@ -124,7 +124,7 @@ std::vector<Source> sources_to_draw(SiteState& st, const SourceList& all,
     Source s = all[i];
     if (s.same_base_as != kNoSource) take(s.same_base_as);
     auto it = has_page(s) ? before.find(path_below(s.path)) : before.end();
-    if (it != before.end() && unchanged(st.run, s, *it->second, dir))
+    if (it != before.end() && unchanged(st, s, *it->second, dir))
       st.kept_records.emplace(it->first, it->second);
     else
       take(i);
@@ -228,12 +228,13 @@ int add_kept_records(SiteState& st, Manifest& now) {
 }
 
 // The files of old records that no source of this run has are gone.
-void remove_gone_files(const std::string& dir, const Manifest& old, const Manifest& now) {
+void remove_gone_files(const SiteState& st, const std::string& dir, const Manifest& old,
+                       const Manifest& now) {
   std::set<std::string> in_use;
   for (const SourceRecord& r : now.records) {
-    for (std::string& name : files_of(r)) in_use.insert(std::move(name));
+    for (std::string& name : files_of(r, st.files)) in_use.insert(std::move(name));
   }
-  for (const SourceRecord& r : old.records) remove_source_files(dir, r, in_use);
+  for (const SourceRecord& r : old.records) remove_source_files(dir, r, old.drawings, in_use);
 }
 
 }  // namespace
@@ -258,7 +259,8 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   std::string options = options_key(run.opt.given);
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
-    if (old.options == options) before.emplace(r.rel, &r);
+    // a site of an earlier version has the drawings that this one may not
+    if (old.options == options && old.drawings == st.files) before.emplace(r.rel, &r);
   }
   st.run.dir = dir;
   st.run.name = site_name_of(st, paths, dir);
@@ -285,7 +287,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   if (!anew.empty() && !draw_sources(st, run, anew, now, exit_code)) return kExitFatal;
   size_t drawn_anew = now.records.size();
   exit_code = std::max(exit_code, add_kept_records(st, now));
-  remove_gone_files(dir, old, now);
+  remove_gone_files(st, dir, old, now);
   // the highest code of the run wins, as among its sources
   if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);

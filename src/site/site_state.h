@@ -37,6 +37,7 @@ struct SiteRun {
 struct SiteState {
   bool on = false;     // -s
   std::string title;   // --title; empty for none
+  bool files = false;  // --site-files: each source keeps its .nas and .svg in the site
   SiteRun run;
   // the sources unchanged since the last run, by their place in the site,
   // with their records

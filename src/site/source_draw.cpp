@@ -65,8 +65,9 @@ std::string record_file(const SiteRun& run, const std::string& path) {
 
 // A source that no longer draws leaves no drawing of an earlier run, as a
 // clean build has none: a source without structure has its empty drawing.
-void remove_stale_outputs(const SiteRun& run, const SourceRecord& r) {
-  if (r.state == SourceState::kDrawn || through_link(run.dir, r.stem)) return;
+void remove_stale_outputs(const SiteState& st, const SourceRecord& r) {
+  const SiteRun& run = st.run;
+  if (!st.files || r.state == SourceState::kDrawn || through_link(run.dir, r.stem)) return;
   ::unlink((run.dir + '/' + picture_of(r.stem)).c_str());
   if (r.state != SourceState::kNoStructure) ::unlink((run.dir + '/' + drawing_of(r.stem)).c_str());
 }
@@ -122,11 +123,12 @@ Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& re
   int code = out.exit_code;
   std::erase_if(r.console, [&run](const std::string& line) { return !own_line(run.con, line); });
   set_state(r, code);
-  remove_stale_outputs(site, r);
+  remove_stale_outputs(st, r);
   PageInput in;
   in.record = &r;
   in.source = path;
   in.site = site.name;
+  in.drawing_links = st.files;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen)
     keep_functions(r, in, pictures.functions);
   if (!inside || !write_source_page(st, page, in)) {

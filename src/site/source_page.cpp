@@ -128,7 +128,7 @@ class PageWriter {
     std::string dir = r.rel.substr(0, r.rel.size() - leaf.size());
     bool drawn = r.state == SourceState::kDrawn;
     std::string links;
-    if (drawn) {
+    if (drawn && in_.drawing_links) {
       put_template(links, fragment("file-links"),
                    {{"nas", html(url_path(leaf_of(drawing_of(r.stem))))},
                     {"svg", html(url_path(leaf_of(picture_of(r.stem))))}});

@@ -77,7 +77,7 @@ TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
   Manifest m{"-m -p80", {r, sample("x.c", {})}};
   ASSERT_TRUE(write_manifest(SiteState{}, box.path("manifest.txt"), m));
   EXPECT_EQ(box.read("manifest.txt"),
-            "kelt-site 2\nO -m -p80\n"
+            "kelt-site 3\nO -m -p80\n"
             "P 0123456789abcdef dir/a b.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n"
             "F 1 11 1 f-a f\nF 2 11 1 g-a g\n"
             "P 0123456789abcdef x.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n");

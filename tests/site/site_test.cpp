@@ -74,7 +74,7 @@ class Site : public ::testing::Test {
  protected:
   void SetUp() override { write_tree(box, kTree); }
   RunResult build(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"-s", "-osite", "-m", "-v"};
+    std::vector<std::string> args = {"-s", "--site-files", "-osite", "-m", "-v"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("src");
     return box.run(args);
@@ -317,7 +317,7 @@ TEST_F(Site, SourcesOfOneBaseTakeTheirWholeNames) {
             generated("src/main.nas") + "Site 'site/index.html' written: 6 sources, 1 drawn anew\n");
   Sandbox clean;
   write_tree(clean, kTree);
-  clean.run({"-s", "-osite", "-m", "-v", "src"});
+  clean.run({"-s", "--site-files", "-osite", "-m", "-v", "src"});
   EXPECT_EQ(contents_below(box.path("site")), contents_below(clean.path("site")));
 }
 
