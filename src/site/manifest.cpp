@@ -62,7 +62,7 @@ bool write_manifest(const SiteState& st, const std::string& path, const Manifest
   put_field(text, m.options, Field::kText);
   text += '\n';
   for (const SourceRecord& r : m.records) put_record(text, r);
-  return write_page_file(st, path, text);
+  return write_if_changed(st, path, text);
 }
 
 }  // namespace kelt

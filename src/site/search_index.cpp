@@ -54,7 +54,7 @@ class Piece {
     std::string js =
         "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
     bytes = js.size();
-    return write_page_file(st, file, js);
+    return write_if_changed(st, file, js);
   }
 
  private:
@@ -100,7 +100,7 @@ bool write_search_index(const SiteState& st, const std::string& dir,
   // the pieces of an earlier, larger index
   for (size_t k = n; ::unlink(piece_name(dir, k).c_str()) == 0; ++k) {
   }
-  return write_page_file(st, dir + "/search.js", "kelt_search_table([" + table + "]);\n");
+  return write_if_changed(st, dir + "/search.js", "kelt_search_table([" + table + "]);\n");
 }
 
 }  // namespace kelt

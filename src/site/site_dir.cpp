@@ -134,7 +134,7 @@ bool write_assets(const SiteState& st, const std::string& dir, std::string& fail
   for (auto [name, which] : {std::pair{"/_kelt/site.css", Asset::kStyle},
                              std::pair{"/_kelt/site.js", Asset::kScript}}) {
     failed = dir + name;
-    if (!write_page_file(st, failed, std::string(asset(which)))) return false;
+    if (!write_if_changed(st, failed, std::string(asset(which)))) return false;
   }
   return true;
 }

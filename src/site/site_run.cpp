@@ -97,11 +97,10 @@ bool regular_file(const std::string& path) {
 bool unchanged(const SiteState& st, const Source& s, const SourceRecord& r,
                const std::string& dir) {
   const SiteSource& names = st.run.sources.at(s.path);
-  uint64_t hash = 0;
   bool drawn = st.files && r.state == SourceState::kDrawn;
   bool has_drawing = st.files && (drawn || r.state == SourceState::kNoStructure);
   return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
-         hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
+         names.hashed && names.hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
          (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
 }
@@ -272,8 +271,8 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
     print_sys_error(run.con, all.failed_call());
     return kExitFatal;
   }
-  guard_sources(st, all);
   name_sources(st.run, all);
+  guard_sources(st, all);
   std::vector<Source> anew = sources_to_draw(st, all, before, dir);
   // a run that draws nothing writes nothing before its end
   if (!anew.empty() &&

@@ -100,7 +100,7 @@ Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& re
   r.rel = path_below(path);
   r.page = site_source(site, path).page;
   r.stem = site_source(site, path).stem;
-  hash_file(path, r.hash);
+  r.hash = site_source(site, path).hash;
   // a directory that is a link out of the site is refused by the run's
   // drawing, and no page is written through it
   std::string page = site.dir + '/' + r.page;
@@ -161,7 +161,7 @@ SourceRecord record_of(const SiteState& st, Console& con, const Source& s,
   r.rel = path_below(s.path);
   r.page = site_source(run, s.path).page;
   r.stem = site_source(run, s.path).stem;
-  hash_file(s.path, r.hash);
+  r.hash = site_source(run, s.path).hash;
   std::string out = result.out.text();
   for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string text = out.substr(at, end - at);

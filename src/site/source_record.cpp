@@ -197,19 +197,4 @@ bool inside_site(const SourceRecord& r) {
   return stays_inside(r.rel) && stays_inside(r.page) && stays_inside(r.stem);
 }
 
-bool hash_file(const std::string& path, uint64_t& hash) {
-  // a pipe opened without a writer, or a device, would not end
-  int fd = open_regular(path);
-  if (fd < 0) return false;
-  uint64_t h = 14695981039346656037ull;
-  char buf[64 * 1024];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(buf[i])) * 1099511628211ull;
-  }
-  ::close(fd);
-  hash = h;
-  return n == 0;
-}
-
 }  // namespace kelt

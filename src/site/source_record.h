@@ -63,8 +63,4 @@ bool read_record_line(SourceRecord& r, std::string_view line, bool encoded = tru
 // no empty, "." or ".." component.
 bool inside_site(const SourceRecord& r);
 
-// The FNV-1a hash of a regular file's bytes; false when it cannot be read or
-// is not a regular file.
-bool hash_file(const std::string& path, uint64_t& hash);
-
 }  // namespace kelt

@@ -140,7 +140,7 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
   // three pictures, each a box of its own lines: the if of add on line 4
   EXPECT_EQ(count_of(page, "<svg "), 3);
   EXPECT_EQ(count_of(page, "<?xml"), 0);
-  EXPECT_NE(page.find("<g class=\"nsd-if\" data-line=\"4\" data-end=\"4 "), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"nsd-if\" data-line=\"4\" data-end=\"4\">"), std::string::npos);
   EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"9\""), std::string::npos);
   EXPECT_NE(page.find("<title>main.c: dup</title>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"main.nas\">"), std::string::npos);
@@ -177,7 +177,7 @@ TEST_F(Site, ALongLineIsOneLine) {
   EXPECT_NE(page.find("<h2 id=\"f\">f <span class=\"kelt-at\">line 2</span></h2>"),
             std::string::npos);
   EXPECT_NE(page.find("<a href=\"#L2\">2</a>"), std::string::npos);
-  EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"2\" data-end=\"2 "), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"2\" data-end=\"2\">"), std::string::npos);
 }
 
 TEST_F(Site, ASourceThatDidNotDrawShowsWhyAndItsLines) {
