@@ -20,6 +20,7 @@ bool first_line(const std::string& line) {
 
 // A record with a name that leaves the site is never acted on: left out.
 void keep(Manifest& m, SourceRecord& r) {
+  r.functions.shrink_to_fit();
   if (inside_site(r)) m.records.push_back(std::move(r));
 }
 
@@ -57,12 +58,27 @@ bool keeps_drawings(const std::string& key) {
   return (' ' + key + ' ').find(" --site-files ") != std::string::npos;
 }
 
-bool write_manifest(const SiteState& st, const std::string& path, const Manifest& m) {
-  std::string text = std::string(kFirstLine) + "\nO ";
-  put_field(text, m.options, Field::kText);
+// Written as it is made, a record at a time: the manifest of a large tree
+// is tens of megabytes.
+bool write_manifest(const SiteState& st, const std::string& path, const std::string& options,
+                    const std::vector<const SourceRecord*>& records) {
+  PageFile file;
+  if (!file.open(st, path)) return false;
+  std::string& text = file.out();
+  text = std::string(kFirstLine) + "\nO ";
+  put_field(text, options, Field::kText);
   text += '\n';
-  for (const SourceRecord& r : m.records) put_record(text, r);
-  return write_if_changed(st, path, text);
+  for (const SourceRecord* r : records) {
+    put_record(text, *r);
+    file.spill();
+  }
+  return file.close();
+}
+
+bool write_manifest(const SiteState& st, const std::string& path, const Manifest& m) {
+  std::vector<const SourceRecord*> records;
+  for (const SourceRecord& r : m.records) records.push_back(&r);
+  return write_manifest(st, path, m.options, records);
 }
 
 }  // namespace kelt

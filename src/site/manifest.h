@@ -29,5 +29,8 @@ bool read_manifest(const std::string& path, Manifest& m);
 bool begins_as_manifest(const std::string& path);
 // false, with errno set, when it cannot be written.
 bool write_manifest(const SiteState& st, const std::string& path, const Manifest& m);
+// The same of the options and the records, which stay where they are.
+bool write_manifest(const SiteState& st, const std::string& path, const std::string& options,
+                    const std::vector<const SourceRecord*>& records);
 
 }  // namespace kelt

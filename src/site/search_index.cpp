@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 #include "site/html.h"
@@ -14,19 +15,30 @@
 namespace kelt {
 namespace {
 
+// A function of the index; its name in lower case, the order of the
+// search, stands in one string of all keys (a string each would take more
+// than the names themselves on a large tree).
 struct Entry {
-  std::string key;  // the name in lower case: the order of the search
-  const SiteFunction* f;
+  size_t key_at;
+  uint32_t key_size;
   uint32_t source;  // index into the records
+  const SiteFunction* f;
 };
 
-std::string lower(const std::string& s) {
-  std::string k = s;
-  for (char& c : k) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+class Keys {
+ public:
+  Entry add(const SiteFunction& f, uint32_t source) {
+    Entry e{text_.size(), static_cast<uint32_t>(f.name.size()), source, &f};
+    for (char c : f.name) text_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return e;
   }
-  return k;
-}
+  std::string_view of(const Entry& e) const {
+    return std::string_view(text_).substr(e.key_at, e.key_size);
+  }
+
+ private:
+  std::string text_;
+};
 
 std::string piece_name(const std::string& dir, size_t n) {
   return dir + "/search-" + std::to_string(n) + ".js";
@@ -63,7 +75,7 @@ class Piece {
   std::string rows_;
 };
 
-void put_range(std::string& table, const std::string& first, const std::string& last,
+void put_range(std::string& table, std::string_view first, std::string_view last,
                size_t bytes) {
   table += table.empty() ? "[\"" : ",\n[\"";
   put_js_string(table, first);
@@ -77,11 +89,14 @@ void put_range(std::string& table, const std::string& first, const std::string& 
 bool write_search_index(const SiteState& st, const std::string& dir,
                         const std::vector<SourceRecord>& records) {
   std::vector<Entry> entries;
+  Keys keys;
   for (uint32_t s = 0; s < records.size(); ++s) {
-    for (const SiteFunction& f : records[s].functions) entries.push_back({lower(f.name), &f, s});
+    for (const SiteFunction& f : records[s].functions) entries.push_back(keys.add(f, s));
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key         ? a.key < b.key
+  std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
+    std::string_view ka = keys.of(a);
+    std::string_view kb = keys.of(b);
+    return ka != kb               ? ka < kb
            : a.source != b.source ? a.source < b.source
                                   : a.f->line < b.f->line;
   });
@@ -94,7 +109,7 @@ bool write_search_index(const SiteState& st, const std::string& dir,
       piece.add(entries[i++], records);
     size_t bytes = 0;
     if (!piece.write(st, piece_name(dir, n), n, bytes)) return false;
-    put_range(table, entries[first].key, entries[i - 1].key, bytes);
+    put_range(table, keys.of(entries[first]), keys.of(entries[i - 1]), bytes);
     ++n;
   }
   // the pieces of an earlier, larger index

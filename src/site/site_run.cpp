@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -145,14 +146,20 @@ SourceRecord pending_record(const std::string& rel, const std::string& page,
   return r;
 }
 
-Manifest start_manifest(const SiteState& st, const Manifest& old,
-                        const std::vector<Source>& anew, const std::string& options) {
-  Manifest m;
-  m.options = options;
+// The records of the start manifest: the kept ones where they are, the
+// pending ones made for it.
+struct StartManifest {
+  std::deque<SourceRecord> pending;
+  std::vector<const SourceRecord*> records;
+};
+
+void start_manifest(const SiteState& st, const Manifest& old, const std::vector<Source>& anew,
+                    StartManifest& m) {
   std::set<std::string> named;  // the pending sources by their names
   auto add_pending = [&](const std::string& rel, const std::string& page, const std::string& stem) {
-    if (named.insert(rel + '\n' + page + '\n' + stem).second)
-      m.records.push_back(pending_record(rel, page, stem));
+    if (!named.insert(rel + '\n' + page + '\n' + stem).second) return;
+    m.pending.push_back(pending_record(rel, page, stem));
+    m.records.push_back(&m.pending.back());
   };
   for (const Source& s : anew) {
     if (!has_page(s)) continue;
@@ -161,10 +168,17 @@ Manifest start_manifest(const SiteState& st, const Manifest& old,
   }
   for (const SourceRecord& r : old.records) {
     auto it = st.kept_records.find(r.rel);
-    if (it != st.kept_records.end() && it->second == &r) m.records.push_back(r);
+    if (it != st.kept_records.end() && it->second == &r) m.records.push_back(&r);
     else add_pending(r.rel, r.page, r.stem);
   }
-  return m;
+}
+
+// Writes the start manifest; false, with errno set, on failure.
+bool write_start_manifest(const SiteState& st, const Manifest& old,
+                          const std::vector<Source>& anew, const std::string& options) {
+  StartManifest m;
+  start_manifest(st, old, anew, m);
+  return write_manifest(st, st.run.dir + '/' + kManifest, options, m.records);
 }
 
 // A file of the site that could not be written: its lines; false.
@@ -275,8 +289,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   guard_sources(st, all);
   std::vector<Source> anew = sources_to_draw(st, all, before, dir);
   // a run that draws nothing writes nothing before its end
-  if (!anew.empty() &&
-      !write_manifest(st, dir + '/' + kManifest, start_manifest(st, old, anew, options))) {
+  if (!anew.empty() && !write_start_manifest(st, old, anew, options)) {
     write_failed(run.con, dir + '/' + kManifest);
     return kExitNoFile;
   }
