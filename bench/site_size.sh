@@ -31,8 +31,8 @@ run() {
 run "$@"
 echo "first run, -m -j$jobs: $wall s wall, parent peak $((rss / 1024)) MiB"
 
-sum() { find "$site" -type f "$@" -printf '%s\n' | awk '{s += $1} END {printf "%d", s}'; }
-sources=$(find "$tree" -type f -name '*.c' -printf '%s\n' | awk '{s += $1} END {printf "%d", s}')
+sum() { find "$site" -type f "$@" -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s}'; }
+sources=$(find "$tree" -type f -name '*.c' -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s}')
 total=$(sum)
 pages=$(sum -name '*.html' ! -path "$site/index.html")
 drawings=$(sum \( -name '*.nas' -o -name '*.svg' \))
