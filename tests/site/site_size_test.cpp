@@ -4,6 +4,7 @@
 // sources.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/xml_reader.h"
+#include "site/page_file.h"
 #include "site/picture_copy.h"
 #include "site/site_check.h"
 
@@ -102,6 +104,10 @@ TEST_F(SiteSize, WithoutTheOptionNoSourceHasItsDrawingInTheSite) {
   // the page has its function's picture all the same
   EXPECT_EQ(count_of(page, "<svg "), 1);
   EXPECT_EQ(broken_links(box.path("site")), std::vector<std::string>{});
+  // -g, which a site implies, asks for no drawing in the site either
+  r = build({"-g"});
+  EXPECT_EQ(r.out, kNoneFailed + written(2, 2));
+  EXPECT_EQ(files_below(box.path("site")), kSiteFiles);
 }
 
 TEST_F(SiteSize, TheOptionKeepsTheDrawingsAndARunWithoutItRemovesThem) {
@@ -207,6 +213,47 @@ TEST(PictureCopy, KeepsEveryElementOfTheWritersPictureButItsStyleAndGround) {
   EXPECT_EQ(count_of(whole, "  "), 0);
   // the style element and the ground alone are 251 bytes
   EXPECT_LT(whole.size() + 251, svg.size());
+}
+
+// A file of the site is written only when its bytes change: the same bytes
+// leave it as it is; a shorter or a longer text that begins as the old one
+// does, or one that differs after several spills of the buffer, replaces it
+// whole.
+TEST(PageFiles, AreWrittenOnlyWhenTheirBytesChange) {
+  Sandbox box;
+  std::string path = box.path("p.html");
+  auto stamp = [&] { return stamps_below(box.dir()).at("p.html"); };
+  auto write = [&](const std::string& text) {
+    PageFile f;
+    if (!f.open(SiteState{}, path)) return false;
+    for (size_t at = 0; at < text.size(); at += 100 * 1024) {
+      f.out() += text.substr(at, 100 * 1024);
+      f.spill();
+    }
+    return f.close();
+  };
+  const std::string large(1000 * 1024, 'x');
+  std::string middle = large;
+  middle[700 * 1024] = 'y';
+  const std::vector<std::string> texts = {"abc\n", "abc\n", "ab", "abcd", "zbcd", large,
+                                          large, large + "y", middle, middle, large};
+  FileStamp last{};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(write(texts[i])) << i;
+    EXPECT_EQ(box.read("p.html"), texts[i]) << i;
+    bool same = i > 0 && texts[i] == texts[i - 1];
+    EXPECT_EQ(stamp() == last, same) << i;
+    last = stamp();
+  }
+  // a link at the name is replaced, never read or written through
+  box.write("target", "abc\n");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(box.path("target").c_str(), path.c_str()), 0);
+  ASSERT_TRUE(write_if_changed(SiteState{}, path, "abc\n"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(box.read("target"), "abc\n");
 }
 
 TEST_F(SiteSize, AnUnchangedRerunWritesNothing) {
