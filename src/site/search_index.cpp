@@ -27,6 +27,7 @@ struct Entry {
 
 class Keys {
  public:
+  void reserve(size_t bytes) { text_.reserve(bytes); }
   Entry add(const SiteFunction& f, uint32_t source) {
     Entry e{text_.size(), static_cast<uint32_t>(f.name.size()), source, &f};
     for (char c : f.name) text_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -88,8 +89,17 @@ void put_range(std::string& table, std::string_view first, std::string_view last
 
 bool write_search_index(const SiteState& st, const std::string& dir,
                         const std::vector<SourceRecord>& records) {
+  // made at their full size at once: grown, they would take up to twice
+  size_t count = 0;
+  size_t key_bytes = 0;
+  for (const SourceRecord& r : records) {
+    count += r.functions.size();
+    for (const SiteFunction& f : r.functions) key_bytes += f.name.size();
+  }
   std::vector<Entry> entries;
+  entries.reserve(count);
   Keys keys;
+  keys.reserve(key_bytes);
   for (uint32_t s = 0; s < records.size(); ++s) {
     for (const SiteFunction& f : records[s].functions) entries.push_back(keys.add(f, s));
   }
