@@ -17,8 +17,10 @@ namespace {
 
 // A function of the index; its name in lower case, the order of the
 // search, stands in one string of all keys (a string each would take more
-// than the names themselves on a large tree).
+// than the names themselves on a large tree), and its first 8 bytes as a
+// number, which orders most pairs without reading the keys.
 struct Entry {
+  uint64_t prefix;
   size_t key_at;
   uint32_t key_size;
   uint32_t source;  // index into the records
@@ -29,12 +31,26 @@ class Keys {
  public:
   void reserve(size_t bytes) { text_.reserve(bytes); }
   Entry add(const SiteFunction& f, uint32_t source) {
-    Entry e{text_.size(), static_cast<uint32_t>(f.name.size()), source, &f};
+    Entry e{0, text_.size(), static_cast<uint32_t>(f.name.size()), source, &f};
     for (char c : f.name) text_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // the bytes in the order a string compares them, a shorter key padded
+    // with zeros (no name holds a zero byte)
+    for (size_t i = 0; i < sizeof e.prefix; ++i) {
+      auto byte = i < e.key_size ? static_cast<unsigned char>(text_[e.key_at + i]) : 0u;
+      e.prefix = e.prefix << 8 | byte;
+    }
     return e;
   }
   std::string_view of(const Entry& e) const {
     return std::string_view(text_).substr(e.key_at, e.key_size);
+  }
+  bool before(const Entry& a, const Entry& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    std::string_view ka = of(a);
+    std::string_view kb = of(b);
+    return ka != kb               ? ka < kb
+           : a.source != b.source ? a.source < b.source
+                                  : a.f->line < b.f->line;
   }
 
  private:
@@ -103,13 +119,8 @@ bool write_search_index(const SiteState& st, const std::string& dir,
   for (uint32_t s = 0; s < records.size(); ++s) {
     for (const SiteFunction& f : records[s].functions) entries.push_back(keys.add(f, s));
   }
-  std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
-    std::string_view ka = keys.of(a);
-    std::string_view kb = keys.of(b);
-    return ka != kb               ? ka < kb
-           : a.source != b.source ? a.source < b.source
-                                  : a.f->line < b.f->line;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [&keys](const Entry& a, const Entry& b) { return keys.before(a, b); });
   std::string table;
   size_t n = 0;
   for (size_t i = 0; i < entries.size();) {
