@@ -27,6 +27,7 @@ struct Options {
   bool keep_workfile = false;        // -w
   bool no_controls = false;          // -x
   bool site = false;                 // -s
+  bool site_files = false;           // --site-files: the site keeps each .nas and .svg
   int jobs = 1;                      // -j
   std::string output_dir;            // -o, without the '/'s that end it
   std::vector<std::string> function_lists;  // -f, each list as given

@@ -72,24 +72,54 @@ void draw_pictures(Generation& g, const SourceRequest& req, Outcome& out) {
   if (!out.pictures.empty()) out.measures = measure_functions(g.run);
 }
 
-// The drawing from the workfile into the output, its pages and its result line.
-int generate_output(Run& run, Generation& g, const SourceRequest& req, Outcome& out) {
-  // a derived name that leads to a file of the run would truncate it
-  bool clash = same_file(run.ctx.nas_name, run.ctx.src_name) ||
-               same_file(run.ctx.nas_name, run.ctx.wrk_name);
-  if (!open_output(run, clash)) return kExitNoFile;
+// The drawing of a site that keeps no drawings: laid out as it is written,
+// for its outcome and the pictures of its functions, but neither its text
+// nor its whole picture goes anywhere.
+class UnwrittenDrawing {
+ public:
+  UnwrittenDrawing(Run& run, Generation& g) : run_(run), g_(g), flags_(run.ctx.out_flags) {
+    run.ctx.out_flags &= static_cast<uint8_t>(~kPicture);
+    g.canvas.written = false;
+  }
+  UnwrittenDrawing(const UnwrittenDrawing&) = delete;
+  UnwrittenDrawing& operator=(const UnwrittenDrawing&) = delete;
+  ~UnwrittenDrawing() {
+    run_.ctx.out_flags = flags_;
+    g_.canvas.written = true;
+  }
 
+ private:
+  Run& run_;
+  Generation& g_;
+  uint8_t flags_;
+};
+
+void draw_unwritten(Run& run, Generation& g) {
+  UnwrittenDrawing unwritten(run, g);
   gen_run(g);
+}
+
+// The drawing from the workfile into the output, its pages and its result
+// line; a site without --site-files has no output.
+int generate_output(Run& run, Generation& g, const SourceRequest& req, Outcome& out) {
+  bool kept = !run.opt.site || run.opt.site_files;
+  // a derived name that leads to a file of the run would truncate it
+  bool clash = kept && (same_file(run.ctx.nas_name, run.ctx.src_name) ||
+                        same_file(run.ctx.nas_name, run.ctx.wrk_name));
+  if (kept && !open_output(run, clash)) return kExitNoFile;
+
+  if (kept) gen_run(g);
+  else draw_unwritten(run, g);
   draw_pictures(g, req, out);
   close_workfile_unless_kept(run);
   // the output stays taken until its pages are written too
   if (run.ctx.run_status == 0 && run.ctx.page_count >= 2 && run.ctx.page_count <= 10) {
     print_fmt(run.con, msg_text(run.con, kMsgPages), static_cast<int>(run.ctx.page_count));
-    page_split(g);
+    if (kept) page_split(g);
   }
-  close_output(run);
+  if (kept) close_output(run);
   if (run.ctx.run_status != 0) return kExitNoStructure;
-  print_fmt(run.con, msg_text(run.con, kMsgGenerated), run.ctx.nas_name.c_str());
+  if (kept) print_fmt(run.con, msg_text(run.con, kMsgGenerated), run.ctx.nas_name.c_str());
   run.ctx.run_status |= kStatusEnded;
   return 0;
 }

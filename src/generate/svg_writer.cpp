@@ -15,6 +15,7 @@
 #include "generate/source_lines.h"
 #include "generate/svg_file.h"
 #include "generate/svg_geometry.h"
+#include "generate/svg_style.h"
 #include "base/xml_escape.h"
 #include "base/context.h"
 #include "base/settings.h"
@@ -37,18 +38,6 @@ constexpr int64_t kPendingBar = INT64_MIN;  // a bar that begins at the bottom o
 constexpr char kHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" xml:space=\"preserve\"";
-// Black lines and text on white; a page's style sheet may colour the kinds
-// of box by their classes.
-constexpr char kStyle[] =
-    "<style type=\"text/css\">"
-    "line{stroke:#000;stroke-width:1.5;stroke-linecap:square}"
-    // the size at which the common monospace fonts advance by one cell; the
-    // blanks of a text count, as xml:space says to renderers of SVG 1.1
-    "text{font-family:monospace;font-size:13.28px;fill:#000;white-space:pre}"
-    // comments read as comments, set apart from the code
-    ".nsd-comment{font-style:italic;fill:#505a66}"
-    "</style>\n"
-    "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 
 // The class of each kind of box, in the order of BoxKind.
 constexpr const char* kBoxClass[] = {"nsd-block", "nsd-if", "nsd-switch", "nsd-loop",
@@ -226,7 +215,7 @@ class SvgWriter {
     file_.keep_height_place();
     buf_ += ">\n";
     put_title();
-    buf_ += kStyle;
+    buf_ += kPictureStyle;
     int64_t first = levels_[0].mid_of(1);
     bars_[root().left] = first;
     bars_[right_border()] = first;

@@ -155,7 +155,7 @@ struct LongOption {
 const LongOption kLongOptions[] = {{"help", print_help}, {"version", print_version}};
 
 // "--" alone: the arguments after it are paths; --title=<text> names a
-// site, and needs a text.
+// site, and needs a text; --site-files keeps the drawings in the site.
 bool opt_long(Reading& r, const char* rest) {
   if (*rest == '\0') {
     r.only_paths = true;
@@ -164,6 +164,10 @@ bool opt_long(Reading& r, const char* rest) {
   if (std::strncmp(rest, "title=", 6) == 0) {
     if (rest[6] == '\0') return false;
     r.opts.title = rest + 6;
+    return true;
+  }
+  if (std::strcmp(rest, "site-files") == 0) {
+    r.opts.site_files = true;
     return true;
   }
   for (const LongOption& option : kLongOptions) {
@@ -247,6 +251,7 @@ int run_command(int argc, char** argv) try {
     SiteState st;
     st.on = true;
     st.title = opts.title;
+    st.files = opts.site_files;
     return site_run(st, run, draw);
   }
   // one file (or none) is the run of old, in this process

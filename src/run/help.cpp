@@ -41,6 +41,7 @@ const HelpRow kRows[] = {
     {"-x", "no printer control bytes (SI and DC2)"},
     {"--", "the arguments after it are PATHs"},
     {"--title=<text>", "name the site of -s (else by its PATHs' directory)"},
+    {"--site-files", "with -s: each source's .nas and .svg in the site too"},
     {"--help", "print this help and end"},
     {"--version", "print the name and version and end"},
 };

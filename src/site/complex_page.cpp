@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "generate/svg_style.h"
 #include "site/breadcrumb.h"
 #include "site/html.h"
 #include "site/page_file.h"
@@ -94,10 +95,24 @@ std::string root_attribute(const std::string& svg, const std::string& name) {
   return svg.substr(at, svg.find('"', at) - at);
 }
 
+// The picture of a page as a file of its own: the page's style sheet gave
+// it its namespace, style and ground, which it now holds itself.
+std::string standing_alone(const std::string& svg) {
+  size_t head = svg.find('>');
+  if (svg.rfind("<svg", 0) != 0 || head == std::string::npos) return svg;
+  std::string out = "<svg xmlns=\"";
+  out += kSvgNamespace;
+  out += '"';
+  out.append(svg, 4, head + 1 - 4);
+  out += '\n';
+  out += kPictureStyle;
+  return out.append(svg, head + 1);
+}
+
 bool write_thumbnail(const SiteState& st, const std::string& dir, size_t n,
                      const std::string& svg) {
   std::string file = dir + '/' + kThumbDir + '/' + std::to_string(n) + ".svg";
-  return write_page_file(st, file, svg);
+  return write_if_changed(st, file, standing_alone(svg));
 }
 
 // The thumbnails beyond those of this run are left from an earlier one.

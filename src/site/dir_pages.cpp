@@ -41,10 +41,11 @@ std::string below(const std::string& dir, const std::string& path) {
   return html(url_path(dir.empty() ? path : path.substr(dir.size() + 1)));
 }
 
-void put_file(std::string& out, const SourceRecord& r, const std::string& dir) {
+void put_file(std::string& out, const SourceRecord& r, const std::string& dir,
+              bool drawing_links) {
   bool drawn = r.state == SourceState::kDrawn;
   std::string links;
-  if (drawn) {
+  if (drawn && drawing_links) {
     put_template(links, fragment("file-links"),
                  {{"nas", below(dir, drawing_of(r.stem))}, {"svg", below(dir, picture_of(r.stem))}});
   }
@@ -109,7 +110,7 @@ bool write_dir_page(const SiteState& st, const std::string& dir, const DirListin
   put_template(out, fragment("dir-head"), {{"name", html(leaf_of(d.rel))}});
   put_totals(out, d.totals);
   out += fragment("totals-tail");
-  put_dir_body(page, d);
+  put_dir_body(page, d, st.files);
   put_page_end(out);
   return page.close();
 }
@@ -125,7 +126,7 @@ void put_totals(std::string& out, const DirTotals& t) {
   }
 }
 
-void put_dir_body(PageFile& page, const DirListing& d) {
+void put_dir_body(PageFile& page, const DirListing& d, bool drawing_links) {
   std::string& out = page.out();
   if (!d.dirs.empty()) {
     out += fragment("dirs-head");
@@ -143,7 +144,7 @@ void put_dir_body(PageFile& page, const DirListing& d) {
   }
   if (!d.files.empty()) {
     out += fragment("files-head");
-    for (const SourceRecord* r : d.files) put_file(out, *r, d.rel);
+    for (const SourceRecord* r : d.files) put_file(out, *r, d.rel, drawing_links);
     out += fragment("files-tail");
   }
   put_functions(page, d);

@@ -14,7 +14,14 @@ namespace kelt {
 struct Manifest {
   std::string options;
   std::vector<SourceRecord> records;  // sorted by rel
+  // whether its sources keep their drawing and picture in the site: those
+  // of earlier versions always did
+  bool drawings = false;
 };
+
+// Whether a site drawn with the options of key (as the manifest keeps them)
+// keeps each source's drawing and picture.
+bool keeps_drawings(const std::string& key);
 
 // false when there is no readable manifest at path, or it is not one.
 bool read_manifest(const std::string& path, Manifest& m);
@@ -22,5 +29,8 @@ bool read_manifest(const std::string& path, Manifest& m);
 bool begins_as_manifest(const std::string& path);
 // false, with errno set, when it cannot be written.
 bool write_manifest(const SiteState& st, const std::string& path, const Manifest& m);
+// The same of the options and the records, which stay where they are.
+bool write_manifest(const SiteState& st, const std::string& path, const std::string& options,
+                    const std::vector<const SourceRecord*>& records);
 
 }  // namespace kelt

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 #include "site/html.h"
@@ -14,19 +15,47 @@
 namespace kelt {
 namespace {
 
+// A function of the index; its name in lower case, the order of the
+// search, stands in one string of all keys (a string each would take more
+// than the names themselves on a large tree), and its first 8 bytes as a
+// number, which orders most pairs without reading the keys.
 struct Entry {
-  std::string key;  // the name in lower case: the order of the search
-  const SiteFunction* f;
+  uint64_t prefix;
+  size_t key_at;
+  uint32_t key_size;
   uint32_t source;  // index into the records
+  const SiteFunction* f;
 };
 
-std::string lower(const std::string& s) {
-  std::string k = s;
-  for (char& c : k) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+class Keys {
+ public:
+  void reserve(size_t bytes) { text_.reserve(bytes); }
+  Entry add(const SiteFunction& f, uint32_t source) {
+    Entry e{0, text_.size(), static_cast<uint32_t>(f.name.size()), source, &f};
+    for (char c : f.name) text_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // the bytes in the order a string compares them, a shorter key padded
+    // with zeros (no name holds a zero byte)
+    for (size_t i = 0; i < sizeof e.prefix; ++i) {
+      auto byte = i < e.key_size ? static_cast<unsigned char>(text_[e.key_at + i]) : 0u;
+      e.prefix = e.prefix << 8 | byte;
+    }
+    return e;
   }
-  return k;
-}
+  std::string_view of(const Entry& e) const {
+    return std::string_view(text_).substr(e.key_at, e.key_size);
+  }
+  bool before(const Entry& a, const Entry& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    std::string_view ka = of(a);
+    std::string_view kb = of(b);
+    return ka != kb               ? ka < kb
+           : a.source != b.source ? a.source < b.source
+                                  : a.f->line < b.f->line;
+  }
+
+ private:
+  std::string text_;
+};
 
 std::string piece_name(const std::string& dir, size_t n) {
   return dir + "/search-" + std::to_string(n) + ".js";
@@ -54,7 +83,7 @@ class Piece {
     std::string js =
         "kelt_search_piece(" + std::to_string(n) + ", [" + pages_ + "], \"" + rows_ + "\");\n";
     bytes = js.size();
-    return write_page_file(st, file, js);
+    return write_if_changed(st, file, js);
   }
 
  private:
@@ -63,7 +92,7 @@ class Piece {
   std::string rows_;
 };
 
-void put_range(std::string& table, const std::string& first, const std::string& last,
+void put_range(std::string& table, std::string_view first, std::string_view last,
                size_t bytes) {
   table += table.empty() ? "[\"" : ",\n[\"";
   put_js_string(table, first);
@@ -76,15 +105,22 @@ void put_range(std::string& table, const std::string& first, const std::string& 
 
 bool write_search_index(const SiteState& st, const std::string& dir,
                         const std::vector<SourceRecord>& records) {
-  std::vector<Entry> entries;
-  for (uint32_t s = 0; s < records.size(); ++s) {
-    for (const SiteFunction& f : records[s].functions) entries.push_back({lower(f.name), &f, s});
+  // made at their full size at once: grown, they would take up to twice
+  size_t count = 0;
+  size_t key_bytes = 0;
+  for (const SourceRecord& r : records) {
+    count += r.functions.size();
+    for (const SiteFunction& f : r.functions) key_bytes += f.name.size();
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key         ? a.key < b.key
-           : a.source != b.source ? a.source < b.source
-                                  : a.f->line < b.f->line;
-  });
+  std::vector<Entry> entries;
+  entries.reserve(count);
+  Keys keys;
+  keys.reserve(key_bytes);
+  for (uint32_t s = 0; s < records.size(); ++s) {
+    for (const SiteFunction& f : records[s].functions) entries.push_back(keys.add(f, s));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [&keys](const Entry& a, const Entry& b) { return keys.before(a, b); });
   std::string table;
   size_t n = 0;
   for (size_t i = 0; i < entries.size();) {
@@ -94,13 +130,13 @@ bool write_search_index(const SiteState& st, const std::string& dir,
       piece.add(entries[i++], records);
     size_t bytes = 0;
     if (!piece.write(st, piece_name(dir, n), n, bytes)) return false;
-    put_range(table, entries[first].key, entries[i - 1].key, bytes);
+    put_range(table, keys.of(entries[first]), keys.of(entries[i - 1]), bytes);
     ++n;
   }
   // the pieces of an earlier, larger index
   for (size_t k = n; ::unlink(piece_name(dir, k).c_str()) == 0; ++k) {
   }
-  return write_page_file(st, dir + "/search.js", "kelt_search_table([" + table + "]);\n");
+  return write_if_changed(st, dir + "/search.js", "kelt_search_table([" + table + "]);\n");
 }
 
 }  // namespace kelt

@@ -102,7 +102,8 @@ bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest&
   return false;
 }
 
-std::vector<std::string> files_of(const SourceRecord& r) {
+std::vector<std::string> files_of(const SourceRecord& r, bool drawings) {
+  if (!drawings) return {r.page};
   return {r.page, drawing_of(r.stem), picture_of(r.stem)};
 }
 
@@ -116,10 +117,10 @@ bool through_link(const std::string& dir, const std::string& path) {
   return false;
 }
 
-void remove_source_files(const std::string& dir, const SourceRecord& r,
+void remove_source_files(const std::string& dir, const SourceRecord& r, bool drawings,
                          const std::set<std::string>& in_use) {
   if (!inside_site(r)) return;
-  for (const std::string& name : files_of(r)) {
+  for (const std::string& name : files_of(r, drawings)) {
     if (in_use.count(name) == 0 && !through_link(dir, name)) ::unlink((dir + '/' + name).c_str());
   }
   // and the directories that held nothing else
@@ -133,7 +134,7 @@ bool write_assets(const SiteState& st, const std::string& dir, std::string& fail
   for (auto [name, which] : {std::pair{"/_kelt/site.css", Asset::kStyle},
                              std::pair{"/_kelt/site.js", Asset::kScript}}) {
     failed = dir + name;
-    if (!write_page_file(st, failed, std::string(asset(which)))) return false;
+    if (!write_if_changed(st, failed, std::string(asset(which)))) return false;
   }
   return true;
 }

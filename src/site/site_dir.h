@@ -37,12 +37,12 @@ class SiteLock {
 // manifest into old (none: empty); false after its console line when it is
 // neither, or cannot be made.
 bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest& old);
-// The page, drawing and picture of a record.
-std::vector<std::string> files_of(const SourceRecord& r);
+// The page of a record, and its drawing and picture where the site keeps them.
+std::vector<std::string> files_of(const SourceRecord& r, bool drawings);
 // Removes the files of the record that no source of the run has (in_use),
 // and the directories that held nothing else; nothing by a name that
 // leaves the site, or through a link.
-void remove_source_files(const std::string& dir, const SourceRecord& r,
+void remove_source_files(const std::string& dir, const SourceRecord& r, bool drawings,
                          const std::set<std::string>& in_use);
 // Writes the style sheet and the script; false, with errno set, on
 // failure, and then failed is the file.

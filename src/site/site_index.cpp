@@ -22,7 +22,7 @@ bool write_site_index(const SiteState& st, const std::string& file, const DirLis
   out += fragment("totals-tail");
   if (root.totals.functions > 0)
     put_template(out, fragment("complex-link"), {{"href", html(url_path(kComplexPage))}});
-  put_dir_body(page, root);
+  put_dir_body(page, root, st.files);
   put_page_end(out);
   return page.close();
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -96,14 +97,13 @@ bool regular_file(const std::string& path) {
 // Whether the source is as the record of the last run has it, under the
 // same names, with its files in place (a link planted at one is replaced
 // by drawing the source again).
-bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
+bool unchanged(const SiteState& st, const Source& s, const SourceRecord& r,
                const std::string& dir) {
-  const SiteSource& names = run.sources.at(s.path);
-  uint64_t hash = 0;
-  bool drawn = r.state == SourceState::kDrawn;
-  bool has_drawing = drawn || r.state == SourceState::kNoStructure;
+  const SiteSource& names = st.run.sources.at(s.path);
+  bool drawn = st.files && r.state == SourceState::kDrawn;
+  bool has_drawing = st.files && (drawn || r.state == SourceState::kNoStructure);
   return kept_outcome(r) && measured(r) && r.page == names.page && r.stem == names.stem &&
-         hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
+         names.hashed && names.hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
          (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
 }
@@ -126,7 +126,7 @@ std::vector<Source> sources_to_draw(SiteState& st, const SourceList& all,
     Source s = all[i];
     if (s.same_base_as != kNoSource) take(s.same_base_as);
     auto it = has_page(s) ? before.find(path_below(s.path)) : before.end();
-    if (it != before.end() && unchanged(st.run, s, *it->second, dir))
+    if (it != before.end() && unchanged(st, s, *it->second, dir))
       st.kept_records.emplace(it->first, it->second);
     else
       take(i);
@@ -148,14 +148,20 @@ SourceRecord pending_record(const std::string& rel, const std::string& page,
   return r;
 }
 
-Manifest start_manifest(const SiteState& st, const Manifest& old,
-                        const std::vector<Source>& anew, const std::string& options) {
-  Manifest m;
-  m.options = options;
+// The records of the start manifest: the kept ones where they are, the
+// pending ones made for it.
+struct StartManifest {
+  std::deque<SourceRecord> pending;
+  std::vector<const SourceRecord*> records;
+};
+
+void start_manifest(const SiteState& st, const Manifest& old, const std::vector<Source>& anew,
+                    StartManifest& m) {
   std::set<std::string> named;  // the pending sources by their names
   auto add_pending = [&](const std::string& rel, const std::string& page, const std::string& stem) {
-    if (named.insert(rel + '\n' + page + '\n' + stem).second)
-      m.records.push_back(pending_record(rel, page, stem));
+    if (!named.insert(rel + '\n' + page + '\n' + stem).second) return;
+    m.pending.push_back(pending_record(rel, page, stem));
+    m.records.push_back(&m.pending.back());
   };
   for (const Source& s : anew) {
     if (!has_page(s)) continue;
@@ -164,10 +170,17 @@ Manifest start_manifest(const SiteState& st, const Manifest& old,
   }
   for (const SourceRecord& r : old.records) {
     auto it = st.kept_records.find(r.rel);
-    if (it != st.kept_records.end() && it->second == &r) m.records.push_back(r);
+    if (it != st.kept_records.end() && it->second == &r) m.records.push_back(&r);
     else add_pending(r.rel, r.page, r.stem);
   }
-  return m;
+}
+
+// Writes the start manifest; false, with errno set, on failure.
+bool write_start_manifest(const SiteState& st, const Manifest& old,
+                          const std::vector<Source>& anew, const std::string& options) {
+  StartManifest m;
+  start_manifest(st, old, anew, m);
+  return write_manifest(st, st.run.dir + '/' + kManifest, options, m.records);
 }
 
 // A file of the site that could not be written: its lines; false.
@@ -231,12 +244,13 @@ int add_kept_records(SiteState& st, Manifest& now) {
 }
 
 // The files of old records that no source of this run has are gone.
-void remove_gone_files(const std::string& dir, const Manifest& old, const Manifest& now) {
+void remove_gone_files(const SiteState& st, const std::string& dir, const Manifest& old,
+                       const Manifest& now) {
   std::set<std::string> in_use;
   for (const SourceRecord& r : now.records) {
-    for (std::string& name : files_of(r)) in_use.insert(std::move(name));
+    for (std::string& name : files_of(r, st.files)) in_use.insert(std::move(name));
   }
-  for (const SourceRecord& r : old.records) remove_source_files(dir, r, in_use);
+  for (const SourceRecord& r : old.records) remove_source_files(dir, r, old.drawings, in_use);
 }
 
 }  // namespace
@@ -261,7 +275,8 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   std::string options = options_key(run.opt.given);
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
-    if (old.options == options) before.emplace(r.rel, &r);
+    // a site of an earlier version has the drawings that this one may not
+    if (old.options == options && old.drawings == st.files) before.emplace(r.rel, &r);
   }
   st.run.dir = dir;
   st.run.name = site_name_of(st, paths, dir);
@@ -273,12 +288,11 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
     print_sys_error(run.con, all.failed_call());
     return kExitFatal;
   }
-  guard_sources(st, all);
   name_sources(st.run, all);
+  guard_sources(st, all);
   std::vector<Source> anew = sources_to_draw(st, all, before, dir);
   // a run that draws nothing writes nothing before its end
-  if (!anew.empty() &&
-      !write_manifest(st, dir + '/' + kManifest, start_manifest(st, old, anew, options))) {
+  if (!anew.empty() && !write_start_manifest(st, old, anew, options)) {
     write_failed(run.con, dir + '/' + kManifest);
     return kExitNoFile;
   }
@@ -289,7 +303,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   size_t drawn_anew = now.records.size();
   exit_code = std::max(exit_code, add_kept_records(st, now));
   remove_gone_dir_pages(dir, old.records, now.records);
-  remove_gone_files(dir, old, now);
+  remove_gone_files(st, dir, old, now);
   // the highest code of the run wins, as among its sources
   if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);

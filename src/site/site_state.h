@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@ struct SiteSource {
   size_t number = 0;
   std::string page;
   std::string stem;
+  uint64_t hash = 0;    // of its content, as the run found it
+  bool hashed = false;  // false: it could not be read
 };
 
 // What the child of a source knows from its parent: the site, the draw of
@@ -37,6 +40,7 @@ struct SiteRun {
 struct SiteState {
   bool on = false;     // -s
   std::string title;   // --title; empty for none
+  bool files = false;  // --site-files: each source keeps its .nas and .svg in the site
   SiteRun run;
   // the sources unchanged since the last run, by their place in the site,
   // with their records

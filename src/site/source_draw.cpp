@@ -65,8 +65,9 @@ std::string record_file(const SiteRun& run, const std::string& path) {
 
 // A source that no longer draws leaves no drawing of an earlier run, as a
 // clean build has none: a source without structure has its empty drawing.
-void remove_stale_outputs(const SiteRun& run, const SourceRecord& r) {
-  if (r.state == SourceState::kDrawn || through_link(run.dir, r.stem)) return;
+void remove_stale_outputs(const SiteState& st, const SourceRecord& r) {
+  const SiteRun& run = st.run;
+  if (!st.files || r.state == SourceState::kDrawn || through_link(run.dir, r.stem)) return;
   ::unlink((run.dir + '/' + picture_of(r.stem)).c_str());
   if (r.state != SourceState::kNoStructure) ::unlink((run.dir + '/' + drawing_of(r.stem)).c_str());
 }
@@ -99,7 +100,7 @@ Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& re
   r.rel = path_below(path);
   r.page = site_source(site, path).page;
   r.stem = site_source(site, path).stem;
-  hash_file(path, r.hash);
+  r.hash = site_source(site, path).hash;
   // a directory that is a link out of the site is refused by the run's
   // drawing, and no page is written through it
   std::string page = site.dir + '/' + r.page;
@@ -122,11 +123,12 @@ Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& re
   int code = out.exit_code;
   std::erase_if(r.console, [&run](const std::string& line) { return !own_line(run.con, line); });
   set_state(r, code);
-  remove_stale_outputs(site, r);
+  remove_stale_outputs(st, r);
   PageInput in;
   in.record = &r;
   in.source = path;
   in.site = site.name;
+  in.drawing_links = st.files;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen)
     keep_functions(r, in, pictures.functions);
   if (!inside || !write_source_page(st, page, in)) {
@@ -159,7 +161,7 @@ SourceRecord record_of(const SiteState& st, Console& con, const Source& s,
   r.rel = path_below(s.path);
   r.page = site_source(run, s.path).page;
   r.stem = site_source(run, s.path).stem;
-  hash_file(s.path, r.hash);
+  r.hash = site_source(run, s.path).hash;
   std::string out = result.out.text();
   for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string text = out.substr(at, end - at);

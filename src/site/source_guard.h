@@ -10,7 +10,8 @@
 
 namespace kelt {
 
-// Notes the file of every source of the list.
+// Notes the file of every source of the list, and the hash of the content
+// of each that the site names (st.run.sources).
 void guard_sources(SiteState& st, const SourceList& sources);
 // Whether the name leads to the file of a source noted.
 bool is_a_source(const SiteState& st, const std::string& name);

@@ -7,6 +7,7 @@
 #include "site/breadcrumb.h"
 #include "site/html.h"
 #include "site/page_file.h"
+#include "site/picture_copy.h"
 #include "site/site_paths.h"
 #include "site/template.h"
 
@@ -129,7 +130,7 @@ class PageWriter {
     std::string dir = r.rel.substr(0, r.rel.size() - leaf.size());
     bool drawn = r.state == SourceState::kDrawn;
     std::string links;
-    if (drawn) {
+    if (drawn && in_.drawing_links) {
       put_template(links, fragment("file-links"),
                    {{"nas", html(url_path(leaf_of(drawing_of(r.stem))))},
                     {"svg", html(url_path(leaf_of(picture_of(r.stem))))}});
@@ -220,8 +221,9 @@ class PageWriter {
     put_template(out_, fragment("not-drawn"), {{"why", why}, {"console", console}});
   }
 
-  // The picture's SVG as it stands in the page, copied piece by piece: from
-  // its root element on, with a title when it has none.
+  // The picture's SVG as it stands in the page, copied piece by piece and
+  // made compact (site/picture_copy.h): from its root element on, with a
+  // title when it has none.
   void picture(const std::string& file, const std::string& title) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (f == nullptr) return;
@@ -230,17 +232,19 @@ class PageWriter {
     size_t root = piece.find("<svg");
     size_t open_end = root == std::string::npos ? root : piece.find('>', root);
     if (open_end != std::string::npos) {
-      out_.append(piece, root, open_end + 1 - root);
+      PictureCopy copy;
+      std::string_view bytes = piece;
+      copy.put(out_, bytes.substr(root, open_end + 1 - root));
       if (piece.compare(open_end + 1, 7, "<title>") != 0 &&
           piece.compare(open_end + 2, 7, "<title>") != 0) {
         out_ += "<title>";
         put_html(out_, "Structogram of " + title);
         out_ += "</title>";
       }
-      out_.append(piece, open_end + 1);
+      copy.put(out_, bytes.substr(open_end + 1));
       char buf[kPiece];
       for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
-        out_.append(buf, n);
+        copy.put(out_, std::string_view(buf, n));
         file_.spill();
       }
     }

@@ -22,6 +22,7 @@ struct PageInput {
   const SourceRecord* record = nullptr;
   std::string source;  // the source file to read the lines from
   std::string site;    // the site's name, for the way back to the index
+  bool drawing_links = false;  // to the source's .nas and .svg
   std::vector<PageFunction> functions;
 };
 

@@ -218,19 +218,4 @@ bool measured(const SourceRecord& r) {
                      [](const SiteFunction& f) { return f.lines > 0; });
 }
 
-bool hash_file(const std::string& path, uint64_t& hash) {
-  // a pipe opened without a writer, or a device, would not end
-  int fd = open_regular(path);
-  if (fd < 0) return false;
-  uint64_t h = 14695981039346656037ull;
-  char buf[64 * 1024];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(buf[i])) * 1099511628211ull;
-  }
-  ::close(fd);
-  hash = h;
-  return n == 0;
-}
-
 }  // namespace kelt

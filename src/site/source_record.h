@@ -71,8 +71,4 @@ bool inside_site(const SourceRecord& r);
 // Whether every function of the record has its measures.
 bool measured(const SourceRecord& r);
 
-// The FNV-1a hash of a regular file's bytes; false when it cannot be read or
-// is not a regular file.
-bool hash_file(const std::string& path, uint64_t& hash);
-
 }  // namespace kelt

@@ -194,14 +194,14 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
       {"SIGHUP, a site",
        {"a.c", "b.c"},
        {"site/b.nas"},
-       {"-j1", "-s", "-osite", "a.c", "b.c"},
+       {"-j1", "-s", "--site-files", "-osite", "a.c", "b.c"},
        SIGHUP,
        generated("site/a.nas"),
        true},
       {"SIGTERM, a site of four workers",
        {"b1.c", "b2.c", "b3.c", "b4.c"},
        {"site/b1.nas", "site/b2.nas", "site/b3.nas", "site/b4.nas"},
-       {"-j4", "-s", "-osite", "b1.c", "b2.c", "b3.c", "b4.c"},
+       {"-j4", "-s", "--site-files", "-osite", "b1.c", "b2.c", "b3.c", "b4.c"},
        SIGTERM,
        "",
        true},
@@ -212,7 +212,7 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
     TempDir temp(box);
     box.write("canary.txt", kCanary);
     for (const std::string& s : c.sources) box.write(s, kLoop);
-    std::vector<std::string> build = {"-v", "-x", "-p40", "-s", "-osite"};
+    std::vector<std::string> build = {"-v", "-x", "-p40", "-s", "--site-files", "-osite"};
     build.insert(build.end(), c.sources.begin(), c.sources.end());
     std::string index;
     if (c.site) {
@@ -250,7 +250,7 @@ TEST(Processes, StopSignalReachesEveryProcessAndEndsTheRun) {
     EXPECT_EQ(box.read("site/index.html"), index);
     // the manifest is the one of the run's start: every source it was to
     // draw is pending (no hash, the state of one not read), for the rerun
-    std::string pending = "kelt-site 2\nO -x -p40\n";
+    std::string pending = "kelt-site 3\nO -x -p40 --site-files\n";
     for (const std::string& s : c.sources) pending += "P - " + s + "\nS 4 0 0\n";
     EXPECT_EQ(box.read("site/_kelt/manifest.txt"), pending);
 
@@ -288,7 +288,7 @@ TEST(Processes, AParentKilledLeavesNoProcessAndTheNextRunCleansUp) {
   box.write("canary.txt", kCanary);
   const std::vector<std::string> sources = {"a.c", "b1.c", "b2.c"};
   for (const std::string& s : sources) box.write(s, kLoop);
-  std::vector<std::string> args = {"-v", "-x", "-p40", "-j3", "-s", "-osite"};
+  std::vector<std::string> args = {"-v", "-x", "-p40", "-j3", "-s", "--site-files", "-osite"};
   args.insert(args.end(), sources.begin(), sources.end());
   ASSERT_EQ(box.run(args).exit_code, 0);
   for (const std::string& s : sources) box.write(s, kIfElse);
@@ -441,8 +441,7 @@ TEST(Processes, ALaterRunRemovesOnlyTheDirectoriesOfRunsThatAreGone) {
 
   RunResult r = box.run({"-v", "-x", "-p40", "-s", "-osite", "a.c"});
   for (int fd : locks) ::close(fd);
-  EXPECT_EQ(r.out,
-            generated("site/a.nas") + "Site 'site/index.html' written: 1 sources, 1 drawn anew\n");
+  EXPECT_EQ(r.out, "Site 'site/index.html' written: 1 sources, 1 drawn anew\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(temp.entries(), expected);
   EXPECT_EQ(box.read("outside/precious"), kCanary);
@@ -492,7 +491,7 @@ TEST(Processes, FewerWorkersUnderResourceLimits) {
     std::string expected;
     std::string out = c.site ? "site" : "out";
     std::vector<std::string> args = {"-v", "-x", "-p40", "-j4", "-o" + out};
-    if (c.site) args.push_back("-s");
+    if (c.site) args.insert(args.end(), {"-s", "--site-files"});
     for (int i = 1; i <= 6; ++i) {
       std::string name = "s" + std::to_string(i) + ".c";
       box.write(name, kLoop);
@@ -572,9 +571,8 @@ TEST(Processes, ASiteRefusesSourcesThatAreNotRegularFiles) {
       box.run_timed({"-v", "-x", "-p40", "-s", "-osite", "pipe.c", "/dev/zero", "a.c", "x.c"}, 20);
   EXPECT_EQ(r.out,
             "'pipe.c' not drawn: not a regular file\n"
-            "'/dev/zero' not drawn: not a regular file\n" +
-                generated("site/a.nas") + generated("site/x.nas") +
-                "Site 'site/index.html' written: 2 sources, 2 drawn anew\n");
+            "'/dev/zero' not drawn: not a regular file\n"
+            "Site 'site/index.html' written: 2 sources, 2 drawn anew\n");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_FALSE(box.exists("site/pipe.c.html"));
   EXPECT_TRUE(box.exists("site/x.c.html"));

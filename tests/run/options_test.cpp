@@ -71,6 +71,16 @@ TEST(ReadOptions, PathsAndTheOptionsAsGiven) {
   EXPECT_FALSE(r.opts.no_controls);  // behind "--"
 }
 
+// --site-files is a switch of its own, kept among the options as given (the
+// site's manifest tells by them whether the drawings are there).
+TEST(ReadOptions, SiteFilesIsASwitch) {
+  EXPECT_FALSE(read({"-s", "-oout", "a.c"}).opts.site_files);
+  Read r = read({"-s", "--site-files", "-oout", "a.c"});
+  EXPECT_TRUE(r.opts.site_files);
+  EXPECT_EQ(r.opts.given, (std::vector<std::string>{"-s", "--site-files", "-oout"}));
+  EXPECT_EQ(read({"--site-files=yes", "a.c"}).ended, 1);
+}
+
 // Every -f list is kept as given, once its module has found it well formed.
 TEST(ReadOptions, FunctionListsAsGiven) {
   Read r = read({"-fopen,close", "-f=read", "a.c"});

@@ -190,14 +190,25 @@ TEST_F(DirPages, TheComplexPageOrdersByDecisionsThenDepthThenPlace) {
                         "<span class=\"kelt-where\">src/k/sched/core.c, line 1</span>\n"
                         "<span class=\"kelt-complex-measures\">3 decisions, depth 3, 12 lines</span>\n"
                         "<img src=\"complex/0.svg\""));
-  // each thumbnail is its function's picture as its page has it
+  // each thumbnail is its function's picture as its page has it, standing
+  // alone: with the namespace, and the style and white ground that the
+  // page's style sheet gives the picture there
+  const std::string ns = " xmlns=\"http://www.w3.org/2000/svg\"";
+  const std::string style_start = "\n<style type=\"text/css\">";
+  const std::string ground = "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   for (const char* n : {"0", "1", "2", "3"}) {
     std::string svg = box.read(std::string("site/_kelt/complex/") + n + ".svg");
-    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << n;
+    ASSERT_EQ(svg.rfind("<svg" + ns, 0), 0u) << n;
+    size_t head = svg.find('>') + 1;
+    ASSERT_EQ(svg.compare(head, style_start.size(), style_start), 0) << n;
+    size_t body = svg.find(ground, head);
+    ASSERT_NE(body, std::string::npos) << n;
+    std::string as_on_page =
+        "<svg" + svg.substr(4 + ns.size(), head - 4 - ns.size()) + svg.substr(body + ground.size());
     EXPECT_TRUE(has(box.read(n[0] == '3' ? "site/src/k/sched/fair.c.html"
                              : n[0] == '2' ? "site/src/k/main.c.html"
                                            : "site/src/k/sched/core.c.html"),
-                    svg))
+                    as_on_page))
         << n;
   }
   EXPECT_FALSE(box.exists("site/_kelt/complex/4.svg"));

@@ -42,7 +42,7 @@ std::string written(size_t sources, size_t anew) {
          std::to_string(anew) + " drawn anew\n";
 }
 
-const std::vector<std::string> kBuild = {"-s", "-osite", "-v", "src"};
+const std::vector<std::string> kBuild = {"-s", "--site-files", "-osite", "-v", "src"};
 const std::string kLeftOpen = "2 : '{ (Begin)' structure not completed\n";
 // src/open.c left open in a run of several sources: named before its lines
 const std::string kOpenFailed = "Source 'src/open.c' failed with exit code 4:\n" + kLeftOpen;
@@ -112,12 +112,12 @@ const SiteCase kCases[] = {
      }},
     // an option value with a line end goes into the options line as one
     {"AnOptionWithALineEnd", nullptr, false, false, false,
-     {"-s", "-osite", "-v", "-m\nP 0000000000000000 ../outside/thesis", "src"},
+     {"-s", "--site-files", "-osite", "-v", "-m\nP 0000000000000000 ../outside/thesis", "src"},
      generated("src/a.nas") + kOpenFailed + written(2, 2), 4,
      [](const Sandbox& box) {
        std::string manifest = box.read("site/_kelt/manifest.txt");
-       EXPECT_TRUE(has(manifest, "\nO -m%0AP 0000000000000000 ../outside/thesis\n"));
-       EXPECT_EQ(box.run({"-s", "-osite", "-v", "src"}).out,
+       EXPECT_TRUE(has(manifest, "\nO --site-files -m%0AP 0000000000000000 ../outside/thesis\n"));
+       EXPECT_EQ(box.run({"-s", "--site-files", "-osite", "-v", "src"}).out,
                  generated("src/a.nas") + kOpenFailed + written(2, 2));
      }},
     // a manifest that names files outside the site: never acted on
@@ -130,11 +130,11 @@ const SiteCase kCases[] = {
      },
      false, false, false, kBuild, generated("src/a.nas") + kOpenFailed + written(2, 2), 4, nullptr},
     // a PATH that is not there, or none: an error, and the site stays
-    {"AMissingPath", nullptr, true, true, false, {"-s", "-osite", "-v", "srcc"},
+    {"AMissingPath", nullptr, true, true, false, {"-s", "--site-files", "-osite", "-v", "srcc"},
      "'stat' error 02\nSource 'srcc' not found: nothing written\n", 2, nullptr},
-    {"AMissingPathBesideOthers", nullptr, true, true, false, {"-s", "-osite", "-v", "src", "gone.c"},
+    {"AMissingPathBesideOthers", nullptr, true, true, false, {"-s", "--site-files", "-osite", "-v", "src", "gone.c"},
      "'stat' error 02\nSource 'gone.c' not found: nothing written\n", 2, nullptr},
-    {"NoPath", nullptr, true, true, false, {"-s", "-osite", "-v"},
+    {"NoPath", nullptr, true, true, false, {"-s", "--site-files", "-osite", "-v"},
      "Option -s needs the sources to draw: a PATH\n", 1, nullptr},
     // another run holds the site: this one waits, touching nothing, then
     // finds nothing changed
@@ -239,7 +239,7 @@ const SiteCase kCases[] = {
        box.write("index", kDrawn);
        box.write("index-2", kDrawn);
      },
-     false, false, false, {"-s", "-osite", "-v", "index", "index-2"},
+     false, false, false, {"-s", "--site-files", "-osite", "-v", "index", "index-2"},
      generated("index.nas") + generated("index-2.nas") + written(2, 2), 0,
      [](const Sandbox& box) {
        EXPECT_EQ(files_below(box.path("site")),
@@ -320,10 +320,10 @@ TEST(SiteFilesOfSources, APageIsNeverWrittenOverASource) {
   Sandbox outside;
   outside.write("a.c", kDrawn);
   Sandbox box;
-  ASSERT_EQ(box.run({"-s", "-o.", "-v", outside.path("a.c")}).exit_code, 0);
+  ASSERT_EQ(box.run({"-s", "--site-files", "-o.", "-v", outside.path("a.c")}).exit_code, 0);
   box.write("p.c", kDrawn);
   box.write("p.c.html", "int p;\n");
-  RunResult r = box.run({"-s", "-o.", "-v", "p.c", "p.c.html"});
+  RunResult r = box.run({"-s", "--site-files", "-o.", "-v", "p.c", "p.c.html"});
   EXPECT_EQ(r.out,
             "Source 'p.c' failed with exit code 2:\n"
             "Structogramm file './p.c.nas' generated\n'write' error 17\n"

@@ -114,7 +114,7 @@ TEST(SiteMarks, BoxesEndOnTheirClosingBraceAndEveryTextLineHasItsLines) {
 TEST(SiteMarks, TheDocCommentStandsAboveThePictureAndInTheSourceOnly) {
   Sandbox box;
   write_tree(box, {"src/lib/a.c", "plain/a.c"});
-  ASSERT_EQ(box.run({"-s", "-osite", "-m", "src"}).exit_code, 0);
+  ASSERT_EQ(box.run({"-s", "--site-files", "-osite", "-m", "src"}).exit_code, 0);
   std::string count = section_of(box.read("site/src/lib/a.c.html"), "count");
   EXPECT_EQ(count_of(count, "<p class=\"kelt-doc\">count: counts things</p>"), 1);
   EXPECT_EQ(count_of(count, "id=\"L3\""), 1);

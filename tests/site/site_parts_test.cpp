@@ -77,7 +77,7 @@ TEST(SiteParts, ARecordAndTheManifestReadBackAsWritten) {
   Manifest m{"-m -p80", {r, sample("x.c", {})}};
   ASSERT_TRUE(write_manifest(SiteState{}, box.path("manifest.txt"), m));
   EXPECT_EQ(box.read("manifest.txt"),
-            "kelt-site 2\nO -m -p80\n"
+            "kelt-site 3\nO -m -p80\n"
             "P 0123456789abcdef dir/a b.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n"
             "F 1 11 1 f-a f\nF 2 11 1 g-a g\n"
             "P 0123456789abcdef x.c\nS 1 2 4\nC 2 : '{ (Begin)' structure not completed\n");
@@ -229,13 +229,13 @@ TEST(SiteParts, NoPageIsWrittenOverASourceOfTheRun) {
   st.source_files.emplace(file.st_dev, file.st_ino);
   for (const char* name : {"a.c", "a.html"}) {
     errno = 0;
-    EXPECT_FALSE(write_page_file(st, box.path(name), "page\n")) << name;
+    EXPECT_FALSE(write_if_changed(st, box.path(name), "page\n")) << name;
     EXPECT_EQ(errno, EEXIST) << name;
   }
   EXPECT_EQ(box.read("a.c"), "int a;\n");
-  EXPECT_TRUE(write_page_file(st, box.path("b.html"), "page\n"));
+  EXPECT_TRUE(write_if_changed(st, box.path("b.html"), "page\n"));
   EXPECT_EQ(box.read("b.html"), "page\n");
-  EXPECT_TRUE(write_page_file(SiteState{}, box.path("a.html"), "page\n"));
+  EXPECT_TRUE(write_if_changed(SiteState{}, box.path("a.html"), "page\n"));
   EXPECT_EQ(box.read("a.c"), "int a;\n");  // the link is replaced, not written through
   EXPECT_EQ(box.read("a.html"), "page\n");
 }

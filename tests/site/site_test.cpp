@@ -74,7 +74,7 @@ class Site : public ::testing::Test {
  protected:
   void SetUp() override { write_tree(box, kTree); }
   RunResult build(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"-s", "-osite", "-m", "-v"};
+    std::vector<std::string> args = {"-s", "--site-files", "-osite", "-m", "-v"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("src");
     return box.run(args);
@@ -155,7 +155,7 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
   // three pictures, each a box of its own lines: the if of add on line 4
   EXPECT_EQ(count_of(page, "<svg "), 3);
   EXPECT_EQ(count_of(page, "<?xml"), 0);
-  EXPECT_NE(page.find("<g class=\"nsd-if\" data-line=\"4\" data-end=\"4 "), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"nsd-if\" data-line=\"4\" data-end=\"4\">"), std::string::npos);
   EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"9\""), std::string::npos);
   EXPECT_NE(page.find("<title>main.c: dup</title>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"main.nas\">"), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(Site, ALongLineIsOneLine) {
   EXPECT_NE(page.find("<h2 id=\"f\">f <span class=\"kelt-at\">line 2</span></h2>"),
             std::string::npos);
   EXPECT_NE(page.find("<a href=\"#L2\">2</a>"), std::string::npos);
-  EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"2\" data-end=\"2 "), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"nsd-loop\" data-line=\"2\" data-end=\"2\">"), std::string::npos);
 }
 
 TEST_F(Site, ASourceThatDidNotDrawShowsWhyAndItsLines) {
@@ -334,7 +334,7 @@ TEST_F(Site, SourcesOfOneBaseTakeTheirWholeNames) {
             generated("src/main.nas") + "Site 'site/index.html' written: 6 sources, 1 drawn anew\n");
   Sandbox clean;
   write_tree(clean, kTree);
-  clean.run({"-s", "-osite", "-m", "-v", "src"});
+  clean.run({"-s", "--site-files", "-osite", "-m", "-v", "src"});
   EXPECT_EQ(contents_below(box.path("site")), contents_below(clean.path("site")));
 }
 
