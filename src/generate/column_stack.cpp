@@ -21,6 +21,9 @@ constexpr uint8_t without(uint8_t flags, uint8_t bit) { return static_cast<uint8
 
 SynNode* record_node(const Run& run) { return node_at(decode_struct(run.ctx.line_buf).node); }
 
+// The offset of the structure record being handled, as the case links give it.
+int64_t record_offset(const Run& run) { return run.files.workfile.pos - kStructRecordSize - kHeaderSize; }
+
 BoxEntry* open_pool(Generation& g) {
   ColumnStack& st = g.stack;
   BoxEntry* pool = new (std::nothrow) BoxEntry[kBoxPoolSize];
@@ -82,6 +85,7 @@ void box_push(Generation& g) {
   BoxEntry* n = next_slot(g, p);
   n->parent = p;
   n->node = record_node(g.run);
+  n->record = record_offset(g.run);
   // a box opened directly under a rule needs no rule of its own
   n->flags |= (p->flags & BoxEntry::RULED) ? BoxEntry::RULED : BoxEntry::RULE_DUE;
   n->left = p->left;
@@ -99,6 +103,7 @@ void box_push_beside(Generation& g) {
   uint8_t pool_head = n->flags;
   *n = *s;
   n->node = record_node(g.run);
+  n->record = record_offset(g.run);
   n->parent = s;
   n->flags = without(s->flags, BoxEntry::POOL_HEAD | BoxEntry::FRAMED) | pool_head | BoxEntry::RULED;
   n->left = s->left + s->width;

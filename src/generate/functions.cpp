@@ -163,6 +163,13 @@ void fn_draw_one(Generation& g, const FunctionEntry& e) {
   fc.header_open = false;
 }
 
+void fn_restore(Generation& g, const FunctionChoice& before) {
+  g.fn = before;
+  if (g.fn.one || g.fn.chosen.empty()) return;
+  fidx_rewind(g.run.files.functions);
+  g.fn.at_valid = next_chosen(g, g.fn.at_entry);
+}
+
 bool fn_one_done(const FunctionChoice& fc) { return fc.one && !fc.at_valid; }
 
 void fn_drawing_width(const FunctionChoice& fc, int64_t& width) {
