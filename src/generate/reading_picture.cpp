@@ -28,15 +28,15 @@ PictureOnly::~PictureOnly() {
 
 void draw_reading_picture(Generation& g, int64_t from) {
   PictureOnly alone(g);
-  FunctionChoice choice = g.fn;
   uint8_t status = g.run.ctx.run_status;
   g.layout = Layout::kMeasure;
   g.writers[1] = &measure_drawing();
+  fn_rewind(g);
   gen_run_from(g, from);
   g.writers[1] = nullptr;
-  fn_restore(g, choice);
   g.run.ctx.run_status = status;
   g.layout = Layout::kReading;
+  fn_rewind(g);
   gen_run_from(g, from);
 }
 

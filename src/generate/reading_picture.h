@@ -29,7 +29,7 @@ class PictureOnly {
 
 // Draws the picture of the records from the one at workfile offset from
 // on (0: the whole drawing) in the reading layout, into the file that
-// picture_to named last. The function choice is as it was before.
+// picture_to named last; the functions chosen are drawn from the first.
 void draw_reading_picture(Generation& g, int64_t from);
 
 }  // namespace kelt

@@ -320,6 +320,28 @@ TEST(ReadingLayout, LongLinesBreakBetweenTokens) {
   EXPECT_EQ(xs[8] - xs[7], 8);
 }
 
+// With -f the picture is as wide as the chosen function needs, and so is
+// each function's picture on the site: f's widest lines are its header
+// (2 + 12 + 1 columns) and its then column with the empty else (9 + 6),
+// g's its statement of 64 columns (2 + 64 + 1).
+TEST(ReadingLayout, FunctionsTakeTheWidthsTheyNeed) {
+  const std::string source =
+      "int f(int a)\n{\n  if (a) a = 2;\n  return a;\n}\n"
+      "int g(void)\n{\n  return some_much_longer_function_name_here(1, 2, 3, 4, 5, 6, 7);\n}\n";
+  Sandbox box;
+  box.write("p.c", source);
+  ASSERT_EQ(box.run({"-v", "-g", "-ff", "p.c"}).exit_code, 0);
+  Picture f = read_picture(box.read("p.svg"));
+  EXPECT_EQ(f.width, (15 + 4) * 8);
+  EXPECT_EQ(lines_text(token_faults(f, source)), "");
+  ASSERT_EQ(box.run({"-v", "-g", "-fg", "p.c"}).exit_code, 0);
+  EXPECT_EQ(read_picture(box.read("p.svg")).width, (67 + 4) * 8);
+  ASSERT_EQ(box.run({"-v", "-s", "-osite", "p.c"}).exit_code, 0);
+  std::string page = box.read("site/p.c.html");
+  EXPECT_NE(page.find("width=\"152\" height="), std::string::npos);
+  EXPECT_NE(page.find("width=\"568\" height="), std::string::npos);
+}
+
 // The token check finds the words that the text drawing's columns cut: in
 // the picture of -G they are cut as in the .nas, in that of -g whole.
 TEST(ReadingLayout, TheTokenCheckFindsCutWords) {
