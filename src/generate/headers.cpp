@@ -39,11 +39,10 @@ int64_t case_value(const Workfile& w, int64_t at, char* value) {
 // the share of the switch's width that the columns up to it take by their
 // measured widths; the last one reaches the switch's right border. Without
 // a measure the page layout's end stands.
-int64_t measured_end(Generation& g, const BoxEntry& k, int64_t at, bool last, int64_t& measured,
-                     int64_t whole, int64_t page_end) {
+int64_t measured_end(Generation& g, int64_t all, int64_t at, bool last, int64_t& measured, int64_t whole,
+                     int64_t page_end) {
   if (last) return whole;
   int64_t part = measured_width(g, at);
-  int64_t all = measured_width(g, k.parent->record);
   if (part <= 0 || all <= 0 || all > whole) return page_end;
   measured += part;
   return std::min(whole * measured / all, whole - 1);
@@ -72,14 +71,17 @@ void draw_case_header(Generation& g, BoxEntry& k) {
   draw(g, &Drawing::case_header_begin, line, k);
   int64_t sum_i = 0, sum_b = 0, sum_e = 0;
   const int64_t whole = k.width;
-  int64_t measured = 0;  // the reading layout: the columns' widths summed
+  // the reading layout: the switch's columns' widths, and those up to the current one summed
+  const bool reading = rules_of(g.layout).measured;
+  const int64_t all = reading ? measured_width(g, k.parent->record) : 0;
+  int64_t measured = 0;
   for (int64_t number = 1;; ++number) {
     StructPayload r = decode_struct(g.run.ctx.line_buf);
     sum_i += r.n_indent;
     sum_b += r.n_block;
     sum_e += r.n_empty;
     int64_t end = share_of(g, sum_i, sum_b, sum_e);
-    if (rules_of(g.layout).measured) end = measured_end(g, k, at, r.link_pos <= at, measured, whole, end);
+    if (reading) end = measured_end(g, all, at, r.link_pos <= at, measured, whole, end);
     if (!(k.flags & BoxEntry::COLS_SET)) {
       k.width = end;
       k.text_width = end - s.text_indent - s.text_gap;
@@ -91,7 +93,9 @@ void draw_case_header(Generation& g, BoxEntry& k) {
     bool is_default = n != nullptr && n->id == kIdDefault;
     const char* label = is_default ? label_default(s) : number_text;
     char value[kCaseValueMax];
-    int64_t value_len = is_default ? 0 : case_value(w, at, value);
+    // the measuring pass draws no labels: it need not read the values
+    bool no_value = is_default || g.layout == Layout::kMeasure;
+    int64_t value_len = no_value ? 0 : case_value(w, at, value);
     draw(g, &Drawing::case_cell, k, end, label, value, value_len);
     draw(g, &Drawing::bar_begin, line, k.left + end);
     if (!next_case(w, g.run.ctx.line_buf, r.link_pos, at)) break;

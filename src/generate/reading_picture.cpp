@@ -1,5 +1,6 @@
 #include "generate/reading_picture.h"
 
+#include "generate/canvas.h"
 #include "generate/functions.h"
 #include "generate/generate.h"
 #include "generate/measure.h"
@@ -23,19 +24,20 @@ PictureOnly::~PictureOnly() {
   g_.canvas.written = true;
   g_.run.ctx.run_status = run_status_;
   g_.layout = Layout::kPage;
-  g_.writers[1] = nullptr;
+  g_.writers = {&text_drawing(), nullptr};
 }
 
 void draw_reading_picture(Generation& g, int64_t from) {
   PictureOnly alone(g);
   uint8_t status = g.run.ctx.run_status;
   g.layout = Layout::kMeasure;
-  g.writers[1] = &measure_drawing();
+  g.writers = {&line_count_drawing(), &measure_drawing()};
   fn_rewind(g);
   gen_run_from(g, from);
   g.writers[1] = nullptr;
   g.run.ctx.run_status = status;
   g.layout = Layout::kReading;
+  measure_of(g).widths.rewind();
   fn_rewind(g);
   gen_run_from(g, from);
 }

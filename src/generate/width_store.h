@@ -1,8 +1,10 @@
 // The widths the measuring pass finds for the boxes of the reading layout,
 // one slot per structure record, indexed by the record's offset / 8 (two
 // structure records never share one). The slots live in an unnamed sparse
-// file and pass through a window held in memory, so the store takes the
-// same memory whatever the length of the source.
+// file and pass through a window held in memory that only moves forward,
+// as the records are read; a slot behind it (an outer box closing, the if
+// of a column) is read or written alone. So the store takes the same memory
+// whatever the length of the source.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +25,18 @@ class WidthStore {
   void put(int64_t record, int64_t width);
   // The width put for it, 0 when none was.
   int64_t get(int64_t record);
+  // The window goes back to the start, for a pass that reads from there.
+  void rewind();
 
  private:
-  static constexpr int64_t kWindowSlots = 4096;
+  static constexpr int64_t kWindowSlots = 1024;
 
-  // Makes the window hold the slot; a changed window is written out first.
-  int64_t* slot(int64_t record);
+  void open_file();
   void write_window();
+  // The window around slot index; a changed window is written out first.
+  void move_window(int64_t index);
+  // Whether the slot is in the window, moved forward to it if it is ahead.
+  bool in_window(int64_t index);
 
   Console& con_;
   std::FILE* file_ = nullptr;  // made by the first put

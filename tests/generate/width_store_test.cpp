@@ -18,6 +18,9 @@ TEST(WidthStore, GivesBackEveryWidthPutThroughItsWindow) {
       {8 * 100, 31}, {8 * 5, 12}, {8 * 70000, 7}, {8 * 4095, 1}, {8 * 4096, 2}, {8LL << 28, 99}, {3, 5}};
   for (const auto& [record, width] : put) store.put(record, width);
   for (const auto& [record, width] : put) EXPECT_EQ(store.get(record), width) << record;
+  // and read forward from the start, as the drawing pass reads them
+  store.rewind();
+  for (const auto& [record, width] : put) EXPECT_EQ(store.get(record), width) << record;
   EXPECT_EQ(store.get(8 * 6), 0);
   EXPECT_EQ(store.get(8 * 80000), 0);
   EXPECT_EQ(store.get(-1), 0);
