@@ -21,9 +21,6 @@ constexpr uint8_t without(uint8_t flags, uint8_t bit) { return static_cast<uint8
 
 SynNode* record_node(const Run& run) { return node_at(decode_struct(run.ctx.line_buf).node); }
 
-// The offset of the structure record being handled, as the case links give it.
-int64_t record_offset(const Run& run) { return run.files.workfile.pos - kStructRecordSize - kHeaderSize; }
-
 BoxEntry* open_pool(Generation& g) {
   ColumnStack& st = g.stack;
   BoxEntry* pool = new (std::nothrow) BoxEntry[kBoxPoolSize];
@@ -73,6 +70,8 @@ void open_labelled_box(Generation& g, BoxKind kind) {
 }
 
 }  // namespace
+
+int64_t record_offset(const Run& run) { return run.files.workfile.pos - kStructRecordSize - kHeaderSize; }
 
 void set_text_area(const Settings& s, BoxEntry& b) {
   b.text_col = b.left + s.text_indent;

@@ -143,8 +143,7 @@ void open_then_column(Generation& g) {
   int64_t share = share_of(g, r.n_indent, r.n_block, r.n_empty);
   const BoxEntry& i = *g.stack.top;
   if (rules_of(g.layout).measured) {
-    int64_t at = g.run.files.workfile.pos - kStructRecordSize - kHeaderSize;
-    int64_t measured = measured_share(g, at, i.record, i.width);
+    int64_t measured = measured_share(g, record_offset(g.run), i.record, i.width);
     if (measured > 0) share = std::min(measured, i.width - 1);
   }
   box_push(g);
