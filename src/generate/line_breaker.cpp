@@ -35,11 +35,13 @@ bool breaks_before(const char* text, int64_t i) {
 
 int64_t last_break(const char* text, int64_t n, LiteralState state) {
   int64_t found = 0;
+  int64_t in_literal = 0;  // a literal longer than the line breaks at a blank of its own
   for (int64_t i = 1; i <= n; ++i) {
     step(state, text[i - 1]);
     if (!state.open && breaks_before(text, i)) found = i;
+    if (state.open && text[i] == ' ') in_literal = i;
   }
-  return found;
+  return found > 0 ? found : in_literal;
 }
 
 LiteralState state_after(const char* text, int64_t n, LiteralState state) {

@@ -25,6 +25,7 @@ const BreakCase kBreaks[] = {
     {"s = \"a b, c\"d", 3},    // the blanks and the comma of the literal are not places
     {"c == ' 'x", 4},          // nor the blank of a character literal
     {"x = \"\\\" y\"z", 3},    // an escaped quote does not end the literal
+    {"\"one two three", 8},   // a literal wider than the line: at its last blank
 };
 
 TEST(LineBreaker, BreaksBetweenTokensOnly) {
