@@ -205,7 +205,9 @@ int16_t gen_run_from(Generation& g, int64_t from) {
     wrk_read_next(w, run.ctx.line_buf);
   }
   picture_begin(g);
-  cells_start(g);
+  // a drawing laid out but not written leaves the characters that the text
+  // drawing kept aside for its page split as they are
+  if (c.written) cells_start(g);
   c.ctl_put = run.settings.ctl_table[kCtlStart];
   c.ctl_pos = 0;
   put_control(g);
@@ -219,7 +221,7 @@ int16_t gen_run_from(Generation& g, int64_t from) {
     c.ctl_put = run.settings.ctl_table[kCtlEnd];
     c.ctl_pos = -1;
     put_control(g);
-    cells_finish(g, run.ctx.nas_handle, output_file_name(run).c_str());
+    if (c.written) cells_finish(g, run.ctx.nas_handle, output_file_name(run).c_str());
   }
   if (g.layout == Layout::kMeasure) measure_finish(g);
   picture_end(g);

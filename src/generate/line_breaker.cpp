@@ -31,17 +31,26 @@ bool breaks_before(const char* text, int64_t i) {
   return is_operator(before) && !is_operator(at) && !arrow;
 }
 
+// Behind the parenthesis that opens a call's arguments: a place where a
+// line has no other.
+bool breaks_in_call(const char* text, int64_t i) {
+  return text[i - 1] == '(' && i >= 2 && text[i - 2] != '(' && text[i] != ')';
+}
+
 }  // namespace
 
 int64_t last_break(const char* text, int64_t n, LiteralState state) {
   int64_t found = 0;
-  int64_t in_literal = 0;  // a literal longer than the line breaks at a blank of its own
+  int64_t in_call = 0;
+  int64_t in_literal = 0;  // a literal wider than the line breaks at a blank or behind a comma of its own
   for (int64_t i = 1; i <= n; ++i) {
     step(state, text[i - 1]);
     if (!state.open && breaks_before(text, i)) found = i;
-    if (state.open && text[i] == ' ') in_literal = i;
+    if (!state.open && breaks_in_call(text, i)) in_call = i;
+    if (state.open && (text[i] == ' ' || text[i - 1] == ',')) in_literal = i;
   }
-  return found > 0 ? found : in_literal;
+  if (found > 0) return found;
+  return in_call > 0 ? in_call : in_literal;
 }
 
 LiteralState state_after(const char* text, int64_t n, LiteralState state) {

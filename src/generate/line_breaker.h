@@ -1,5 +1,6 @@
 // Where the reading layout breaks a line that is wider than its box: before
-// a blank, or after an operator or a comma; never inside an identifier, a
+// a blank, or after an operator or a comma (else behind a call's opening
+// parenthesis); never inside an identifier, a
 // number, an operator of more characters, or a string literal that ends on
 // the line. The text
 // placement of the picture breaks its lines here, and the measuring pass
@@ -18,8 +19,9 @@ struct LiteralState {
 
 // The last place in the n bytes at text, after the first, before which the
 // line may break, given the state at text; where there is none, the last
-// blank inside a literal (a literal wider than the line keeps its words
-// whole); 0 when there is neither. Byte n, the one that did not fit, must
+// place behind a call's opening parenthesis, else the last blank inside a
+// literal or comma of it (a literal wider than the line keeps its words and
+// numbers whole); 0 when there is neither. Byte n, the one that did not fit, must
 // be readable.
 int64_t last_break(const char* text, int64_t n, LiteralState state);
 // The state behind the n bytes at text, given the one before them.

@@ -332,7 +332,11 @@ std::vector<std::string> token_faults(const Picture& p, const std::string& sourc
   // the words the drawing's own labels hold
   for (const char* w : {"Loop", "T", "F"}) known.insert(w);
   for (const PictureText& t : p.texts) {
-    for (const std::string& token : tokens_of(t.text)) {
+    // a comment's span ends a token, as its comment ended it in the source
+    std::string code = t.text;
+    size_t at = t.comment.empty() ? std::string::npos : code.rfind(t.comment);
+    if (at != std::string::npos) code.replace(at, t.comment.size(), " " + t.comment + " ");
+    for (const std::string& token : tokens_of(code)) {
       bool number = std::isdigit(static_cast<unsigned char>(token[0])) && t.cls == "nsd-case";
       if (known.count(token) == 0 && !number && faults.size() < 10)
         faults.push_back("not a token of the source: " + token + " in " + where(t));

@@ -342,6 +342,24 @@ TEST(ReadingLayout, FunctionsTakeTheWidthsTheyNeed) {
   EXPECT_NE(page.find("width=\"568\" height="), std::string::npos);
 }
 
+// The picture's own passes leave the text drawing as it is: a drawing of
+// several pages written page by page, with a character of two bytes that
+// its page split puts back, is the same with -g and without.
+TEST(ReadingLayout, TheTextDrawingIsTheSameWithThePicture) {
+  const std::string source =
+      "void f(int a)\n{\n/* Copyright \xC2\xA9 2017-2019 and some more words */\n"
+      "if (a) x = 1; else y = 2;\n}\n";
+  Sandbox plain, pictured;
+  plain.write("w.c", source);
+  pictured.write("w.c", source);
+  const std::string pages = "Structogramm output width is 6 pages\n";
+  EXPECT_EQ(plain.run({"-v", "-b99", "-e2", "-p40", "w.c"}).out, pages + "Structogramm file 'w.nas' generated\n");
+  EXPECT_EQ(pictured.run({"-v", "-b99", "-e2", "-p40", "-g", "w.c"}).out,
+            pages + "Structogramm file 'w.nas' generated\n");
+  EXPECT_NE(plain.read("w.nas").find("\xC2\xA9"), std::string::npos);
+  EXPECT_EQ(pictured.read("w.nas"), plain.read("w.nas"));
+}
+
 // The token check finds the words that the text drawing's columns cut: in
 // the picture of -G they are cut as in the .nas, in that of -g whole.
 TEST(ReadingLayout, TheTokenCheckFindsCutWords) {

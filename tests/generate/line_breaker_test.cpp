@@ -21,11 +21,15 @@ const BreakCase kBreaks[] = {
     {"x+yz", 2},               // behind the operator
     {"identifier", 0},         // no place inside a word
     {"p->field", 0},           // "->" stays whole, and so do the words around it
+    {"a->f(b->cd", 5},         // behind the parenthesis of a call, where nothing else breaks
+    {"f(a b(cd", 3},           // a blank goes first
+    {"((x", 0},                // not between two parentheses
     {"a &&b", 4},              // behind "&&", not between its characters
     {"s = \"a b, c\"d", 3},    // the blanks and the comma of the literal are not places
     {"c == ' 'x", 4},          // nor the blank of a character literal
     {"x = \"\\\" y\"z", 3},    // an escaped quote does not end the literal
     {"\"one two three", 8},   // a literal wider than the line: at its last blank
+    {"\"1-3,5-9,12", 9},        // or behind its last comma
 };
 
 TEST(LineBreaker, BreaksBetweenTokensOnly) {
