@@ -19,7 +19,8 @@ struct Options {
   bool keep_end_comments = false;    // -c
   bool keep_comment_blanks = false;  // -k, -kc
   bool keep_literal_blanks = false;  // -k, -ks
-  bool picture = false;              // -g, and -s
+  bool picture = false;              // -g, -G, and -s
+  bool page_picture = false;         // -G: the picture in the text drawing's columns
   bool list_only = false;            // -l
   bool modern = false;               // -m
   uint8_t trace = 0;                 // -t all bits, -tf and -ts the first

@@ -23,6 +23,7 @@
 #include "generate/generate.h"
 #include "generate/generation_state.h"
 #include "generate/page_split.h"
+#include "generate/reading_picture.h"
 #include "workfile/comment_map.h"
 #include "workfile/line_map.h"
 #include "workfile/workfile.h"
@@ -110,6 +111,9 @@ int generate_output(Run& run, Generation& g, const SourceRequest& req, Outcome& 
 
   if (kept) gen_run(g);
   else draw_unwritten(run, g);
+  // the picture in the reading layout is drawn alone, behind the text drawing
+  if (kept && (run.ctx.out_flags & kPicture) && !run.opt.page_picture && run.ctx.run_status == 0)
+    draw_reading_picture(g, 0);
   draw_pictures(g, req, out);
   close_workfile_unless_kept(run);
   // the output stays taken until its pages are written too

@@ -25,6 +25,8 @@ struct BoxEntry {
   int64_t text_width = 0;
   int64_t left = 0;
   int64_t text_col = 0;
+  // the offset of the structure record that opened the box (-1: the root)
+  int64_t record = -1;
   uint8_t flags = 0;
 };
 

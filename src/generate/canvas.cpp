@@ -314,8 +314,46 @@ constexpr Drawing kTextCanvas = {
     .case_header_end = case_header_end,
 };
 
+// A line of the drawing is passed: the line drawn last moves on.
+void count_line(Generation& g) {
+  Canvas& c = g.canvas;
+  c.file_lines = std::max(c.file_lines, ++c.out_line);
+}
+
+// A rule ends the frame's vertical lines inside b, as the text drawing's does.
+void count_rule(Generation& g, int64_t, const BoxEntry& b) {
+  Canvas& c = g.canvas;
+  int64_t first = std::max<int64_t>(b.left + 1, 0);
+  int64_t end = std::min(b.left + b.width, drawable_end(c));
+  if (first < end) std::memset(c.frame_line + first, ' ', static_cast<size_t>(end - first));
+  count_line(g);
+}
+
+constexpr Drawing kLineCount = {
+    .rule = count_rule,
+    // a piece for the line drawn last goes onto it
+    .text = [](Generation& g, int64_t line, int64_t, const char*, int64_t,
+               bool) { if (line != g.canvas.out_line) count_line(g); },
+    .bar_begin = bar_begin,
+    .bar_end = bar_end,
+    .fill = [](Generation& g, const BoxEntry&, int64_t n, int64_t) {
+      while (n-- > 0) count_line(g);
+    },
+    .box_begin = box_begin,
+    .box_end = box_end,
+    .text_begin = no_step,
+    .text_end = no_step,
+    .label_begin = no_step,
+    .label_end = no_step,
+    .branch_header = [](Generation& g, int64_t, const BoxEntry&, const BoxEntry&) { count_line(g); },
+    .case_header_begin = [](Generation&, int64_t, const BoxEntry&) {},
+    .case_cell = [](Generation&, const BoxEntry&, int64_t, const char*, const char*, int64_t) {},
+    .case_header_end = count_line,
+};
+
 }  // namespace
 
 const Drawing& text_drawing() { return kTextCanvas; }
+const Drawing& line_count_drawing() { return kLineCount; }
 
 }  // namespace kelt

@@ -11,6 +11,11 @@ namespace kelt {
 
 // The writer of the text drawing.
 const Drawing& text_drawing();
+// The same layout of lines, only counted: each step moves the line drawn
+// last as the text drawing's would, and the frame line keeps the vertical
+// lines that are open, but no line is built. The passes that draw the
+// picture alone take it.
+const Drawing& line_count_drawing();
 
 // Writes work_line, or the segment of it that may change, as output line
 // out_line + 1.

@@ -71,6 +71,8 @@ void open_labelled_box(Generation& g, BoxKind kind) {
 
 }  // namespace
 
+int64_t record_offset(const Run& run) { return run.files.workfile.pos - kStructRecordSize - kHeaderSize; }
+
 void set_text_area(const Settings& s, BoxEntry& b) {
   b.text_col = b.left + s.text_indent;
   b.text_width = b.width - s.text_indent - s.text_gap;
@@ -82,6 +84,7 @@ void box_push(Generation& g) {
   BoxEntry* n = next_slot(g, p);
   n->parent = p;
   n->node = record_node(g.run);
+  n->record = record_offset(g.run);
   // a box opened directly under a rule needs no rule of its own
   n->flags |= (p->flags & BoxEntry::RULED) ? BoxEntry::RULED : BoxEntry::RULE_DUE;
   n->left = p->left;
@@ -99,6 +102,7 @@ void box_push_beside(Generation& g) {
   uint8_t pool_head = n->flags;
   *n = *s;
   n->node = record_node(g.run);
+  n->record = record_offset(g.run);
   n->parent = s;
   n->flags = without(s->flags, BoxEntry::POOL_HEAD | BoxEntry::FRAMED) | pool_head | BoxEntry::RULED;
   n->left = s->left + s->width;

@@ -7,6 +7,10 @@
 
 namespace kelt {
 
+// The workfile offset of the structure record being handled, as the case
+// links give it: the key of its box's measured width.
+int64_t record_offset(const Run& run);
+
 // Standard text area: text_indent right of the left border, text_gap short
 // of the right one.
 void set_text_area(const Settings& s, BoxEntry& b);

@@ -2,6 +2,7 @@
 
 #include "generate/functions.h"
 #include "generate/generate.h"
+#include "generate/reading_picture.h"
 #include "generate/svg_writer.h"
 #include "base/context.h"
 #include "base/settings.h"
@@ -11,42 +12,16 @@
 namespace kelt {
 namespace {
 
-// The drawing of the whole file keeps its own sizes for the page split. The
-// text drawing of a function alone is laid out for its picture's geometry,
-// but not written.
-class WholeDrawing {
- public:
-  explicit WholeDrawing(Generation& g)
-      : g_(g),
-        page_count_(g.run.ctx.page_count),
-        line_len_(g.canvas.line_len),
-        file_lines_(g.canvas.file_lines),
-        run_status_(g.run.ctx.run_status) {
-    g.canvas.written = false;
-  }
-  WholeDrawing(const WholeDrawing&) = delete;
-  WholeDrawing& operator=(const WholeDrawing&) = delete;
-  ~WholeDrawing() {
-    g_.run.ctx.page_count = page_count_;
-    g_.canvas.line_len = line_len_;
-    g_.canvas.file_lines = file_lines_;
-    g_.canvas.written = true;
-    g_.run.ctx.run_status = run_status_;
-    picture_to(g_, "");
-  }
-
- private:
-  Generation& g_;
-  int64_t page_count_;
-  int64_t line_len_;
-  int64_t file_lines_;
-  uint8_t run_status_;
-};
-
 void draw_alone(Generation& g, const FunctionEntry& e, int64_t from, const std::string& name) {
   fn_draw_one(g, e);
   picture_to(g, name);
   g.run.ctx.run_status = 0;
+  if (!g.run.opt.page_picture) {
+    draw_reading_picture(g, from);
+    return;
+  }
+  // -G: the text drawing of the function, laid out but not written, gives the picture its columns
+  PictureOnly alone(g);
   gen_run_from(g, from);
 }
 
@@ -76,7 +51,6 @@ std::vector<FunctionPicture> draw_function_pictures(
   bool drawable = run.ctx.run_status == 0 || run.ctx.run_status == kStatusOpen;
   if (!drawable || !fidx_is_open(run.files.functions)) return drawn;
   std::string dir = picture_dir();
-  WholeDrawing whole(g);
   fidx_rewind(run.files.functions);
   FunctionEntry e;
   int64_t from = 0;  // the first record that the next function's drawing reads
@@ -90,6 +64,7 @@ std::vector<FunctionPicture> draw_function_pictures(
     drawn.push_back(std::move(f));
   }
   fn_reset(g.fn);
+  picture_to(g, "");
   return drawn;
 }
 

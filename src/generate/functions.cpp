@@ -163,6 +163,17 @@ void fn_draw_one(Generation& g, const FunctionEntry& e) {
   fc.header_open = false;
 }
 
+void fn_rewind(Generation& g) {
+  FunctionChoice& fc = g.fn;
+  fc.header_open = false;
+  if (fc.one) {
+    fc.at_valid = true;
+  } else if (!fc.chosen.empty()) {
+    fidx_rewind(g.run.files.functions);
+    fc.at_valid = next_chosen(g, fc.at_entry);
+  }
+}
+
 bool fn_one_done(const FunctionChoice& fc) { return fc.one && !fc.at_valid; }
 
 void fn_drawing_width(const FunctionChoice& fc, int64_t& width) {

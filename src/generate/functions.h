@@ -25,6 +25,9 @@ int64_t fn_prepare(Generation& g);
 // The site's pictures: from now on the generation draws e alone, as -f
 // draws a function, whatever its name, but without its doc comment.
 void fn_draw_one(Generation& g, const FunctionEntry& e);
+// The choice back at its first function, as before a drawing, for another
+// drawing of the same functions.
+void fn_rewind(Generation& g);
 // True once the records of that function are all drawn.
 bool fn_one_done(const FunctionChoice& fc);
 // With -f, width becomes that of the widest chosen function.

@@ -1,5 +1,6 @@
 #include "generate/generate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "generate/canvas.h"
 #include "generate/cells.h"
 #include "generate/placement.h"
+#include "generate/measure.h"
 #include "generate/svg_writer.h"
 #include "generate/column_stack.h"
 #include "generate/functions.h"
@@ -99,6 +101,16 @@ void build_frame_line(Generation& g) {
   c.frame_line[c.line_len] = '\0';
 }
 
+// The reading layout: the picture is one page as wide as the measure found
+// its contents need.
+void size_to_measure(Generation& g) {
+  const Settings& s = g.run.settings;
+  BoxEntry& root = g.stack.root;
+  root.width = std::max<int64_t>(measure_of(g).root_width, s.text_indent + s.text_gap + 1);
+  g.run.ctx.page_count = 1;
+  g.canvas.line_len = root.width + s.margin_left + s.margin_right;
+}
+
 void dispatch_record(Generation& g) {
   for (const RecordAction& r : kRecordActions) {
     if (r.type == g.run.files.workfile.rec_type) {
@@ -133,9 +145,11 @@ void gen_setup(Generation& g) {
   c.line_len = int64_t{s.page_width} * run.ctx.page_count;
   root.width = c.line_len - s.margin_left - s.margin_right;
   root.left = s.margin_left;
+  if (rules_of(g.layout).measured) size_to_measure(g);
   set_text_area(s, root);
   build_frame_line(g);
   c.work_line = alloc_line(g);
+  if (g.layout == Layout::kMeasure) measure_start(g);
 }
 
 void gen_struct(Generation& g) {
@@ -191,7 +205,9 @@ int16_t gen_run_from(Generation& g, int64_t from) {
     wrk_read_next(w, run.ctx.line_buf);
   }
   picture_begin(g);
-  cells_start(g);
+  // a drawing laid out but not written leaves the characters that the text
+  // drawing kept aside for its page split as they are
+  if (c.written) cells_start(g);
   c.ctl_put = run.settings.ctl_table[kCtlStart];
   c.ctl_pos = 0;
   put_control(g);
@@ -205,8 +221,9 @@ int16_t gen_run_from(Generation& g, int64_t from) {
     c.ctl_put = run.settings.ctl_table[kCtlEnd];
     c.ctl_pos = -1;
     put_control(g);
-    cells_finish(g, run.ctx.nas_handle, output_file_name(run).c_str());
+    if (c.written) cells_finish(g, run.ctx.nas_handle, output_file_name(run).c_str());
   }
+  if (g.layout == Layout::kMeasure) measure_finish(g);
   picture_end(g);
   return 0;
 }

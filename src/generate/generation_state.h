@@ -13,6 +13,8 @@
 
 #include "files/run.h"
 #include "generate/box_entry.h"
+#include "generate/layout_rules.h"
+#include "generate/line_breaker.h"
 #include "workfile/function_index.h"
 #include "workfile/write_behind.h"
 
@@ -29,6 +31,10 @@ struct CellStoreFree {
 };
 struct SvgWriterFree {
   void operator()(SvgWriter* writer) const;
+};
+struct Measure;
+struct MeasureFree {
+  void operator()(Measure* measure) const;
 };
 
 // The text drawing: lines of line_len bytes written by position, each built
@@ -94,6 +100,7 @@ struct Flow {
   bool first_only = false;  // beside a label: the text ends with its first line
   bool label_line = false;  // that first line goes onto the label's line
   bool done = false;        // first_only, and the first line has ended
+  LiteralState literal;     // whole words: the literal open where the line goes on
 };
 
 struct Placement {
@@ -139,6 +146,8 @@ struct Generation {
   Placement place;
   FunctionChoice fn;
   std::unique_ptr<SvgWriter, SvgWriterFree> picture;  // made by the first picture
+  Layout layout = Layout::kPage;  // the pass being run
+  std::unique_ptr<Measure, MeasureFree> measure;  // made by the first reading layout
   // The writers of this drawing: the text canvas, then the picture when -g
   // asked for one.
   std::array<const Drawing*, 2> writers;

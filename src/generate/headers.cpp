@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "generate/column_stack.h"
 #include "generate/drawing.h"
+#include "generate/measure.h"
 #include "generate/placement.h"
 #include "base/context.h"
 #include "base/settings.h"
@@ -33,6 +35,19 @@ int64_t case_value(const Workfile& w, int64_t at, char* value) {
   return end - start;
 }
 
+// The right end of the case column of the record at, in the reading layout:
+// the share of the switch's width that the columns up to it take by their
+// measured widths; the last one reaches the switch's right border. Without
+// a measure the page layout's end stands.
+int64_t measured_end(Generation& g, int64_t all, int64_t at, bool last, int64_t& measured, int64_t whole,
+                     int64_t page_end) {
+  if (last) return whole;
+  int64_t part = measured_width(g, at);
+  if (part <= 0 || all <= 0 || all > whole) return page_end;
+  measured += part;
+  return std::min(whole * measured / all, whole - 1);
+}
+
 bool empty_absolute(const Run& run) { return (run.ctx.out_flags & kEmptyAbsolute) != 0; }
 
 // Follows the link of the case record to the next one of the switch. A chain
@@ -55,12 +70,18 @@ void draw_case_header(Generation& g, BoxEntry& k) {
   int64_t line = g.canvas.out_line + 1;
   draw(g, &Drawing::case_header_begin, line, k);
   int64_t sum_i = 0, sum_b = 0, sum_e = 0;
+  const int64_t whole = k.width;
+  // the reading layout: the switch's columns' widths, and those up to the current one summed
+  const bool reading = rules_of(g.layout).measured;
+  const int64_t all = reading ? measured_width(g, k.parent->record) : 0;
+  int64_t measured = 0;
   for (int64_t number = 1;; ++number) {
     StructPayload r = decode_struct(g.run.ctx.line_buf);
     sum_i += r.n_indent;
     sum_b += r.n_block;
     sum_e += r.n_empty;
     int64_t end = share_of(g, sum_i, sum_b, sum_e);
+    if (reading) end = measured_end(g, all, at, r.link_pos <= at, measured, whole, end);
     if (!(k.flags & BoxEntry::COLS_SET)) {
       k.width = end;
       k.text_width = end - s.text_indent - s.text_gap;
@@ -72,7 +93,9 @@ void draw_case_header(Generation& g, BoxEntry& k) {
     bool is_default = n != nullptr && n->id == kIdDefault;
     const char* label = is_default ? label_default(s) : number_text;
     char value[kCaseValueMax];
-    int64_t value_len = is_default ? 0 : case_value(w, at, value);
+    // the measuring pass draws no labels: it need not read the values
+    bool no_value = is_default || g.layout == Layout::kMeasure;
+    int64_t value_len = no_value ? 0 : case_value(w, at, value);
     draw(g, &Drawing::case_cell, k, end, label, value, value_len);
     draw(g, &Drawing::bar_begin, line, k.left + end);
     if (!next_case(w, g.run.ctx.line_buf, r.link_pos, at)) break;
@@ -119,6 +142,10 @@ void open_then_column(Generation& g) {
   StructPayload r = decode_struct(g.run.ctx.line_buf);
   int64_t share = share_of(g, r.n_indent, r.n_block, r.n_empty);
   const BoxEntry& i = *g.stack.top;
+  if (rules_of(g.layout).measured) {
+    int64_t measured = measured_share(g, record_offset(g.run), i.record, i.width);
+    if (measured > 0) share = std::min(measured, i.width - 1);
+  }
   box_push(g);
   BoxEntry& t = *g.stack.top;
   t.max_line = t.start_line;

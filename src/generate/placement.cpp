@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/node_ids.h"
 #include "analysis/syntax_graph.h"
 #include "generate/box_entry.h"
 #include "base/display_width.h"
@@ -27,7 +28,8 @@ void begin_flow(Generation& g, bool first_only) {
     else
       put_rule(g);
   }
-  g.place.flow = Flow{&b};
+  g.place.flow = Flow{};
+  g.place.flow.box = &b;
   g.place.flow.first_only = first_only;
 }
 
@@ -67,11 +69,23 @@ bool fits(const Run& run, int64_t col, int width, int64_t room) {
   return width <= room && !splits_wide(run, col, width);
 }
 
+// In the measuring pass a line has all the room it takes.
+constexpr int64_t kUncutRoom = INT64_MAX / 4;
+
+const LayoutRules& rules(const Generation& g) { return rules_of(g.layout); }
+
+// The reading layout breaks a line that stopped at q, where room ran out,
+// at the last token boundary behind p, if there is one.
+const char* back_to_break(const Flow& flow, const char* p, const char* q) {
+  int64_t at = last_break(p, q - p, flow.literal);
+  return at > 0 ? p + at : q;
+}
+
 // Takes the characters at p that fit on the current line, up to a line feed,
 // and draws them; returns behind the last one taken.
 const char* take_run(Generation& g, const char* p, const char* end) {
   Flow& flow = g.place.flow;
-  int64_t room = flow.box->text_width - flow.used;
+  int64_t room = rules(g).uncut ? kUncutRoom : flow.box->text_width - flow.used;
   // a zero-width character that would begin a line stands on a blank
   if (flow.used == 0 && static_cast<unsigned char>(*p) >= 0x80 && text_char(p, end - p).width == 0) {
     new_line(flow, true);
@@ -94,6 +108,12 @@ const char* take_run(Generation& g, const char* p, const char* end) {
     width += c.width;
     q += c.len;
   }
+  if (rules(g).whole_words) {
+    const char* b = q < end && *q != '\n' ? back_to_break(flow, p, q) : q;
+    if (b != q) width = display_width(p, b - p);
+    q = b;
+    flow.literal = state_after(p, q - p, flow.literal);
+  }
   flow.used += width;
   if (q > p) draw_piece(g, p, q - p, width);
   return q;
@@ -104,6 +124,7 @@ void end_line(Generation& g) {
   Flow& flow = g.place.flow;
   if (flow.lead && !flow.drawn) draw_piece(g, "", 0, 0);
   new_line(flow, false);
+  flow.literal = LiteralState{};
 }
 
 // The character at p does not fit on the current line. On a line that
@@ -142,7 +163,7 @@ const char* cut_before(const Run& run, Flow& flow, const char* p, const char* en
 // ended with its first line.
 int64_t put_piece(Generation& g, const char* text, int64_t n) {
   Flow& flow = g.place.flow;
-  if (flow.box->text_width <= 0) return flow.first_only ? 0 : n;
+  if (flow.box->text_width <= 0 && !rules(g).uncut) return flow.first_only ? 0 : n;
   const char* p = text;
   const char* end = text + n;
   while (p < end && !flow.done) {
@@ -188,6 +209,14 @@ int64_t feed_records(Generation& g, int64_t from) {
   return taken;
 }
 
+// The room of a condition's line: in the reading layout the condition of an
+// if or switch wraps at its own limit.
+int64_t condition_room(const Generation& g, const BoxEntry& b, int64_t room) {
+  if (!rules(g).measured || b.node == nullptr) return room;
+  bool header = b.node->id == kIdIf || b.node->id == kIdSwitch;
+  return header ? std::min(room, kConditionLimit) : room;
+}
+
 // Places the condition (or expression) text that follows a label: its first
 // line on the label's line, the rest below it in the continuation area.
 void place_label_text(Generation& g, BoxEntry& b, int64_t label_len) {
@@ -196,14 +225,15 @@ void place_label_text(Generation& g, BoxEntry& b, int64_t label_len) {
   wrk_read_next(g.run.files.workfile, g.run.ctx.line_buf);
   int64_t col = b.text_col;
   int64_t width = b.text_width;
-  set_text_area_to(b, col + s.text_indent + label_len, width - s.text_indent - label_len);
+  set_text_area_to(b, col + s.text_indent + label_len,
+                   condition_room(g, b, width - s.text_indent - label_len));
   begin_flow(g, true);
   // With no room beside the label nothing goes back onto its line, so the
   // text below cannot overwrite the label.
   g.place.flow.label_line = true;
   int64_t taken = feed_records(g, 0);
   set_text_area_to(b, b.left + s.text_indent + s.cont_indent,
-                   b.width - s.text_indent - s.cont_indent - s.text_gap);
+                   condition_room(g, b, b.width - s.text_indent - s.cont_indent - s.text_gap));
   begin_flow(g, false);
   feed_records(g, taken);
   end_flow(g);

@@ -765,6 +765,8 @@ SvgWriter& writer_of(Generation& g) {
 
 void picture_begin(Generation& g) {
   if (!(g.run.ctx.out_flags & kPicture)) return;
+  PictureRule rule = rules_of(g.layout).picture;
+  if (rule == PictureRule::kNever || (rule == PictureRule::kWithPageOption && !g.run.opt.page_picture)) return;
   if (writer_of(g).start()) g.writers[1] = &kSvgDrawing;
 }
 

@@ -83,6 +83,12 @@ void opt_keep_blanks(Reading& r, const char* rest) {
 
 void opt_picture(Reading& r, const char*) { r.opts.picture = true; }
 
+// -G: the picture follows the text drawing's columns
+void opt_page_picture(Reading& r, const char*) {
+  r.opts.picture = true;
+  r.opts.page_picture = true;
+}
+
 void opt_modern(Reading& r, const char*) { r.opts.modern = true; }
 
 void opt_page(Reading& r, const char* rest) { set_in_range(r.opts.page_width, rest, 9, 1000); }
@@ -187,12 +193,15 @@ struct OptionRule {
 };
 
 const OptionRule kOptions[] = {
-    {'b', opt_block},  {'c', opt_comments}, {'d', opt_compare}, {'e', opt_empty},         {'k', opt_keep_blanks},
-    {'f', nullptr, opt_functions},          {'g', opt_picture},       {'l', opt_list},
-    {'m', opt_modern},
-    {'j', nullptr, opt_jobs}, {'o', nullptr, opt_output_dir}, {'-', nullptr, opt_long},
-    {'p', opt_page},   {'t', opt_trace},    {'v', opt_quiet},         {'w', opt_keep_workfile},
-    {'s', opt_site},   {'x', opt_no_controls},
+    {'b', opt_block},    {'c', opt_comments}, {'d', opt_compare},
+    {'e', opt_empty},    {'k', opt_keep_blanks},
+    {'f', nullptr, opt_functions},            {'g', opt_picture},
+    {'G', opt_page_picture},                  {'l', opt_list},
+    {'m', opt_modern},   {'j', nullptr, opt_jobs},
+    {'o', nullptr, opt_output_dir},           {'-', nullptr, opt_long},
+    {'p', opt_page},     {'t', opt_trace},    {'v', opt_quiet},
+    {'w', opt_keep_workfile},                 {'s', opt_site},
+    {'x', opt_no_controls},
 };
 
 // false for an option letter that is not in the table, or a value it refuses

@@ -28,6 +28,7 @@ const HelpRow kRows[] = {
     {"-er<size>", "minimum columns per empty block (2 to 99, default 4)"},
     {"-f<name>[,<name>...]", "draw only the functions of these names"},
     {"-g", "also write the drawing as an SVG picture, <base>.svg"},
+    {"-G", "the same picture in the text drawing's columns"},
     {"-j[<n>]", "draw n sources at once (1 to 999; alone: one per CPU)"},
     {"-k, -kc, -ks", "keep blanks (both / in comments / in literals)"},
     {"-l", "list the functions instead of drawing"},

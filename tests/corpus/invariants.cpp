@@ -199,17 +199,16 @@ void check_picture(const RunFacts& f, std::vector<std::string>& bad) {
   if (!fault.empty()) bad.push_back("picture: " + fault);
 }
 
-// A picture of a drawing: no text touches a line, conditions and branch
-// labels stand in their triangles, and it holds every text of the drawing.
-void check_picture_geometry(const RunFacts& f, const std::vector<std::string>& lines,
-                            std::vector<std::string>& bad) {
+// A picture of a drawing, in the reading layout of -g: no text touches a
+// line, conditions and branch labels stand in their triangles, and every
+// identifier and number it shows is a whole token of the source, each line
+// one text.
+void check_picture_geometry(const RunFacts& f, std::vector<std::string>& bad) {
   if (!f.picture_exists) return;
   Picture p = read_picture(f.picture_bytes);
   if (!p.error.empty()) return;  // told by check_picture
-  std::vector<std::string> rows;
-  for (const std::string& line : lines) rows.push_back(line.substr(0, line.size() - 3));
   for (const std::string& fault : geometry_faults(p)) bad.push_back("picture: " + fault);
-  for (const std::string& fault : text_faults(p, rows)) bad.push_back("picture: " + fault);
+  for (const std::string& fault : token_faults(p, f.source)) bad.push_back("picture: " + fault);
 }
 
 bool is_rule_char(char c) { return c == '-' || c == '+'; }
@@ -283,7 +282,7 @@ void check_drawing(const RunFacts& f, const Console& c, std::vector<std::string>
   if (!is_full_rule(lines.front())) bad.push_back("first line is no rule");
   if (!is_full_rule(lines.back())) bad.push_back("last line is no rule");
   if (is_utf8(f.source) && !is_utf8(f.output)) bad.push_back("the drawing of a UTF-8 source is no UTF-8");
-  check_picture_geometry(f, lines, bad);
+  check_picture_geometry(f, bad);
 }
 
 // The lines of body, each ending with CR LF; false when the last does not.

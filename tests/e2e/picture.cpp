@@ -293,20 +293,64 @@ std::vector<std::string> geometry_faults(const Picture& p) {
   return faults;
 }
 
-std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
-  std::vector<std::string> drawn, pictured, faults;
-  for (const std::string& row : rows) add_words(row, drawn);
-  // a text that goes on right where the one before it on its line ends is
-  // a line of the drawing in pieces
+namespace {
+
+// A text that goes on right where the one before it on its line ends is a
+// line of the drawing in pieces.
+void split_line_faults(const Picture& p, std::vector<std::string>& faults) {
   const PictureText* last = nullptr;
   for (const PictureText& t : p.texts) {
     if (t.cls == "nsd-case") continue;
     bool goes_on = last != nullptr && t.y == last->y && t.cls == last->cls &&
                    std::abs(t.x - (last->x + last->length)) < 0.01;
     if (goes_on && faults.size() < 5) faults.push_back("one line in two texts: " + where(*last) + ", " + where(t));
-    add_words(t.text, pictured);
     last = &t;
   }
+}
+
+bool is_token_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The identifiers and numbers of a text: its runs of letters, digits and '_'.
+std::vector<std::string> tokens_of(const std::string& text) {
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < text.size();) {
+    size_t j = i;
+    while (j < text.size() && is_token_char(text[j])) ++j;
+    if (j > i) tokens.push_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  return tokens;
+}
+
+}  // namespace
+
+std::vector<std::string> token_faults(const Picture& p, const std::string& source) {
+  std::vector<std::string> faults;
+  split_line_faults(p, faults);
+  std::set<std::string> known;
+  for (std::string& t : tokens_of(source)) known.insert(std::move(t));
+  // the words the drawing's own labels hold
+  for (const char* w : {"Loop", "T", "F"}) known.insert(w);
+  for (const PictureText& t : p.texts) {
+    // a comment's span ends a token, as its comment ended it in the source
+    std::string code = t.text;
+    size_t at = t.comment.empty() ? std::string::npos : code.rfind(t.comment);
+    if (at != std::string::npos) code.replace(at, t.comment.size(), " " + t.comment + " ");
+    for (const std::string& token : tokens_of(code)) {
+      bool number = std::isdigit(static_cast<unsigned char>(token[0])) && t.cls == "nsd-case";
+      if (known.count(token) == 0 && !number && faults.size() < 10)
+        faults.push_back("not a token of the source: " + token + " in " + where(t));
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows) {
+  std::vector<std::string> drawn, pictured, faults;
+  for (const std::string& row : rows) add_words(row, drawn);
+  split_line_faults(p, faults);
+  for (const PictureText& t : p.texts)
+    if (t.cls != "nsd-case") add_words(t.text, pictured);
   std::sort(drawn.begin(), drawn.end());
   std::sort(pictured.begin(), pictured.end());
   std::vector<std::string> missing, over;

@@ -80,6 +80,13 @@ std::vector<std::string> geometry_faults(const Picture& p);
 // Empty when both hold the same words, each line in one element.
 std::vector<std::string> text_faults(const Picture& p, const std::vector<std::string>& rows);
 
+// The faults of a picture in the reading layout against its source: an
+// identifier or number of a text (a line, a condition, a label, a case's
+// value) that is not a whole token of the source, as a word broken across
+// lines or a label cut would give, and a line of text in more than one
+// element. At most a few; empty when there are none.
+std::vector<std::string> token_faults(const Picture& p, const std::string& source);
+
 // The rows of a text drawing written with -x, without their last three bytes.
 std::vector<std::string> drawing_rows(const std::string& nas);
 

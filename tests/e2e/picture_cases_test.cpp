@@ -1,14 +1,17 @@
-// The SVG picture of -g, read back: for a small if/else, a switch, nested
-// loops and a do loop, every box is a group of its kind, the headers stand
-// where the layout puts the boxes, their texts in their triangles and clear
-// of every line, every text of the .nas is in the picture, and the failures
-// of the picture leave the drawing whole.
+// The SVG picture read back: for a small if/else, a switch, nested loops
+// and a do loop, every box is a group of its kind, the headers stand where
+// the layout puts the boxes (the text drawing's columns with -G, the widths
+// the contents need with -g), their texts in their triangles and clear of
+// every line, every text of the .nas (with -G) or every token whole (with
+// -g) is in the picture, and the failures of the picture leave the drawing
+// whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,11 +159,12 @@ double header_bottom(const Header& h) {
 
 class PictureCases : public testing::TestWithParam<PictureCase> {};
 
+// -G: the picture follows the text drawing column for column.
 TEST_P(PictureCases, BoxesAreDrawnInTheirStandardForm) {
   const PictureCase& c = GetParam();
   Sandbox box;
   box.write("prog.c", c.source);
-  RunResult r = box.run({"-v", "-x", "-p40", "-g", "prog.c"});
+  RunResult r = box.run({"-v", "-x", "-p40", "-G", "prog.c"});
   EXPECT_EQ(r.out, kGenerated);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(box.files(), (std::vector<std::string>{"prog.c", "prog.nas", "prog.svg"}));
@@ -199,6 +203,190 @@ INSTANTIATE_TEST_SUITE_P(Drawn, PictureCases, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PictureCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The same sources in the reading layout of -g: the picture's width in
+// units and its headers. A box needs 2 columns before its text and 1
+// behind it, a condition half as much again as its line, an if without
+// else 6 columns for its empty one; the columns share their if's or
+// switch's width by what they need; the page's 2 columns of margin on the
+// left and 4 on the right stand around the root, 1 column of each is
+// outside the picture.
+struct ReadingCase {
+  const char* name;  // of the case in kCases
+  long long width;
+  std::vector<HeaderFacts> headers;
+};
+
+const ReadingCase kReadingCases[] = {
+    // "x = 1;" needs 9 columns, "y = 2" 8; the label line 2 + "if" + 2 +
+    // "(a < b)" 13, as a condition 19, with the blank 20: the then column
+    // takes 20 * 9 / 17 = 10
+    {"IfWithElse", (20 + 4) * 8, {{"nsd-if", 20, 180, 8, 100, {"T", "F"}}}},
+    // three columns of 9 (the selector's line needs 20 only)
+    {"SwitchWithThreeCases", (27 + 4) * 8, {{"nsd-switch", 20, 236, 8, 164, {"4", "7", "F"}}}},
+    // the for's label 2 + 3 + 2 + 19 + 1 = 27, 3 columns in
+    {"NestedLoops", (30 + 4) * 8, {}},
+    // the while's line 2 + 5 + 2 + 17 + 1
+    {"DoLoop", (27 + 4) * 8, {}},
+    // the condition wraps at 60 columns: its line counts 2 + 60 of them,
+    // as a condition 93, with the blank 94; the then column (9) and the
+    // empty else (6) share them: 94 * 9 / 15 = 56
+    {"LongConditionInATallHeader", (94 + 4) * 8, {{"nsd-if", 20, 772, 8, 468, {"T", "F"}}}},
+    // "LONG_NAME_OF_A_CASE:" needs 23 columns, "y = 2;" 9: the value heads
+    // its column whole
+    {"CaseValueTooWideIsNumbered", (32 + 4) * 8,
+     {{"nsd-switch", 20, 276, 8, 204, {"LONG_NAME_OF_A_CASE", "2"}}}},
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+
+const PictureCase& case_named(const char* name) {
+  for (const PictureCase& c : kCases)
+    if (std::string(c.name) == name) return c;
+  throw std::invalid_argument(name);
+}
+
+class ReadingCases : public testing::TestWithParam<ReadingCase> {};
+
+TEST_P(ReadingCases, BoxesAreAsWideAsTheirContentsNeed) {
+  const ReadingCase& want = GetParam();
+  const PictureCase& c = case_named(want.name);
+  Sandbox box;
+  box.write("prog.c", c.source);
+  RunResult r = box.run({"-v", "-x", "-p40", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  EXPECT_EQ(r.exit_code, 0);
+  // the text drawing is the page's whatever the picture
+  EXPECT_EQ(box.read("prog.nas"), drawing(c.rows, false));
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(token_faults(p, c.source)), "");
+  EXPECT_EQ(p.group_classes, c.groups);
+  EXPECT_EQ(p.width, want.width);
+  EXPECT_EQ(p.view_box.rfind("0 0 " + std::to_string(want.width) + " ", 0), 0u) << p.view_box;
+  ASSERT_EQ(p.headers.size(), want.headers.size());
+  for (size_t i = 0; i < want.headers.size(); ++i) {
+    HeaderFacts w = want.headers[i], got = facts_of(p.headers[i]);
+    EXPECT_EQ(std::vector<double>({got.left, got.right, got.top, got.apex_x}),
+              std::vector<double>({w.left, w.right, w.top, w.apex_x}));
+    EXPECT_EQ(got.labels, w.labels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Read, ReadingCases, testing::ValuesIn(kReadingCases),
+                         [](const testing::TestParamInfo<ReadingCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A line wider than the reading limit of 100 columns breaks between tokens
+// (before a blank, behind a comma or an operator), never in a literal, and
+// goes on one column in; the condition of an if wraps at 60 columns inside
+// its triangle.
+TEST(ReadingLayout, LongLinesBreakBetweenTokens) {
+  const std::string call =
+      "ret = call_something(dev, flags, \"text with, commas and blanks that goes on for quite a while\", "
+      "other_value + 12345, yet_another_argument_name);";
+  const std::string cond =
+      "(dev->ops->prepare_for_something_really_long(dev, flags | SOME_FLAG_WITH_LONG_NAME) && "
+      "another_condition_here(dev->state, flags) >= 0)";
+  const std::string source = "void f(void)\n{\nif " + cond + " {\n" + call + "\n}\n}\n";
+  Sandbox box;
+  box.write("prog.c", source);
+  RunResult r = box.run({"-v", "-x", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(token_faults(p, source)), "");
+  std::vector<std::string> texts;
+  std::vector<double> xs;
+  for (const PictureText& t : p.texts) texts.push_back(t.text), xs.push_back(t.x);
+  // the statement: 95 columns up to the blank behind the literal's comma,
+  // then the rest one column further in; the condition: "if" and its lines
+  // of at most 60 columns, broken before a blank (never in "->")
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "void f(void)",
+                       "if",
+                       "(dev->ops->prepare_for_something_really_long(dev, flags |",
+                       "SOME_FLAG_WITH_LONG_NAME) &&",
+                       "another_condition_here(dev->state, flags) >= 0)",
+                       "T",
+                       "F",
+                       "ret = call_something(dev, flags, \"text with, commas and blanks that goes on for quite a while\",",
+                       "other_value + 12345, yet_another_argument_name);",
+                   }));
+  ASSERT_EQ(xs.size(), 9u);
+  EXPECT_EQ(xs[8] - xs[7], 8);
+}
+
+// With -f the picture is as wide as the chosen function needs, and so is
+// each function's picture on the site: f's widest lines are its header
+// (2 + 12 + 1 columns) and its then column with the empty else (9 + 6),
+// g's its statement of 64 columns (2 + 64 + 1).
+TEST(ReadingLayout, FunctionsTakeTheWidthsTheyNeed) {
+  const std::string source =
+      "int f(int a)\n{\n  if (a) a = 2;\n  return a;\n}\n"
+      "int g(void)\n{\n  return some_much_longer_function_name_here(1, 2, 3, 4, 5, 6, 7);\n}\n";
+  Sandbox box;
+  box.write("p.c", source);
+  ASSERT_EQ(box.run({"-v", "-g", "-ff", "p.c"}).exit_code, 0);
+  Picture f = read_picture(box.read("p.svg"));
+  EXPECT_EQ(f.width, (15 + 4) * 8);
+  EXPECT_EQ(lines_text(token_faults(f, source)), "");
+  ASSERT_EQ(box.run({"-v", "-g", "-fg", "p.c"}).exit_code, 0);
+  EXPECT_EQ(read_picture(box.read("p.svg")).width, (67 + 4) * 8);
+  ASSERT_EQ(box.run({"-v", "-s", "-osite", "p.c"}).exit_code, 0);
+  std::string page = box.read("site/p.c.html");
+  EXPECT_NE(page.find("width=\"152\" height="), std::string::npos);
+  EXPECT_NE(page.find("width=\"568\" height="), std::string::npos);
+}
+
+// The picture's own passes leave the text drawing as it is: a drawing of
+// several pages written page by page, with a character of two bytes that
+// its page split puts back, is the same with -g and without.
+TEST(ReadingLayout, TheTextDrawingIsTheSameWithThePicture) {
+  const std::string source =
+      "void f(int a)\n{\n/* Copyright \xC2\xA9 2017-2019 and some more words */\n"
+      "if (a) x = 1; else y = 2;\n}\n";
+  Sandbox plain, pictured;
+  plain.write("w.c", source);
+  pictured.write("w.c", source);
+  const std::string pages = "Structogramm output width is 6 pages\n";
+  EXPECT_EQ(plain.run({"-v", "-b99", "-e2", "-p40", "w.c"}).out, pages + "Structogramm file 'w.nas' generated\n");
+  EXPECT_EQ(pictured.run({"-v", "-b99", "-e2", "-p40", "-g", "w.c"}).out,
+            pages + "Structogramm file 'w.nas' generated\n");
+  EXPECT_NE(plain.read("w.nas").find("\xC2\xA9"), std::string::npos);
+  EXPECT_EQ(pictured.read("w.nas"), plain.read("w.nas"));
+}
+
+// The token check finds the words that the text drawing's columns cut: in
+// the picture of -G they are cut as in the .nas, in that of -g whole.
+TEST(ReadingLayout, TheTokenCheckFindsCutWords) {
+  const PictureCase& c = case_named("LongConditionInATallHeader");
+  Sandbox box;
+  box.write("prog.c", c.source);
+  ASSERT_EQ(box.run({"-v", "-x", "-p40", "-G", "prog.c"}).exit_code, 0);
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  std::vector<std::string> faults = token_faults(p, c.source);
+  ASSERT_EQ(faults.size(), 4u) << lines_text(faults);
+  EXPECT_EQ(faults[0].rfind("not a token of the source: delta_ in ", 0), 0u) << faults[0];
+  EXPECT_EQ(faults[1].rfind("not a token of the source: epsilon_zeta in ", 0), 0u) << faults[1];
+  EXPECT_EQ(faults[2].rfind("not a token of the source: eta_theta_i in ", 0), 0u) << faults[2];
+  EXPECT_EQ(faults[3].rfind("not a token of the source: ota in ", 0), 0u) << faults[3];
+}
+
+// -G draws the picture that follows the text drawing, which -g drew before
+// the reading layout: the same bytes as the text drawing's columns give.
+TEST(ReadingLayout, PagePictureKeepsTheTextDrawingsColumns) {
+  Sandbox box;
+  box.write("prog.c", kCases[0].source);
+  ASSERT_EQ(box.run({"-v", "-x", "-p40", "-G", "prog.c"}).exit_code, 0);
+  Picture p = read_picture(box.read("prog.svg"));
+  EXPECT_EQ(p.width, 304);
+  EXPECT_EQ(box.read("prog.nas"), drawing(kCases[0].rows, false));
+}
 
 // With -f the title names the function beside the file.
 TEST(PictureText, TitleNamesTheSourceAndTheFunctions) {

@@ -92,6 +92,7 @@ RunResult run_generation(const Sandbox& sandbox, const std::string& workfile,
   return sandbox.run_child([&] {
     exit_on_failure([&] {
       LocalRun t(options.page_width, options.controls);
+      t.opt.page_picture = options.page_picture;
       RunCtx& ctx = t.run.ctx;
       ctx.out_flags = options.out_flags;
       ctx.src_name = "prog.c";

@@ -46,6 +46,8 @@ struct GenOptions {
   bool split = false;
   // false: the text drawing is laid out, as for a site's picture, but not written
   bool text_written = true;
+  // the picture, with kPicture, is drawn by gen_run itself, as with -G
+  bool page_picture = true;
   // called in the child right before gen_run (resource limits and the like),
   // on the run's parts
   std::function<void(Run& run)> before;

@@ -79,6 +79,7 @@ TEST(GenerationState, AnEndedGenerationRemovesItsUnfinishedPicture) {
   sandbox.write("prog.nas", "");
   RunResult r = sandbox.run_child([] {
     LocalRun t(162);
+    t.opt.page_picture = true;  // the picture of gen_run itself
     t.run.ctx.out_flags = kPicture;
     t.run.ctx.src_name = "prog.c";
     t.run.ctx.nas_name = "prog.nas";
@@ -125,6 +126,7 @@ struct Drawn {
 int draw_here(const Sandbox& sandbox, const Drawn& d) {
   sandbox.write("prog.wrk", d.workfile);
   LocalRun t(d.page_width);
+  t.opt.page_picture = true;  // the picture of gen_run itself
   t.run.ctx.out_flags = kPicture;
   t.run.ctx.src_name = sandbox.path("prog.c");
   t.run.ctx.nas_name = sandbox.path("prog.nas");

@@ -78,8 +78,8 @@ TEST(SiteInBrowser, SearchFollowTheResultAndMarkABoxAndItsLines) {
             "/* Says hello. */\nint greet(int n)\n{\n  puts(\"hi\");\n  if (n > 1)\n    n--;\n  "
             "return n;\n}\n");
   box.write("src/other.c", "int other(void) { while (1) ; }\n");
-  // pictures wider than the window (-p240: 1904 units)
-  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "-p240", "src"}).exit_code, 0);
+  // pictures wider than the window (-G -p240: 1904 units)
+  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "-G", "-p240", "src"}).exit_code, 0);
 
   // "ree" is inside the name, not its start: the search finds substrings too
   std::map<std::string, std::string> f =
@@ -297,7 +297,8 @@ TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
   std::filesystem::create_directories(box.path("src/lib"));
   std::filesystem::create_directories(box.path("shots"));
   box.write("src/lib/wide.c", screens_source());
-  ASSERT_EQ(box.run({"-s", "-osite", "-m", "src"}).exit_code, 0);
+  // -G: count's picture in the text drawing's 160 columns
+  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-G", "src"}).exit_code, 0);
   std::map<std::string, std::string> f = run_script(
       box, "screens_check.mjs",
       shell_word(box.path("site")) + " " + shell_word(box.path("shots")) +
