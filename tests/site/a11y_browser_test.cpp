@@ -51,11 +51,11 @@ const char* const kPages[] = {
 // What the keyboard finds on the page of greet.c.
 const std::pair<const char*, const char*> kKeyFindings[] = {
     // skip link, index, field, button; the breadcrumb (site, src, the page
-    // itself); the contents (name, line); the picture's fit control (1280
-    // units in a narrower column; the site keeps no drawing to link); then
-    // each source block once (lines 1 to 2, greet's from its comment on line
-    // 3 to 14, lines 15 to 16) and the picture once
-    {"tab_through", "source=3,line-link=0,picture=1,other=10"},
+    // itself); the contents (name, line); no drawing to link (the site keeps
+    // none) and no fit control (the picture, as wide as its longest line,
+    // fits its column); then each source block once (lines 1 to 2, greet's
+    // from its comment on line 3 to 14, lines 15 to 16) and the picture once
+    {"tab_through", "source=3,line-link=0,picture=1,other=9"},
     {"tab_to_source", "true"},
     {"source_first", "L3 1"},
     // five down and one up: the fifth line of the block
