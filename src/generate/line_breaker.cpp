@@ -1,6 +1,9 @@
 #include "generate/line_breaker.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "base/display_width.h"
 
 namespace kelt {
 namespace {
@@ -39,6 +42,13 @@ bool breaks_in_call(const char* text, int64_t i) {
 
 }  // namespace
 
+// Whether the line may break before text[i], given the state behind
+// text[i - 1]: the places of last_break of every kind.
+bool any_break(const char* text, int64_t i, const LiteralState& state) {
+  if (!state.open) return breaks_before(text, i) || breaks_in_call(text, i);
+  return text[i] == ' ' || text[i - 1] == ',';
+}
+
 int64_t last_break(const char* text, int64_t n, LiteralState state) {
   int64_t found = 0;
   int64_t in_call = 0;
@@ -56,6 +66,26 @@ int64_t last_break(const char* text, int64_t n, LiteralState state) {
 LiteralState state_after(const char* text, int64_t n, LiteralState state) {
   for (int64_t i = 0; i < n; ++i) step(state, text[i]);
   return state;
+}
+
+int64_t next_break(const char* text, int64_t n, LiteralState state, int64_t from) {
+  for (int64_t i = 1; i < n; ++i) {
+    step(state, text[i - 1]);
+    if (i >= from && any_break(text, i, state)) return i;
+  }
+  return n;
+}
+
+int64_t widest_piece(const char* text, int64_t n) {
+  LiteralState state;
+  int64_t widest = 0;
+  for (int64_t from = 0; from < n;) {
+    int64_t to = next_break(text + from, n - from, state, 1);
+    widest = std::max(widest, display_width(text + from, to));
+    state = state_after(text + from, to, state);
+    from += to;
+  }
+  return widest;
 }
 
 }  // namespace kelt

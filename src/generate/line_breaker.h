@@ -26,5 +26,13 @@ struct LiteralState {
 int64_t last_break(const char* text, int64_t n, LiteralState state);
 // The state behind the n bytes at text, given the one before them.
 LiteralState state_after(const char* text, int64_t n, LiteralState state);
+// The first place at or behind from in the n bytes at text before which the
+// line may break, given the state at text; n when there is none. A line
+// with no place to break inside its room goes on to this one rather than
+// cut a word.
+int64_t next_break(const char* text, int64_t n, LiteralState state, int64_t from);
+// The display width of the widest piece of the n bytes at text between two
+// places to break: the least room in which the line keeps every word whole.
+int64_t widest_piece(const char* text, int64_t n);
 
 }  // namespace kelt

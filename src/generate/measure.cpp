@@ -4,6 +4,7 @@
 
 #include "base/display_width.h"
 #include "base/settings.h"
+#include "generate/line_breaker.h"
 
 namespace kelt {
 namespace {
@@ -16,15 +17,17 @@ constexpr int64_t kEmptyColumn = 6;
 bool is_column(BoxKind k) { return k == BoxKind::kColumn || k == BoxKind::kNextColumn; }
 
 // A line's blanks at its end take no room: the picture does not draw them.
+// A line that wraps at its limit takes the limit, or its widest word where
+// that is wider, with the continuation's indent, so that no word is cut.
 void text(Generation& g, int64_t, int64_t col, const char* text, int64_t n, bool) {
   const Settings& s = g.run.settings;
   while (n > 0 && text[n - 1] == ' ') --n;
   Measure::Open& e = g.measure->open.back();
   int64_t used = col + display_width(text, n) - e.left;
-  if (e.kind == BoxKind::kIf || e.kind == BoxKind::kSwitch)
-    used = std::min(used, s.text_indent + kConditionLimit) * 3 / 2;
-  else
-    used = std::min(used, s.text_indent + kReadingLineLimit);
+  bool header = e.kind == BoxKind::kIf || e.kind == BoxKind::kSwitch;
+  int64_t limit = s.text_indent + (header ? kConditionLimit : kReadingLineLimit);
+  if (used > limit) used = std::max(limit, s.text_indent + s.cont_indent + widest_piece(text, n));
+  if (header) used = used * 3 / 2;
   e.right = std::max(e.right, e.left + used + s.text_gap);
 }
 

@@ -81,6 +81,19 @@ const char* back_to_break(const Flow& flow, const char* p, const char* q) {
   return at > 0 ? p + at : q;
 }
 
+// Whether the current line holds nothing yet but its leading blanks.
+bool fresh_line(const Flow& flow) {
+  return flow.used == (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0) && !flow.drawn;
+}
+
+// Behind the word that runs on past q, where the room ended: the next place
+// to break, or the line feed or end of the text.
+const char* on_to_break(const Flow& flow, const char* p, const char* q, const char* end) {
+  const void* lf = std::memchr(q, '\n', static_cast<size_t>(end - q));
+  const char* line_end = lf != nullptr ? static_cast<const char*>(lf) : end;
+  return p + next_break(p, line_end - p, flow.literal, q - p);
+}
+
 // Takes the characters at p that fit on the current line, up to a line feed,
 // and draws them; returns behind the last one taken.
 const char* take_run(Generation& g, const char* p, const char* end) {
@@ -109,7 +122,10 @@ const char* take_run(Generation& g, const char* p, const char* end) {
     q += c.len;
   }
   if (rules(g).whole_words) {
-    const char* b = q < end && *q != '\n' ? back_to_break(flow, p, q) : q;
+    bool cut = q < end && *q != '\n';
+    const char* b = cut ? back_to_break(flow, p, q) : q;
+    // a word wider than the room: a line of its own, as wide as it is
+    if (cut && b == q) b = fresh_line(flow) ? on_to_break(flow, p, q, end) : p;
     if (b != q) width = display_width(p, b - p);
     q = b;
     flow.literal = state_after(p, q - p, flow.literal);
@@ -133,7 +149,7 @@ void end_line(Generation& g) {
 // box has room; else it goes without the leading blank, or, wider than the
 // box, is left out. Otherwise the line is cut before it.
 const char* cut_before(const Run& run, Flow& flow, const char* p, const char* end) {
-  if (flow.used == (flow.lead ? 1 : 0) + (flow.pad ? 1 : 0) && !flow.drawn) {
+  if (fresh_line(flow)) {
     TextChar c = text_char(p, end - p);
     bool room = flow.box->text_width > flow.used + c.width;
     if (!flow.pad && room && splits_wide(run, flow.box->text_col + flow.used, c.width)) {

@@ -320,6 +320,28 @@ TEST(ReadingLayout, LongLinesBreakBetweenTokens) {
   EXPECT_EQ(xs[8] - xs[7], 8);
 }
 
+// A word wider than the limit of its line is not cut: its line is as wide as
+// it is, and its box too. The condition's 101-column name stands on its own
+// first line behind "(", the rest on the next; the statement's 121-column
+// name goes whole behind "a =".
+TEST(ReadingLayout, AWordWiderThanTheLimitStaysWhole) {
+  const std::string x(100, 'x'), y(120, 'y');
+  const std::string source = "int f(int a)\n{\n  if (" + x + "1 > 2)\n    a = " + y +
+                             "2;\n  return a;\n}\n";
+  Sandbox box;
+  box.write("prog.c", source);
+  RunResult r = box.run({"-v", "-x", "-g", "prog.c"});
+  EXPECT_EQ(r.out, kGenerated);
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(token_faults(p, source)), "");
+  std::vector<std::string> texts;
+  for (const PictureText& t : p.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"int f(int a)", "if", "(" + x + "1", "> 2)", "T", "F",
+                                             "a = " + y + "2;", "return a;"}));
+}
+
 // With -f the picture is as wide as the chosen function needs, and so is
 // each function's picture on the site: f's widest lines are its header
 // (2 + 12 + 1 columns) and its then column with the empty else (9 + 6),

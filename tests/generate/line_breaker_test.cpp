@@ -52,5 +52,33 @@ TEST(LineBreaker, TheLiteralStateGoesOnAcrossPieces) {
   EXPECT_FALSE(state_after(rest.data(), static_cast<int64_t>(rest.size()), open).open);
 }
 
+// A word wider than the room runs on to the next place to break; the
+// widest piece between two places is the least room that keeps every word
+// whole.
+struct PieceCase {
+  const char* text;
+  int64_t from;  // where the room ended
+  int64_t next;  // the next place at or behind it
+  int64_t widest;
+};
+
+const PieceCase kPieces[] = {
+    {"abcdefgh = 1;", 3, 8, 8},      // behind the word, before its blank
+    {"a = bcdefgh;", 6, 12, 9},      // no place to its end: the line's end; the piece
+                                     // holds the blank before it
+    {"f(xyz,uvw)", 4, 6, 4},         // behind the comma ("xyz," is one piece)
+    {"p->longfield", 2, 12, 12},     // "->" and the words around it are one
+    {"s = \"a,b\"", 6, 7, 4},         // a literal breaks at its comma
+    {"", 0, 0, 0},
+};
+
+TEST(LineBreaker, AWordWiderThanTheRoomRunsOnToTheNextPlace) {
+  for (const PieceCase& c : kPieces) {
+    int64_t n = static_cast<int64_t>(std::string(c.text).size());
+    EXPECT_EQ(next_break(c.text, n, LiteralState{}, c.from), c.next) << c.text;
+    EXPECT_EQ(widest_piece(c.text, n), c.widest) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace kelt
