@@ -103,7 +103,8 @@ bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest&
 }
 
 std::vector<std::string> files_of(const SourceRecord& r) {
-  return {r.page, drawing_of(r.stem), picture_of(r.stem)};
+  return {r.page, drawing_of(r.stem), picture_of(r.stem), xref_piece_of(r.page),
+          uses_file_of(r.page)};
 }
 
 bool through_link(const std::string& dir, const std::string& path) {

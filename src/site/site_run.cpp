@@ -19,6 +19,7 @@
 #include "site/site_paths.h"
 #include "site/source_guard.h"
 #include "site/source_draw.h"
+#include "site/xref.h"
 #include "tree/private_dir.h"
 #include "tree/source_list.h"
 #include "tree/tree_run.h"
@@ -103,7 +104,8 @@ bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
   return kept_outcome(r) && r.page == names.page && r.stem == names.stem &&
          hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
-         (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
+         (!drawn || regular_file(dir + '/' + picture_of(r.stem))) &&
+         regular_file(dir + '/' + uses_file_of(r.page));
 }
 
 // The sources to draw anew: those that changed since the last run, and
@@ -179,9 +181,11 @@ bool write_failed(Console& con, const std::string& file) {
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
-                      const Manifest& now) {
+                      const Manifest& now, bool changed) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
+  // the cross-reference changes only with a source drawn anew or gone
+  if (changed && !write_xref(st, dir, now.records, failed)) return write_failed(con, failed);
   std::string index = dir + "/index.html";
   if (!write_site_index(st, index, now.records, st.run.name, now.options))
     return write_failed(con, index);
@@ -287,7 +291,8 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   exit_code = std::max(exit_code, add_kept_records(st, now));
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
-  if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
+  bool changed = drawn_anew > 0 || now.records.size() != old.records.size();
+  if (!write_site_files(st, run.con, dir, now, changed)) return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }

@@ -1,0 +1,32 @@
+// The cross-reference of the site: for each page a piece, _kelt/x/<page
+// without .html>.js, that its script loads to link the names of its lines
+// and pictures and to list each function's "calls" and "called from". A
+// source's child writes the names its functions use (_kelt/x/<...>.u,
+// NameUses::text); the parent reads them once to know who names whom, and
+// again page by page to write the pieces, each only when its bytes change.
+//
+// A name links to the definitions of its name in the same file, else to
+// those in the same directory, else to all; more than one is a list.
+// The parent holds the definitions of the tree and one pair of numbers per
+// function and name it links to (a caller and a callee), not the names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "site/site_state.h"
+#include "site/source_record.h"
+
+namespace kelt {
+
+// Writes bytes as the file at path unless it holds them already; false,
+// with errno set, when it cannot be written.
+bool write_changed(const SiteState& st, const std::string& path, const std::string& bytes);
+
+// Writes the piece of every page of records (sorted by rel) into the site
+// at dir; false, with errno set, and the file in failed, when one cannot
+// be written.
+bool write_xref(const SiteState& st, const std::string& dir,
+                const std::vector<SourceRecord>& records, std::string& failed);
+
+}  // namespace kelt
