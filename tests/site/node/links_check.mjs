@@ -24,11 +24,11 @@ await withBrowser(chromium, async (browser) => {
   const start = pathToFileURL(file).href;
   const open = async () => {
     await page.goto(start, { waitUntil: 'load' });
-    await page.waitForSelector('.kelt-calls', { timeout: 5000 }).catch(() => { console.log('problems', JSON.stringify(problems)); });
+    await page.waitForSelector('.kelt-calls');
   };
 
   await open();
-  say('calls', await page.$$eval('.kelt-calls', (ps) => ps.map((p) => p.textContent).join(' | ')));
+  say('calls', await page.$$eval('.kelt-calls', (ps) => ps.map((p) => p.textContent.trim()).join(' | ')));
   // the names of the line that link, in their order
   say('line_links', await page.$$eval('#' + lineId + ' a.kelt-x', (as) => as.map((a) => a.textContent)));
   const inLine = await page.$('#' + lineId + ' a.kelt-x[href$="#' + name + '"]');
