@@ -181,11 +181,11 @@ bool write_failed(Console& con, const std::string& file) {
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
-                      const Manifest& now, bool changed) {
+                      const Manifest& now, bool changed, int jobs) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
   // the cross-reference changes only with a source drawn anew or gone
-  if (changed && !write_xref(st, dir, now.records, failed)) return write_failed(con, failed);
+  if (changed && !write_xref(st, dir, now.records, jobs, failed)) return write_failed(con, failed);
   std::string index = dir + "/index.html";
   if (!write_site_index(st, index, now.records, st.run.name, now.options))
     return write_failed(con, index);
@@ -292,7 +292,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
   bool changed = drawn_anew > 0 || now.records.size() != old.records.size();
-  if (!write_site_files(st, run.con, dir, now, changed)) return std::max<int>(exit_code, kExitNoFile);
+  if (!write_site_files(st, run.con, dir, now, changed, run.opt.jobs)) return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }

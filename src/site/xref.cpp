@@ -1,16 +1,21 @@
 #include "site/xref.h"
 
 #include <fcntl.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "site/def_index.h"
 #include "site/html.h"
 #include "site/page_file.h"
 #include "site/site_paths.h"
@@ -28,11 +33,6 @@ bool holds(const std::string& path, const std::string& bytes) {
     got += static_cast<size_t>(n);
   ::close(fd);
   return got == bytes.size() && have.compare(0, got, bytes) == 0;
-}
-
-std::string dir_of(const std::string& rel) {
-  size_t slash = rel.rfind('/');
-  return slash == std::string::npos ? std::string() : rel.substr(0, slash);
 }
 
 // The lines of a source's names file: one per function, then the names
@@ -53,10 +53,19 @@ void each_name(std::string_view line, F take) {
   }
 }
 
-struct Def {
-  uint32_t source;  // index into the records
-  uint32_t fn;      // into its functions
-};
+// Runs work(s) for every s below n, on up to jobs threads at once, each
+// taking the next s.
+template <class F>
+void on_threads(uint32_t n, int jobs, F work) {
+  std::atomic<uint32_t> next{0};
+  auto loop = [&] {
+    for (uint32_t s; (s = next++) < n;) work(s);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < jobs && static_cast<uint32_t>(t) < n; ++t) threads.emplace_back(loop);
+  loop();
+  for (std::thread& t : threads) t.join();
+}
 
 void put_string(std::string& out, std::string_view text, bool first) {
   out += first ? "\"" : ",\"";
@@ -68,8 +77,7 @@ void put_string(std::string& out, std::string_view text, bool first) {
 // from the site's root.
 class PieceWriter {
  public:
-  PieceWriter(const std::vector<SourceRecord>& records, const std::vector<Def>& defs)
-      : records_(records), defs_(defs) {}
+  PieceWriter(const DefIndex& defs, std::vector<std::string>& urls) : defs_(defs), urls_(urls) {}
   // A definition: [page, "anchor", line].
   void def(std::string& out, uint32_t d, bool first) {
     const SiteFunction& f = function(d, out, first);
@@ -87,15 +95,15 @@ class PieceWriter {
 
  private:
   const SiteFunction& function(uint32_t d, std::string& out, bool first) {
-    const Def& at = defs_[d];
-    auto [it, fresh] = number_.try_emplace(at.source, static_cast<uint32_t>(number_.size()));
-    if (fresh) put_string(pages_, url_path(records_[at.source].page), pages_.empty());
+    uint32_t s = defs_.source_of(d);
+    auto [it, fresh] = number_.try_emplace(s, static_cast<uint32_t>(number_.size()));
+    if (fresh) put_string(pages_, urls_[s], pages_.empty());
     out += first ? "[" : ",[";
     out += std::to_string(it->second) + ',';
-    return records_[at.source].functions[at.fn];
+    return defs_.function(d);
   }
-  const std::vector<SourceRecord>& records_;
-  const std::vector<Def>& defs_;
+  const DefIndex& defs_;
+  const std::vector<std::string>& urls_;
   std::string pages_;
   std::unordered_map<uint32_t, uint32_t> number_;
 };
@@ -103,81 +111,73 @@ class PieceWriter {
 class Xref {
  public:
   Xref(const SiteState& st, const std::string& dir, const std::vector<SourceRecord>& records)
-      : st_(st), dir_(dir), records_(records) {
-    for (uint32_t s = 0; s < records.size(); ++s) {
-      first_.push_back(static_cast<uint32_t>(defs_.size()));
-      dirs_.push_back(dir_of(records[s].rel));
-      for (uint32_t f = 0; f < records[s].functions.size(); ++f) {
-        by_name_[records[s].functions[f].name].push_back(static_cast<uint32_t>(defs_.size()));
-        defs_.push_back({s, f});
-      }
-    }
+      : st_(st), dir_(dir), records_(records), defs_(records) {
+    for (const SourceRecord& r : records) urls_.push_back(url_path(r.page));
   }
 
-  // Who names whom: a pair per function and each definition its names
-  // link to, sorted by the definition.
-  void read_calls() {
-    std::vector<uint32_t> to;
-    for (uint32_t s = 0; s < records_.size(); ++s) {
+  // Who names whom: a pair per function and the one definition that one of
+  // its names links to (a name that offers a list counts for none of
+  // them), sorted by the definition.
+  void read_calls(int jobs) {
+    std::mutex joined;
+    on_threads(static_cast<uint32_t>(records_.size()), jobs, [&](uint32_t s) {
+      std::vector<std::pair<uint32_t, uint32_t>> calls;
+      std::vector<uint32_t> to;
       std::vector<std::string> lines = read_uses(dir_, records_[s]);
       for (uint32_t f = 0; f + 1 < lines.size(); ++f) {
         each_name(lines[f], [&](std::string_view name) {
-          resolve(s, name, to);
-          for (uint32_t d : to) calls_.push_back({d, first_[s] + f});
+          defs_.resolve(s, name, to);
+          if (to.size() == 1) calls.push_back({to[0], defs_.first_of(s) + f});
         });
       }
-    }
+      std::lock_guard<std::mutex> hold(joined);
+      calls_.insert(calls_.end(), calls.begin(), calls.end());
+    });
     std::sort(calls_.begin(), calls_.end());
   }
 
-  bool write_pieces(std::string& failed) {
-    for (uint32_t s = 0; s < records_.size(); ++s) {
-      const SourceRecord& r = records_[s];
-      failed = dir_ + '/' + xref_piece_of(r.page);
-      if (!make_dirs_for(dir_, xref_piece_of(r.page)) || !write_changed(st_, failed, piece(s)))
-        return false;
-    }
-    return true;
+  // false, with errno set and the piece in failed, after the first that
+  // cannot be written
+  bool write_pieces(int jobs, std::string& failed) {
+    std::mutex first;
+    std::atomic<bool> ok{true};
+    on_threads(static_cast<uint32_t>(records_.size()), jobs, [&](uint32_t s) {
+      const std::string& page = records_[s].page;
+      std::string file = dir_ + '/' + xref_piece_of(page);
+      if (!ok || (make_dirs_for(dir_, xref_piece_of(page)) && write_changed(st_, file, piece(s))))
+        return;
+      int err = errno;
+      std::lock_guard<std::mutex> hold(first);
+      if (ok.exchange(false)) {
+        failed = file;
+        errno_ = err;
+      }
+    });
+    errno = errno_;
+    return ok;
   }
 
  private:
-  // The definitions a name of source s links to.
-  void resolve(uint32_t s, std::string_view name, std::vector<uint32_t>& to) const {
-    to.clear();
-    auto it = by_name_.find(name);
-    if (it == by_name_.end()) return;
-    for (uint32_t d : it->second) {
-      if (defs_[d].source == s) to.push_back(d);
-    }
-    if (to.empty()) {
-      for (uint32_t d : it->second) {
-        if (dirs_[defs_[d].source] == dirs_[s]) to.push_back(d);
-      }
-    }
-    if (to.empty()) to = it->second;
-  }
-
   // The piece of source s's page: kelt_xref(pages, names, calls, callers,
-  // outside): the pages it names, relative to it; each name of the page
-  // that links, with its definitions [page, anchor, line]; per function the
-  // names it calls, and its callers [page, anchor, name]; the names that
-  // link outside the functions.
+  // outside): the pages it names, from the site's root; each name of the
+  // page that links, with its definitions [page, anchor, line]; per
+  // function the names it calls, and its callers [page, anchor, name]; the
+  // names that link outside the functions.
   std::string piece(uint32_t s) {
     std::vector<std::string> lines = read_uses(dir_, records_[s]);
-    PieceWriter p(records_, defs_);
+    PieceWriter p(defs_, urls_);
     std::map<std::string_view, std::vector<uint32_t>> names;
     std::vector<std::string> linked(lines.size());
     std::vector<uint32_t> to;
     for (size_t i = 0; i < lines.size(); ++i) {
       each_name(lines[i], [&](std::string_view name) {
-        resolve(s, name, to);
+        defs_.resolve(s, name, to);
         if (to.empty()) return;
         names.emplace(name, to);
         if (!linked[i].empty()) linked[i] += ' ';
         linked[i] += name;
       });
     }
-    std::string js = "kelt_xref(";
     std::string body = "{";
     for (const auto& [name, defs] : names) {
       body += body.size() > 1 ? ",\n\"" : "\"";
@@ -191,25 +191,23 @@ class Xref {
     body += "],\n[";
     for (uint32_t f = 0; f < records_[s].functions.size(); ++f) {
       body += f == 0 ? "[" : ",\n[";
-      uint32_t id = first_[s] + f;
+      uint32_t id = defs_.first_of(s) + f;
       auto at = std::lower_bound(calls_.begin(), calls_.end(), std::pair<uint32_t, uint32_t>{id, 0});
       for (auto c = at; c != calls_.end() && c->first == id; ++c) p.caller(body, c->second, c == at);
       body += ']';
     }
     body += "],\n";
     put_string(body, linked.empty() ? std::string() : linked.back(), true);
-    js += p.pages() + ",\n" + body + ");\n";
-    return js;
+    return "kelt_xref(" + p.pages() + ",\n" + body + ");\n";
   }
 
   const SiteState& st_;
   const std::string& dir_;
   const std::vector<SourceRecord>& records_;
-  std::vector<Def> defs_;
-  std::vector<uint32_t> first_;  // the first definition of each source
-  std::vector<std::string> dirs_;
-  std::unordered_map<std::string_view, std::vector<uint32_t>> by_name_;
+  DefIndex defs_;
+  std::vector<std::string> urls_;  // of each source's page
   std::vector<std::pair<uint32_t, uint32_t>> calls_;  // callee, caller
+  int errno_ = 0;  // of the piece that could not be written
 };
 
 }  // namespace
@@ -219,10 +217,10 @@ bool write_changed(const SiteState& st, const std::string& path, const std::stri
 }
 
 bool write_xref(const SiteState& st, const std::string& dir,
-                const std::vector<SourceRecord>& records, std::string& failed) {
+                const std::vector<SourceRecord>& records, int jobs, std::string& failed) {
   Xref x(st, dir, records);
-  x.read_calls();
-  return x.write_pieces(failed);
+  x.read_calls(jobs);
+  return x.write_pieces(jobs, failed);
 }
 
 }  // namespace kelt

@@ -6,9 +6,11 @@
 // again page by page to write the pieces, each only when its bytes change.
 //
 // A name links to the definitions of its name in the same file, else to
-// those in the same directory, else to all; more than one is a list.
-// The parent holds the definitions of the tree and one pair of numbers per
-// function and name it links to (a caller and a callee), not the names.
+// those in the same directory, else to all (DefIndex); more than one is a
+// list, which counts for none of them in "called from". The parent holds
+// the index of the definitions and one pair of 4-byte numbers (a caller, a
+// callee) per function and name of it that links to one definition; never
+// the names, which are read back page by page.
 #pragma once
 
 #include <string>
@@ -24,9 +26,9 @@ namespace kelt {
 bool write_changed(const SiteState& st, const std::string& path, const std::string& bytes);
 
 // Writes the piece of every page of records (sorted by rel) into the site
-// at dir; false, with errno set, and the file in failed, when one cannot
-// be written.
+// at dir, on up to jobs threads; false, with errno set, and the file in
+// failed, when one cannot be written.
 bool write_xref(const SiteState& st, const std::string& dir,
-                const std::vector<SourceRecord>& records, std::string& failed);
+                const std::vector<SourceRecord>& records, int jobs, std::string& failed);
 
 }  // namespace kelt

@@ -82,33 +82,33 @@ TEST_F(Links, ANameLinksToItsFileThenItsDirectoryElseToTheListOfAll) {
             "[[[3,\"run\",\"run\"]],\n"
             "[]],\n"
             "\"\");\n");
-  // twice of lib/a is in neither its file nor its directory: both
+  // twice of lib/a is in neither its file nor its directory: both; dup is
+  // called from open beside it, and run's dup, a list, counts for neither
   EXPECT_EQ(piece("src/lib/a/dup.c"),
-            "kelt_xref([\"src/lib/a/dup.c.html\",\"src/app/io.c.html\",\"src/lib/twice.c.html\","
-            "\"src/app/main.c.html\"],\n"
+            "kelt_xref([\"src/lib/a/dup.c.html\",\"src/app/io.c.html\",\"src/lib/twice.c.html\"],\n"
             "{\"dup\":[[0,\"dup\",1]],\n"
             "\"twice\":[[1,\"twice\",2],[2,\"twice\",1]]},\n"
             "[\"twice\",\"dup\"],\n"
-            "[[[3,\"run\",\"run\"],[0,\"open\",\"open\"]],\n"
+            "[[[0,\"open\",\"open\"]],\n"
             "[]],\n"  // open: run's open is its parameter
             "\"\");\n");
 }
 
 TEST_F(Links, CalledFromCountsTheFunctionsWhoseNamesLinkToIt) {
   ASSERT_EQ(build().exit_code, 0);
-  // close: from twice beside it and from run; twice of io.c: from run, and
-  // from dup of lib/a, whose list holds it
+  // close: from twice beside it and from run; twice of io.c: from run (dup
+  // of lib/a names it in a list, which counts for none)
   EXPECT_EQ(piece("src/app/io.c"),
-            "kelt_xref([\"src/app/io.c.html\",\"src/app/main.c.html\",\"src/lib/a/dup.c.html\"],\n"
+            "kelt_xref([\"src/app/io.c.html\",\"src/app/main.c.html\"],\n"
             "{\"close\":[[0,\"close\",1]]},\n"
             "[\"\",\"close\"],\n"
             "[[[0,\"twice\",\"twice\"],[1,\"run\",\"run\"]],\n"
-            "[[1,\"run\",\"run\"],[2,\"dup\",\"dup\"]]],\n"
+            "[[1,\"run\",\"run\"]]],\n"
             "\"\");\n");
-  EXPECT_EQ(piece("src/lib/b/dup.c"),
-            "kelt_xref([\"src/app/main.c.html\"],\n{},\n[\"\"],\n[[[0,\"run\",\"run\"]]],\n\"\");\n");
-  EXPECT_EQ(piece("src/lib/twice.c"),
-            "kelt_xref([\"src/lib/a/dup.c.html\"],\n{},\n[\"\"],\n[[[0,\"dup\",\"dup\"]]],\n\"\");\n");
+  // named only in lists: called from none
+  const std::string kUncalled = "kelt_xref([],\n{},\n[\"\"],\n[[]],\n\"\");\n";
+  EXPECT_EQ(piece("src/lib/b/dup.c"), kUncalled);
+  EXPECT_EQ(piece("src/lib/twice.c"), kUncalled);
   // every page loads its own piece
   EXPECT_NE(box.read("site/src/app/main.c.html")
                 .find("<script src=\"../../_kelt/x/src/app/main.c.js\" defer></script>"),
@@ -175,20 +175,23 @@ TEST_F(Links, ARerunWritesOnlyThePiecesWhoseBytesChange) {
   ino_t page = inode_of(box.path("site/src/app/main.c.html"));
   ASSERT_EQ(build().exit_code, 0);
   EXPECT_EQ(rewritten(first, xref_files(box)), std::vector<std::string>{});
-  // dup of lib/b renamed: main.c's dup now links to lib/a's alone, and
-  // lib/b's page has another name in it; lib/a's dup keeps its callers
+  // dup of lib/b renamed: main.c's dup now links to lib/a's alone, which
+  // is called from run now; lib/b's piece has the same bytes (one function
+  // called from none), its page another name
   box.write("src/lib/b/dup.c", "int dup2(int e) { while (e) e--; return e; }\n");
   ASSERT_EQ(build().exit_code, 0);
   EXPECT_EQ(rewritten(first, xref_files(box)),
-            (std::vector<std::string>{"src/app/main.c.js", "src/lib/b/dup.c.js"}));
+            (std::vector<std::string>{"src/app/main.c.js", "src/lib/a/dup.c.js"}));
   EXPECT_NE(piece("src/app/main.c").find("\"dup\":[[1,\"dup\",1]],\n"), std::string::npos);
   // the page of main.c stays: its links are in its piece
   EXPECT_EQ(inode_of(box.path("site/src/app/main.c.html")), page);
-  // a source gone takes its files with it, and its callers' lists change
+  // a source gone takes its files with it: lib/a's twice links to io.c's
+  // alone, which is called from lib/a's dup now
   ASSERT_EQ(std::remove(box.path("src/lib/twice.c").c_str()), 0);
   std::map<std::string, ino_t> third = xref_files(box);
   ASSERT_EQ(build().exit_code, 0);
-  EXPECT_EQ(rewritten(third, xref_files(box)), std::vector<std::string>{"src/lib/a/dup.c.js"});
+  EXPECT_EQ(rewritten(third, xref_files(box)),
+            (std::vector<std::string>{"src/app/io.c.js", "src/lib/a/dup.c.js"}));
   EXPECT_EQ(xref_files(box).count("src/lib/twice.c.js"), 0u);
   EXPECT_EQ(xref_files(box).count("src/lib/twice.c.u"), 0u);
 }
