@@ -29,19 +29,29 @@ class NameUses {
   std::string text();
 
  private:
-  enum class Prev : uint8_t { kStart, kType, kWord, kKeyword, kSkipNext, kStar, kOpen, kComma, kOther };
+  enum class Prev : uint8_t {
+    kStart,
+    kType,
+    kWord,
+    kKeyword,
+    kSkipNext,
+    kStar,
+    kOpen,
+    kComma,
+    kOther
+  };
   void word(std::string_view w);
   void punct(std::string_view p);
   void settle(std::string_view next);
   void reset();
 
   bool in_function_ = false;
-  bool body_ = false;     // the function's first brace was read
-  int64_t depth_ = 0;     // of parentheses
+  bool body_ = false;        // the function's first brace was read
+  int64_t depth_ = 0;        // of parentheses
   int64_t decl_depth_ = -1;  // the depth of the declaration being read, or -1
   Prev prev_ = Prev::kStart;
   bool star_after_type_ = false;  // the run of stars stands behind a type or `(`
-  std::string pending_;  // a word that waits for the token behind it
+  std::string pending_;           // a word that waits for the token behind it
   bool pending_decl_ = false;
   bool pending_label_ = false;
   std::set<std::string> uses_;

@@ -177,15 +177,16 @@ bool write_failed(Console& con, const std::string& file) {
   return false;
 }
 
-// The index, the search index and the manifest, which names every source
+// The index, the search index, the links of the pages when the sources
+// changed (on up to jobs threads) and the manifest, which names every source
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
                       const Manifest& now, bool changed, int jobs) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
-  // the cross-reference changes only with a source drawn anew or gone
-  if (changed && !write_xref(st, dir, now.records, jobs, failed)) return write_failed(con, failed);
+  if (changed && !write_xref(st, dir, now.records, jobs, failed))
+    return write_failed(con, failed);
   std::string index = dir + "/index.html";
   if (!write_site_index(st, index, now.records, st.run.name, now.options))
     return write_failed(con, index);
@@ -290,9 +291,11 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   size_t drawn_anew = now.records.size();
   exit_code = std::max(exit_code, add_kept_records(st, now));
   remove_gone_files(dir, old, now);
-  // the highest code of the run wins, as among its sources
+  // the links change only with a source drawn anew or gone
   bool changed = drawn_anew > 0 || now.records.size() != old.records.size();
-  if (!write_site_files(st, run.con, dir, now, changed, run.opt.jobs)) return std::max<int>(exit_code, kExitNoFile);
+  // the highest code of the run wins, as among its sources
+  if (!write_site_files(st, run.con, dir, now, changed, run.opt.jobs))
+    return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }

@@ -131,8 +131,8 @@ class PageWriter {
   // ---- links: the page's piece of the cross-reference, which the script
   // reads to link the names of its lines and pictures
   void xref_script() {
-    put_template(out_, fragment("xref"),
-                 {{"src", html(url_path(root_of(in_.record->rel) + xref_piece_of(in_.record->page)))}});
+    std::string piece = root_of(in_.record->rel) + xref_piece_of(in_.record->page);
+    put_template(out_, fragment("xref"), {{"src", html(url_path(piece))}});
   }
   // ---- end of links
 

@@ -1,7 +1,7 @@
 #include "site/xref.h"
 
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,8 +192,10 @@ class Xref {
     for (uint32_t f = 0; f < records_[s].functions.size(); ++f) {
       body += f == 0 ? "[" : ",\n[";
       uint32_t id = defs_.first_of(s) + f;
-      auto at = std::lower_bound(calls_.begin(), calls_.end(), std::pair<uint32_t, uint32_t>{id, 0});
-      for (auto c = at; c != calls_.end() && c->first == id; ++c) p.caller(body, c->second, c == at);
+      auto at =
+          std::lower_bound(calls_.begin(), calls_.end(), std::pair<uint32_t, uint32_t>{id, 0});
+      for (auto c = at; c != calls_.end() && c->first == id; ++c)
+        p.caller(body, c->second, c == at);
       body += ']';
     }
     body += "],\n";
@@ -205,9 +207,9 @@ class Xref {
   const std::string& dir_;
   const std::vector<SourceRecord>& records_;
   DefIndex defs_;
-  std::vector<std::string> urls_;  // of each source's page
+  std::vector<std::string> urls_;                     // of each source's page
   std::vector<std::pair<uint32_t, uint32_t>> calls_;  // callee, caller
-  int errno_ = 0;  // of the piece that could not be written
+  int errno_ = 0;                                     // of the piece that could not be written
 };
 
 }  // namespace

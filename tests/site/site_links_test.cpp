@@ -18,19 +18,19 @@ namespace {
 // A call in the same file, in the same directory (and elsewhere: not
 // taken), a name defined in two other directories (a list), a member
 // access, a comment, a literal and a macro body that name a function, a
-// parameter named as a function.
+// parameter and a local named as functions.
 const std::map<std::string, std::string> kTree = {
     {"src/app/main.c",
-     "/* run calls helper */\n"                                     // 1
-     "static int helper(int n) { if (n) return n; return 0; }\n"    // 2
-     "#define TWICE(x) twice(x)\n"                                  // 3
-     "int run(struct ops *x, int open)\n"                           // 4
-     "{\n"                                                          // 5
-     "  int count = helper(3); /* twice */\n"                       // 6
-     "  if (open) x->close(count);\n"                               // 7
-     "  log_it(\"twice\");\n"                                       // 8
-     "  return count + close(1) + twice(2) + dup(0);\n"             // 9
-     "}\n"},                                                        // 10
+     "/* run calls helper */\n"                                   // 1
+     "static int helper(int n) { if (n) return n; return 0; }\n"  // 2
+     "#define TWICE(x) twice(x)\n"                                // 3
+     "int run(struct ops *x, int open)\n"                         // 4
+     "{\n"                                                        // 5
+     "  int count = helper(3); /* twice */\n"                     // 6
+     "  if (open) x->close(count);\n"                             // 7
+     "  log_it(\"twice\");\n"                                     // 8
+     "  return count + close(1) + twice(2) + dup(0);\n"           // 9
+     "}\n"},                                                      // 10
     {"src/app/io.c",
      "int close(int fd) { while (fd) fd--; return fd; }\n"
      "int twice(int v) { if (v) return v + v; return close(v); }\n"},
@@ -38,7 +38,7 @@ const std::map<std::string, std::string> kTree = {
     {"src/lib/a/dup.c",
      "int dup(int d) { if (d) return d; return twice(d); }\n"
      "int open(int helper) { if (helper) return helper; return dup(1); }\n"},
-    {"src/lib/b/dup.c", "int dup(int e) { while (e) e--; return e; }\n"},
+    {"src/lib/b/dup.c", "int dup(int e) { int close = e; while (close) close--; return close; }\n"},
 };
 
 class Links : public ::testing::Test {
@@ -51,7 +51,9 @@ class Links : public ::testing::Test {
     }
   }
   RunResult build() { return box.run({"-s", "-osite", "-m", "-v", "src"}); }
-  std::string piece(const std::string& source) { return box.read("site/_kelt/x/" + source + ".js"); }
+  std::string piece(const std::string& source) {
+    return box.read("site/_kelt/x/" + source + ".js");
+  }
   Sandbox box;
 };
 
@@ -59,7 +61,8 @@ TEST_F(Links, EachFunctionsNamesLeaveOutLocalsMembersCommentsLiteralsAndMacroBod
   ASSERT_EQ(build().exit_code, 0);
   // one line per function, then the names outside them; helper names only
   // its parameter, run its parameters and local are left out, x->close is
-  // a member, the comment, the literal and the #define name nothing
+  // a member, the comment, the literal and the #define name nothing; the
+  // dup of lib/b names close, its own local
   EXPECT_EQ(box.read("site/_kelt/x/src/app/main.c.u"), "\nclose dup helper log_it twice\n\n");
   EXPECT_EQ(box.read("site/_kelt/x/src/app/io.c.u"), "\nclose\n\n");
   EXPECT_EQ(box.read("site/_kelt/x/src/lib/a/dup.c.u"), "twice\ndup\n\n");
@@ -119,8 +122,9 @@ TEST_F(Links, CalledFromCountsTheFunctionsWhoseNamesLinkToIt) {
 // A line of each kind, as the page has it after its number's link.
 const std::pair<int, const char*> kColouredLines[] = {
     {1, "<i class=\"c\">/* run calls helper */</i>"},
-    {2, "<i class=\"k\">static int</i> helper(<i class=\"k\">int</i> n) { <i class=\"k\">if</i> (n) "
-        "<i class=\"k\">return</i> n; <i class=\"k\">return</i> 0; }"},
+    {2,
+     "<i class=\"k\">static int</i> helper(<i class=\"k\">int</i> n) { <i class=\"k\">if</i> (n) "
+     "<i class=\"k\">return</i> n; <i class=\"k\">return</i> 0; }"},
     {3, "<i class=\"p\">#define TWICE(x) twice(x)</i>"},
     {6, "  <i class=\"k\">int</i> count = helper(3); <i class=\"c\">/* twice */</i>"},
     {8, "  log_it(<i class=\"s\">&quot;twice&quot;</i>);"},
@@ -178,7 +182,8 @@ TEST_F(Links, ARerunWritesOnlyThePiecesWhoseBytesChange) {
   // dup of lib/b renamed: main.c's dup now links to lib/a's alone, which
   // is called from run now; lib/b's piece has the same bytes (one function
   // called from none), its page another name
-  box.write("src/lib/b/dup.c", "int dup2(int e) { while (e) e--; return e; }\n");
+  box.write("src/lib/b/dup.c",
+            "int dup2(int e) { int close = e; while (close) close--; return close; }\n");
   ASSERT_EQ(build().exit_code, 0);
   EXPECT_EQ(rewritten(first, xref_files(box)),
             (std::vector<std::string>{"src/app/main.c.js", "src/lib/a/dup.c.js"}));
