@@ -105,7 +105,8 @@ bool unchanged(const SiteRun& run, const Source& s, const SourceRecord& r,
          hash_file(s.path, hash) && hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
          (!drawn || regular_file(dir + '/' + picture_of(r.stem))) &&
-         regular_file(dir + '/' + uses_file_of(r.page));
+         regular_file(dir + '/' + uses_file_of(r.page)) &&
+         regular_file(dir + '/' + xref_piece_of(r.page));
 }
 
 // The sources to draw anew: those that changed since the last run, and

@@ -201,5 +201,13 @@ TEST_F(Links, ARerunWritesOnlyThePiecesWhoseBytesChange) {
   EXPECT_EQ(xref_files(box).count("src/lib/twice.c.u"), 0u);
 }
 
+TEST_F(Links, APieceThatIsGoneIsWrittenAgain) {
+  ASSERT_EQ(build().exit_code, 0);
+  std::string before = piece("src/app/io.c");
+  ASSERT_EQ(std::remove(box.path("site/_kelt/x/src/app/io.c.js").c_str()), 0);
+  ASSERT_EQ(build().exit_code, 0);
+  EXPECT_EQ(piece("src/app/io.c"), before);
+}
+
 }  // namespace
 }  // namespace kelt::test
