@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -62,7 +63,14 @@ void on_threads(uint32_t n, int jobs, F work) {
     for (uint32_t s; (s = next++) < n;) work(s);
   };
   std::vector<std::thread> threads;
-  for (int t = 1; t < jobs && static_cast<uint32_t>(t) < n; ++t) threads.emplace_back(loop);
+  for (int t = 1; t < jobs && static_cast<uint32_t>(t) < n; ++t) {
+    // under a limit of processes, fewer threads do the work
+    try {
+      threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   loop();
   for (std::thread& t : threads) t.join();
 }
