@@ -103,8 +103,9 @@ bool prepare_dir(Console& con, const std::string& dir, SiteLock& lock, Manifest&
 }
 
 std::vector<std::string> files_of(const SourceRecord& r, bool drawings) {
-  if (!drawings) return {r.page};
-  return {r.page, drawing_of(r.stem), picture_of(r.stem)};
+  std::vector<std::string> files = {r.page, xref_piece_of(r.page), uses_file_of(r.page)};
+  if (drawings) files.insert(files.end(), {drawing_of(r.stem), picture_of(r.stem)});
+  return files;
 }
 
 bool through_link(const std::string& dir, const std::string& path) {

@@ -25,6 +25,18 @@ std::string stem_of(const std::string& rel, bool whole_name) {
 std::string drawing_of(const std::string& stem) { return stem + ".nas"; }
 std::string picture_of(const std::string& stem) { return stem + ".svg"; }
 
+namespace {
+// a page's name without its ".html", below the links' directory
+std::string xref_stem(const std::string& page) {
+  size_t n = page.size() >= 5 && page.compare(page.size() - 5, 5, ".html") == 0 ? page.size() - 5
+                                                                                 : page.size();
+  return "_kelt/x/" + page.substr(0, n);
+}
+}  // namespace
+
+std::string xref_piece_of(const std::string& page) { return xref_stem(page) + ".js"; }
+std::string uses_file_of(const std::string& page) { return xref_stem(page) + ".u"; }
+
 std::string leaf_of(const std::string& rel) {
   size_t slash = rel.rfind('/');
   return slash == std::string::npos ? rel : rel.substr(slash + 1);

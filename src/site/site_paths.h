@@ -17,6 +17,10 @@ std::string stem_of(const std::string& rel, bool whole_name);
 // The drawing and the picture of the whole file, by their stem.
 std::string drawing_of(const std::string& stem);
 std::string picture_of(const std::string& stem);
+// The files of a page's links in the site's own directory: the piece of
+// the cross-reference its script loads, and the names its functions use.
+std::string xref_piece_of(const std::string& page);
+std::string uses_file_of(const std::string& page);
 // The last component of a path.
 std::string leaf_of(const std::string& rel);
 // Makes the directories of path below root (mode 0777 less the umask);

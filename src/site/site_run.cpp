@@ -21,6 +21,7 @@
 #include "site/site_paths.h"
 #include "site/source_guard.h"
 #include "site/source_draw.h"
+#include "site/xref.h"
 #include "tree/private_dir.h"
 #include "tree/source_list.h"
 #include "tree/tree_run.h"
@@ -105,7 +106,9 @@ bool unchanged(const SiteState& st, const Source& s, const SourceRecord& r,
   return kept_outcome(r) && measured(r) && r.page == names.page && r.stem == names.stem &&
          names.hashed && names.hash == r.hash && regular_file(dir + '/' + r.page) &&
          (!has_drawing || regular_file(dir + '/' + drawing_of(r.stem))) &&
-         (!drawn || regular_file(dir + '/' + picture_of(r.stem)));
+         (!drawn || regular_file(dir + '/' + picture_of(r.stem))) &&
+         regular_file(dir + '/' + uses_file_of(r.page)) &&
+         regular_file(dir + '/' + xref_piece_of(r.page));
 }
 
 // The sources to draw anew: those that changed since the last run, and
@@ -191,13 +194,16 @@ bool write_failed(Console& con, const std::string& file) {
 }
 
 // The index, the directories' pages, the page of the most complex
-// functions, the search index and the manifest, which names every source
+// functions, the search index, the links of the pages when the sources
+// changed (on up to jobs threads) and the manifest, which names every source
 // only now that all their files are in place; false after the lines of the
 // file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
-                      const Manifest& now) {
+                      const Manifest& now, bool changed, int jobs) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
+  if (changed && !write_xref(st, dir, now.records, jobs, failed))
+    return write_failed(con, failed);
   if (!write_dir_pages(st, dir, now.records, st.run.name, now.options, failed) ||
       !write_complex_page(st, dir, now.records, st.run.name, failed))
     return write_failed(con, failed);
@@ -304,8 +310,11 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   exit_code = std::max(exit_code, add_kept_records(st, now));
   remove_gone_dir_pages(dir, old.records, now.records);
   remove_gone_files(st, dir, old, now);
+  // the links change only with a source drawn anew or gone
+  bool changed = drawn_anew > 0 || now.records.size() != old.records.size();
   // the highest code of the run wins, as among its sources
-  if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
+  if (!write_site_files(st, run.con, dir, now, changed, run.opt.jobs))
+    return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }

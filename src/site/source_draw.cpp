@@ -18,6 +18,7 @@
 #include "site/site_dir.h"
 #include "site/site_paths.h"
 #include "site/source_page.h"
+#include "site/xref.h"
 
 namespace kelt {
 
@@ -91,6 +92,13 @@ void keep_functions(SourceRecord& r, PageInput& in, std::vector<DrawnFunction>& 
     in.functions.push_back({&r.functions[i], drawn[i].end_line, drawn[i].picture});
 }
 
+// The names the page's functions use, for the site's cross-reference.
+bool write_uses(const SiteState& st, const SourceRecord& r, const std::string& uses) {
+  const std::string& dir = st.run.dir;
+  return make_dirs_for(dir, uses_file_of(r.page)) &&
+         write_if_changed(st, dir + '/' + uses_file_of(r.page), uses);
+}
+
 }  // namespace
 
 Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& req) {
@@ -129,9 +137,11 @@ Outcome draw_for_site(SiteState& st, const Command& run, const SourceRequest& re
   in.source = path;
   in.site = site.name;
   in.drawing_links = st.files;
+  in.modern = run.opt.modern;
   if (r.state == SourceState::kDrawn || r.state == SourceState::kOpen)
     keep_functions(r, in, pictures.functions);
-  if (!inside || !write_source_page(st, page, in)) {
+  std::string uses;
+  if (!inside || !write_source_page(st, page, in, uses) || !write_uses(st, r, uses)) {
     if (inside) print_sys_error(run.con, "write");
     print_fmt(run.con, text(Text::kPageFailed), page.c_str());
     // the index names it, unlinked; the next run tries again

@@ -9,6 +9,7 @@
 #include "site/page_file.h"
 #include "site/picture_copy.h"
 #include "site/site_paths.h"
+#include "site/source_markup.h"
 #include "site/template.h"
 
 namespace kelt {
@@ -103,7 +104,8 @@ class SourceReader {
 
 class PageWriter {
  public:
-  PageWriter(PageFile& file, const PageInput& in) : file_(file), out_(file.out()), in_(in) {
+  PageWriter(PageFile& file, const PageInput& in)
+      : file_(file), out_(file.out()), in_(in), markup_(in.modern) {
     std::string_view line = fragment("line");
     size_t at = line.find("{{text}}");
     line_head_ = line.substr(0, at);
@@ -114,6 +116,7 @@ class PageWriter {
     const SourceRecord& r = *in_.record;
     put_page_start(out_, r.rel, root_of(r.rel), in_.site);
     head();
+    xref_script();
     if (!in_.functions.empty()) contents();
     reader_.open(in_.source);
     for (const PageFunction& f : in_.functions) function(f);
@@ -123,7 +126,19 @@ class PageWriter {
     put_page_end(out_);
   }
 
+  // The names the page's functions use (NameUses::text).
+  std::string uses() { return markup_.uses().text(); }
+
  private:
+  // ---- links: the page's piece of the cross-reference, which the script
+  // reads to link the names of its lines and pictures
+  void xref_script() {
+    std::string piece = root_of(in_.record->rel) + xref_piece_of(in_.record->page);
+    put_template(out_, fragment("xref"), {{"src", html(url_path(piece))}});
+  }
+  // ---- end of links
+
+
   void head() {
     const SourceRecord& r = *in_.record;
     std::string leaf = leaf_of(r.rel);
@@ -174,6 +189,7 @@ class PageWriter {
     size_t doc = doc_start(window_);
     flush_window(doc);
     close_between();
+    markup_.uses().begin_function();
     put_template(
         out_, fragment("function-head"),
         {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
@@ -188,6 +204,7 @@ class PageWriter {
     stream_to(std::max(pf.end_line, header), false);
     out_ += fragment("source-close");
     out_ += fragment("function-tail");
+    markup_.uses().end_function();
     file_.spill();
   }
 
@@ -296,9 +313,9 @@ class PageWriter {
   // A line that arrives in pieces, the first of them in text.
   void long_line(std::string& text, bool line_ends) {
     line_start(line_);
-    put_html(out_, text);
+    markup_.put(out_, text, line_ends);
     while (!line_ends && reader_.piece(text, line_ends)) {
-      put_html(out_, text);
+      markup_.put(out_, text, line_ends);
       file_.spill();
     }
     line_end();
@@ -306,7 +323,7 @@ class PageWriter {
 
   void whole_line(int64_t n, const std::string& text) {
     line_start(n);
-    put_html(out_, text);
+    markup_.put(out_, text, true);
     line_end();
   }
 
@@ -334,6 +351,7 @@ class PageWriter {
   std::string& out_;
   const PageInput& in_;
   SourceReader reader_;
+  SourceMarkup markup_;
   std::string_view line_head_;
   std::string_view line_tail_;
   int64_t line_ = 0;                // the last line read
@@ -351,10 +369,13 @@ void put_page_start(std::string& out, const std::string& title, const std::strin
 
 void put_page_end(std::string& out) { out += page_after_body(); }
 
-bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in) {
+bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in,
+                       std::string& uses) {
   PageFile page;
   if (!page.open(st, file)) return false;
-  PageWriter(page, in).write();
+  PageWriter writer(page, in);
+  writer.write();
+  uses = writer.uses();
   return page.close();
 }
 

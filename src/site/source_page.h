@@ -24,10 +24,13 @@ struct PageInput {
   std::string site;    // the site's name, for the way back to the index
   bool drawing_links = false;  // to the source's .nas and .svg
   std::vector<PageFunction> functions;
+  bool modern = false;  // -m: how the lines are read for their colours and names
 };
 
-// Writes the page to file; false, with errno set, when it cannot be written.
-bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in);
+// Writes the page to file, and the names its functions use into uses
+// (NameUses::text); false, with errno set, when it cannot be written.
+bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in,
+                       std::string& uses);
 
 // The frame of every page around its body.
 void put_page_start(std::string& out, const std::string& title, const std::string& root,

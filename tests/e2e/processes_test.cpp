@@ -479,6 +479,8 @@ TEST(Processes, FewerWorkersUnderResourceLimits) {
       {"6 descriptors: no socket for a worker", [] { limit_descriptors(3); }, false,
        "'socketpair' error 24\n"},
       {"3 processes", [] { as_other_user_with_processes(3); }, true, ""},
+      // the site's links are written by fewer threads than -j asks
+      {"3 processes, a site", [] { as_other_user_with_processes(3); }, true, "", true},
       {"2 processes: none for a job", [] { as_other_user_with_processes(2); }, false,
        "'fork' error 11\n"},
   };
@@ -487,6 +489,8 @@ TEST(Processes, FewerWorkersUnderResourceLimits) {
     Sandbox box;
     ::chmod(box.dir().c_str(), 0777);
     std::unique_ptr<TempDir> temp = c.site ? std::make_unique<TempDir>(box) : nullptr;
+    // open to the other user, as the sandbox is
+    if (temp) ::chmod(box.path("tmp").c_str(), 0777);
     box.write("canary.txt", kCanary);
     std::string expected;
     std::string out = c.site ? "site" : "out";

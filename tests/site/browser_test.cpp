@@ -317,6 +317,41 @@ TEST(SiteInBrowser, MarksAnchorsAndEveryScreenAndPaper) {
     EXPECT_EQ(f[where], "none") << where;
 }
 
+// The names that link: from a source line and from a picture's box to the
+// definition, and a name of two definitions through their list.
+TEST(SiteInBrowser, LinksFromALineABoxAndTheListOfSeveral) {
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Sandbox box;
+  ASSERT_EQ(std::system(("mkdir -p " + shell_word(box.path("src/app")) + " " +
+                         shell_word(box.path("src/lib/a")) + " " + shell_word(box.path("src/lib/b")))
+                            .c_str()),
+            0);
+  box.write("src/app/main.c",
+            "int helper(int n) { if (n) return n; return 0; }\n"
+            "int run(int x)\n{\n  if (x) x = helper(x);\n  return twice(x) + dup(x);\n}\n");
+  box.write("src/app/io.c", "int twice(int v) { if (v) return v + v; return 0; }\n");
+  box.write("src/lib/a/dup.c", "int dup(int d) { if (d) return d; return 0; }\n");
+  box.write("src/lib/b/dup.c", "int dup(int e) { while (e) e--; return e; }\n");
+  ASSERT_EQ(box.run({"-s", "-osite", "-m", "-v", "src"}).exit_code, 0);
+  std::map<std::string, std::string> f = run_script(
+      box, "links_check.mjs",
+      shell_word(box.path("site/src/app/main.c.html")) + " L5 twice 4 helper dup");
+  EXPECT_EQ(f["calls"],
+            "calls (0): | called from (1): run (src/app/main.c) | calls (3): dup, helper, twice | "
+            "called from (0):");
+  EXPECT_EQ(f["line_links"], "[\"twice\",\"dup\"]");
+  EXPECT_EQ(f["from_line"], "src/app/io.c.html#twice");
+  EXPECT_EQ(f["target_heading"], "H2 twice");
+  EXPECT_EQ(f["box_link"], "helper");
+  EXPECT_EQ(f["from_box"], "src/app/main.c.html#helper");
+  // neither in the file nor in its directory: the list of both
+  EXPECT_EQ(f["list"], "[\"src/lib/a/dup.c, line 1\",\"src/lib/b/dup.c, line 1\"]");
+  EXPECT_EQ(f["list_focus"], "src/lib/a/dup.c, line 1");
+  EXPECT_EQ(f["from_list"], "src/lib/b/dup.c.html#dup");
+  EXPECT_EQ(f["problems"], "0");
+}
+
 }  // namespace
 }  // namespace kelt::test
 

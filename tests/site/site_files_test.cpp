@@ -247,6 +247,8 @@ const SiteCase kCases[] = {
                                            "_kelt/complex/1.svg", "_kelt/lock",
                                            "_kelt/manifest.txt", "_kelt/search-0.js",
                                            "_kelt/search.js", "_kelt/site.css", "_kelt/site.js",
+                                           "_kelt/x/index-2.js", "_kelt/x/index-2.u",
+                                           "_kelt/x/index-3.js", "_kelt/x/index-3.u",
                                            "index-2.html", "index-2.nas", "index-2.svg",
                                            "index-3.html", "index.html", "index.nas", "index.svg"}));
        EXPECT_TRUE(has(box.read("site/index.html"), "<a href=\"index-3.html\">index</a>"));

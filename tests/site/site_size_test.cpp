@@ -45,11 +45,13 @@ std::string generated(const std::string& nas) {
   return "Structogramm file 'site/" + nas + "' generated\n";
 }
 
-// f has two decisions, so it is on the page of the most complex functions
+// f has two decisions, so it is on the page of the most complex functions;
+// each page has its piece of the links and its file of the names used
 const std::vector<std::string> kSiteFiles = {
     "_kelt/complex.html", "_kelt/complex/0.svg", "_kelt/lock", "_kelt/manifest.txt",
-    "_kelt/search-0.js", "_kelt/search.js", "_kelt/site.css", "_kelt/site.js", "index.html",
-    "src/a.c.html", "src/index.html", "src/none.c.html"};
+    "_kelt/search-0.js", "_kelt/search.js", "_kelt/site.css", "_kelt/site.js",
+    "_kelt/x/src/a.c.js", "_kelt/x/src/a.c.u", "_kelt/x/src/none.c.js", "_kelt/x/src/none.c.u",
+    "index.html", "src/a.c.html", "src/index.html", "src/none.c.html"};
 
 std::vector<std::string> with_drawings() {
   std::vector<std::string> files = kSiteFiles;
@@ -269,7 +271,8 @@ TEST_F(SiteSize, AnUnchangedRerunWritesNothing) {
 
 // An edit that changes only the source's page rewrites it, the manifest
 // (the source's hash) and the thumbnail of its picture; one that adds a
-// function changes the index, the directory's page and the search too.
+// function changes the index, the directory's page, the search and the
+// source's links and names too.
 TEST_F(SiteSize, AnEditRewritesOnlyTheFilesWhoseBytesChange) {
   build();
   std::map<std::string, FileStamp> first = stamps_below(box.path("site"));
@@ -289,7 +292,8 @@ TEST_F(SiteSize, AnEditRewritesOnlyTheFilesWhoseBytesChange) {
   std::map<std::string, FileStamp> third = stamps_below(box.path("site"));
   for (const std::string& f : kSiteFiles) {
     bool rewritten = f == "src/a.c.html" || f == "_kelt/manifest.txt" || f == "index.html" ||
-                     f == "src/index.html" || f == "_kelt/search-0.js" || f == "_kelt/search.js";
+                     f == "src/index.html" || f == "_kelt/search-0.js" || f == "_kelt/search.js" ||
+                     f == "_kelt/x/src/a.c.js" || f == "_kelt/x/src/a.c.u";
     EXPECT_EQ(third[f] == second[f], !rewritten) << f;
   }
   EXPECT_NE(box.read("site/src/index.html").find("<span>2 functions</span>"), std::string::npos);

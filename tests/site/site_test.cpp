@@ -103,6 +103,19 @@ TEST_F(Site, WritesAPagePerSourceTheIndexTheSearchAndTheManifest) {
       "_kelt/search.js",
       "_kelt/site.css",
       "_kelt/site.js",
+      // the pieces of the cross-reference, and the names each page uses
+      "_kelt/x/src/d1/d2/d3/d4/deep.c.js",
+      "_kelt/x/src/d1/d2/d3/d4/deep.c.u",
+      "_kelt/x/src/main.c.js",
+      "_kelt/x/src/main.c.u",
+      "_kelt/x/src/none.c.js",
+      "_kelt/x/src/none.c.u",
+      "_kelt/x/src/odd & #1 %.c.js",
+      "_kelt/x/src/odd & #1 %.c.u",
+      "_kelt/x/src/open.c.js",
+      "_kelt/x/src/open.c.u",
+      "_kelt/x/src/utf8.c.js",
+      "_kelt/x/src/utf8.c.u",
       "index.html",
       "src/d1/d2/d3/d4/deep.c.html",
       "src/d1/d2/d3/d4/deep.nas",
@@ -150,7 +163,8 @@ TEST_F(Site, ThePageOfASourceShowsEveryFunctionWithItsPictureDocAndLines) {
     EXPECT_EQ(count_of(page, " id=\"L" + std::to_string(n) + "\""), 1) << n;
   EXPECT_NE(
       page.find(
-          "<a href=\"#L4\">4</a>  if (a &lt; b &amp;&amp; b &gt; 0) return b;\n"),
+          "<a href=\"#L4\">4</a>  <i class=\"k\">if</i> (a &lt; b &amp;&amp; b &gt; 0) "
+          "<i class=\"k\">return</i> b;\n"),
       std::string::npos);
   // three pictures, each a box of its own lines: the if of add on line 4
   EXPECT_EQ(count_of(page, "<svg "), 3);

@@ -638,4 +638,180 @@
     });
   });
   // ---- end of directory pages
+
+  // ---- links: the page's piece of the cross-reference (_kelt/x/<page>.js)
+  // names, for each function, the names it calls and its callers, and for
+  // each name the definitions it links to (more than one: a list). Names are
+  // linked in the source lines and the pictures' texts; not inside comments
+  // and literals (their own spans), nor behind `.`, `->`, struct, union, enum
+  // or goto.
+  var SVG = 'http://www.w3.org/2000/svg';
+  var WORD = /[A-Za-z0-9_$]/;
+
+  // The names of text to link: [start, end] each; before is the text that
+  // stands in front of it on its line.
+  function namesIn(text, before, wanted) {
+    var all = before + text, found = [], i = before.length;
+    var re = /\/\*[\s\S]*?(\*\/|$)|\/\/.*|"(\\.|[^"\\])*("|$)|'(\\.|[^'\\])*('|$)|[A-Za-z_$][A-Za-z0-9_$]*|[0-9][A-Za-z0-9_$.]*/g;
+    re.lastIndex = i;
+    for (var m; (m = re.exec(all));) {
+      var w = m[0];
+      if (!/^[A-Za-z_$]/.test(w) || !wanted[w] || (m.index > 0 && WORD.test(all[m.index - 1]))) continue;
+      var lead = all.slice(0, m.index).replace(/\s+$/, '');
+      if (/(\.|->)$/.test(lead) || /(^|[^A-Za-z0-9_$])(struct|union|enum|goto)$/.test(lead)) continue;
+      found.push([m.index - before.length, m.index - before.length + w.length]);
+    }
+    return found;
+  }
+
+  function setOf(names) {
+    var set = Object.create(null);
+    names.split(' ').forEach(function (n) { if (n) set[n] = true; });
+    return set;
+  }
+
+  // Replaces the names of a text node by links that make(name) gives.
+  function linkNode(node, before, wanted, make) {
+    var text = node.nodeValue, found = namesIn(text, before, wanted);
+    if (!found.length) return;
+    var parts = document.createDocumentFragment(), at = 0;
+    found.forEach(function (f) {
+      if (f[0] > at) parts.appendChild(document.createTextNode(text.slice(at, f[0])));
+      parts.appendChild(make(text.slice(f[0], f[1])));
+      at = f[1];
+    });
+    if (at < text.length) parts.appendChild(document.createTextNode(text.slice(at)));
+    node.parentNode.replaceChild(parts, node);
+  }
+
+  // The text nodes of a source line outside its spans, each with what
+  // stands before it.
+  function lineTexts(line) {
+    var texts = [], before = '';
+    line.childNodes.forEach(function (n) {
+      if (n.nodeType === 3) texts.push([n, before]);
+      if (!(n.nodeType === 1 && n.classList.contains('kelt-ln'))) before += n.textContent;
+    });
+    return texts;
+  }
+
+  // The text nodes of a picture's texts, comments left out.
+  function pictureTexts(svg) {
+    var texts = [];
+    svg.querySelectorAll('text').forEach(function (t) {
+      var before = '';
+      t.childNodes.forEach(function (n) {
+        var node = n.nodeType === 3 ? n : n.nodeName === 'tspan' && !n.classList.contains('nsd-comment') ? n.firstChild : null;
+        if (node && node.nodeType === 3) texts.push([node, before]);
+        before += n.textContent;
+      });
+    });
+    return texts;
+  }
+
+  window.kelt_xref = function (pages, names, calls, callers, outside) {
+    function href(def) { return root + pages[def[0]] + '#' + encodeURIComponent(def[1]); }
+    function where(def) { return decodePath(pages[def[0]].replace(/\.html$/, '')); }
+    function link(name, svg) {
+      var defs = names[name];
+      var a = svg ? document.createElementNS(SVG, 'a') : document.createElement('a');
+      a.setAttribute('href', href(defs[0]));
+      a.setAttribute('class', 'kelt-x');
+      if (defs.length > 1) {
+        a.setAttribute('data-name', name);
+        a.setAttribute('aria-haspopup', 'dialog');
+      }
+      a.textContent = name;
+      return a;
+    }
+    function linkAll(texts, wanted, svg) {
+      texts.forEach(function (t) { linkNode(t[0], t[1], wanted, function (n) { return link(n, svg); }); });
+    }
+    function linkLines(root, wanted) {
+      root.querySelectorAll('.kelt-line').forEach(function (line) {
+        if (!line.querySelector('.p')) linkAll(lineTexts(line), wanted, false);
+      });
+    }
+    function list(label, items) {
+      var p = document.createElement('p');
+      p.className = 'kelt-calls';
+      p.appendChild(document.createTextNode(label + ' (' + items.length + '): '));
+      items.forEach(function (item, k) {
+        if (k > 0) p.appendChild(document.createTextNode(', '));
+        p.appendChild(item);
+      });
+      return p;
+    }
+    function callerLink(c) {
+      var a = document.createElement('a');
+      a.href = href(c);
+      a.textContent = c[2];
+      var span = document.createElement('span');
+      span.appendChild(a);
+      span.appendChild(document.createTextNode(' (' + where(c) + ')'));
+      return span;
+    }
+    document.querySelectorAll('.kelt-function').forEach(function (section, i) {
+      if (calls[i] === undefined) return;
+      var wanted = setOf(calls[i]), svg = section.querySelector('svg');
+      linkLines(section, wanted);
+      if (svg) linkAll(pictureTexts(svg), wanted, true);
+      var head = section.querySelector('h2'), after = head.nextSibling;
+      var called = Object.keys(wanted).map(function (n) { return link(n, false); });
+      section.insertBefore(list('calls', called), after);
+      section.insertBefore(list('called from', callers[i].map(callerLink)), after);
+    });
+    var between = setOf(outside);
+    document.querySelectorAll('.kelt-between').forEach(function (b) { linkLines(b, between); });
+    xrefNames = names;
+    xrefWhere = where;
+    xrefHref = href;
+  };
+
+  // A name of several definitions: the list of them, beside the name.
+  var xrefNames = {}, xrefWhere = null, xrefHref = null, popup = null;
+  function closeList() {
+    if (popup) popup.remove();
+    popup = null;
+  }
+  function openList(a) {
+    closeList();
+    var name = a.getAttribute('data-name'), defs = xrefNames[name];
+    popup = document.createElement('div');
+    popup.className = 'kelt-defs';
+    popup.setAttribute('role', 'dialog');
+    popup.setAttribute('aria-label', defs.length + ' definitions of ' + name);
+    var title = document.createElement('p');
+    title.textContent = defs.length + ' definitions of ' + name + ':';
+    var ul = document.createElement('ul');
+    defs.forEach(function (d) {
+      var li = document.createElement('li'), link = document.createElement('a');
+      link.href = xrefHref(d);
+      link.textContent = xrefWhere(d) + ', line ' + d[2];
+      li.appendChild(link);
+      ul.appendChild(li);
+    });
+    popup.appendChild(title);
+    popup.appendChild(ul);
+    var box = a.getBoundingClientRect();
+    popup.style.left = Math.max(0, box.left + window.scrollX) + 'px';
+    popup.style.top = (box.bottom + window.scrollY + 2) + 'px';
+    document.body.appendChild(popup);
+    ul.querySelector('a').focus();
+  }
+  // a link of the cross-reference is followed, not taken as a click that marks
+  document.addEventListener('click', function (ev) {
+    var a = ev.target.closest && ev.target.closest('.kelt-x');
+    // the list goes with a click outside it, and once one of its links is followed
+    if (popup && !(ev.target.closest && ev.target.closest('.kelt-defs'))) closeList();
+    else if (popup && ev.target.closest('a')) setTimeout(closeList, 0);
+    if (!a) return;
+    ev.stopPropagation();
+    if (a.hasAttribute('data-name')) {
+      ev.preventDefault();
+      openList(a);
+    }
+  }, true);
+  document.addEventListener('keydown', function (ev) { if (ev.key === 'Escape') closeList(); });
+  // ---- end of links
 })();
