@@ -43,6 +43,9 @@ const std::string kKeysSource =
 // The pages axe-core reads: one more is a line more.
 const char* const kPages[] = {
     "index.html",
+    "src/index.html",
+    "src/sub/index.html",
+    "_kelt/complex.html",
     "src/greet.c.html",
     "src/sub/blank.c.html",
     "src/sub/loop.c.html",
@@ -101,7 +104,8 @@ TEST(SiteInBrowser, AccessibleByKeyboardAndScreenReader) {
   box.write("src/greet.c", kKeysSource);
   // a blank line's number stands alone: no text around the link
   box.write("src/sub/blank.c", "int blank(void)\n{\n\n  return 0;\n}\n");
-  box.write("src/sub/loop.c", "void loop(int n)\n{\n  while (n)\n\n    n--;\n}\n");
+  // a call of a function of the site: a link in a source line and in a box
+  box.write("src/sub/loop.c", "void loop(int n)\n{\n  while (n)\n\n    n -= blank();\n}\n");
   ASSERT_EQ(box.run({"-s", "-osite", "-m", "src"}).exit_code, 0);
   std::string args =
       shell_word(box.path("site")) + " gre src/greet.c.html 'if (n > 1), lines 7 to 9'";
