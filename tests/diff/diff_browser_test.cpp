@@ -7,31 +7,14 @@
 
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "e2e/harness.h"
+#include "site/browser_run.h"
 #include "site/site_check.h"
 
 namespace kelt::test {
 namespace {
-
-std::map<std::string, std::string> findings(const std::string& out) {
-  std::map<std::string, std::string> f;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    size_t blank = line.find(' ');
-    if (blank != std::string::npos) f[line.substr(0, blank)] = line.substr(blank + 1);
-  }
-  return f;
-}
-
-const char* const kChromium = "/usr/bin/chromium";
-
-bool have_browser() {
-  return !node_tools().empty() &&
-         std::system("command -v node >/dev/null && test -x /usr/bin/chromium") == 0;
-}
 
 // A function whose loop condition changed, a statement removed and one
 // added, and one moved into the loop: every kind of mark once.
@@ -41,14 +24,6 @@ const char* const kBefore =
 const char* const kAfter =
     "int f(int a)\n{\n    while (a < 10) {\n        b = 1;\n        a++;\n    }\n"
     "    if (a) {\n        c = 3;\n        d = 4;\n    }\n    return a;\n}\n";
-
-// Fails in CI, else skips, when the browser or its driver is missing.
-void need_browser() {
-  if (have_browser()) return;
-  const char* ci = std::getenv("CI");
-  if (ci != nullptr && std::string(ci) == "true") FAIL() << "node, chromium or the npm tools are missing";
-  GTEST_SKIP() << "node, chromium or puppeteer-core is not installed (see .ci/run)";
-}
 
 TEST(DiffInBrowser, ThePageIsValidHtml) {
   need_browser();
@@ -73,11 +48,9 @@ TEST(DiffInBrowser, MarksColoursLinksDarkPrintAndAxe) {
   ASSERT_EQ(r.exit_code, 1);
   // the loop's header changed; b = 1 moved into it; a = 0 removed; d = 4 added
   ASSERT_EQ(r.out.substr(0, r.out.find('\n')), "f: 1 box added, 1 removed, 1 changed, 1 moved");
-  std::string command = "cd '" + std::string(KELT_SOURCE_DIR) + "/tests/site/node' && node diff_check.mjs " +
-                        kChromium + " '" + box.path("new.diff.html") + "' '" + box.dir() + "' > '" +
-                        box.path("found.txt") + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << box.read("found.txt");
-  std::map<std::string, std::string> f = findings(box.read("found.txt"));
+  std::map<std::string, std::string> f = run_script(
+      box, "diff_check.mjs", shell_word(box.path("new.diff.html")) + " " + shell_word(box.dir()));
+  ASSERT_FALSE(HasFailure());
   // each tag on the screen in its mark's colour, in the order of the boxes:
   // before a = 0, b = 1, the loop; after the loop, b = 1, d = 4
   const std::string kMarks =
