@@ -279,6 +279,18 @@ INSTANTIATE_TEST_SUITE_P(Read, ReadingCases, testing::ValuesIn(kReadingCases),
                            return std::string(info.param.name);
                          });
 
+// The picture of -g -x of source, checked for its geometry and for words
+// kept whole.
+Picture reading_picture_of(const std::string& source) {
+  Sandbox box;
+  box.write("prog.c", source);
+  EXPECT_EQ(box.run({"-v", "-x", "-g", "prog.c"}).out, kGenerated);
+  Picture p = read_picture(box.read("prog.svg"));
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(token_faults(p, source)), "");
+  return p;
+}
+
 // A line wider than the reading limit of 100 columns breaks between tokens
 // (before a blank, behind a comma or an operator), never in a literal, and
 // goes on one column in; the condition of an if wraps at 60 columns inside
@@ -291,14 +303,8 @@ TEST(ReadingLayout, LongLinesBreakBetweenTokens) {
       "(dev->ops->prepare_for_something_really_long(dev, flags | SOME_FLAG_WITH_LONG_NAME) && "
       "another_condition_here(dev->state, flags) >= 0)";
   const std::string source = "void f(void)\n{\nif " + cond + " {\n" + call + "\n}\n}\n";
-  Sandbox box;
-  box.write("prog.c", source);
-  RunResult r = box.run({"-v", "-x", "-g", "prog.c"});
-  EXPECT_EQ(r.out, kGenerated);
-  Picture p = read_picture(box.read("prog.svg"));
+  Picture p = reading_picture_of(source);
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(lines_text(geometry_faults(p)), "");
-  EXPECT_EQ(lines_text(token_faults(p, source)), "");
   std::vector<std::string> texts;
   std::vector<double> xs;
   for (const PictureText& t : p.texts) texts.push_back(t.text), xs.push_back(t.x);
@@ -328,14 +334,8 @@ TEST(ReadingLayout, AWordWiderThanTheLimitStaysWhole) {
   const std::string x(100, 'x'), y(120, 'y');
   const std::string source = "int f(int a)\n{\n  if (" + x + "1 > 2)\n    a = " + y +
                              "2;\n  return a;\n}\n";
-  Sandbox box;
-  box.write("prog.c", source);
-  RunResult r = box.run({"-v", "-x", "-g", "prog.c"});
-  EXPECT_EQ(r.out, kGenerated);
-  Picture p = read_picture(box.read("prog.svg"));
+  Picture p = reading_picture_of(source);
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(lines_text(geometry_faults(p)), "");
-  EXPECT_EQ(lines_text(token_faults(p, source)), "");
   std::vector<std::string> texts;
   for (const PictureText& t : p.texts) texts.push_back(t.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"int f(int a)", "if", "(" + x + "1", "> 2)", "T", "F",
