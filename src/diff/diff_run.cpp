@@ -5,6 +5,7 @@
 #include "base/console_texts.h"
 #include "base/exit_codes.h"
 #include "diff/diff_pair.h"
+#include "diff/diff_site.h"
 #include "diff/git_files.h"
 
 namespace kelt {
@@ -15,15 +16,26 @@ int worse(int a, int b) { return std::max(a, b); }
 
 int compare_pairs(const Command& cmd, DiffState& st, const std::vector<DiffPair>& pairs) {
   for (const DiffPair& p : pairs) st.exit_code = worse(st.exit_code, compare_pair(cmd, st, p));
-  if (st.compared == 0) return st.exit_code;
-  print_fmt(cmd.con, text(Text::kDiffTotals), static_cast<long long>(st.compared),
-            static_cast<long long>(st.differ), diff_totals_text(st.totals).c_str());
+  print_diff_totals(cmd, st);
   return st.exit_code;
 }
 
 // The pairs of -d<rev>: each file with its text at rev, read by git into the
 // private directory.
 int pairs_from_git(const Command& cmd, DiffState& st, std::vector<DiffPair>& pairs) {
+  const std::string& rev = cmd.opt.compare_rev;
+  if (int code = git_rev_trouble(cmd); code != kExitOk) return code;
+  std::vector<std::string> files = cmd.opt.paths;
+  if (files.empty()) files = git_changed_sources(rev, st.dir.path() + "/changed");
+  for (size_t i = 0; i < files.size(); ++i) pairs.push_back(git_pair(st, rev, files[i], i));
+  if (!files.empty()) return kExitOk;
+  print_fmt(cmd.con, text(Text::kGitNoChange), rev.c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+int git_rev_trouble(const Command& cmd) {
   const std::string& rev = cmd.opt.compare_rev;
   if (rev[0] == '-') {
     print_fmt(cmd.con, text(Text::kGitRevDash), rev.c_str());
@@ -38,22 +50,18 @@ int pairs_from_git(const Command& cmd, DiffState& st, std::vector<DiffPair>& pai
     print_fmt(cmd.con, text(Text::kGitNoRev), rev.c_str());
     return kExitNoFile;
   }
-  std::vector<std::string> files = cmd.opt.paths;
-  if (files.empty()) files = git_changed_sources(rev, st.dir.path() + "/changed");
-  for (size_t i = 0; i < files.size(); ++i) {
-    std::string old = st.dir.path() + "/old" + std::to_string(i) + ".c";
-    bool had = git_show(rev, files[i], old);
-    pairs.push_back({old, files[i], rev + ":" + files[i], !had});
-  }
-  if (!files.empty()) return kExitOk;
-  print_fmt(cmd.con, text(Text::kGitNoChange), rev.c_str());
   return kExitOk;
 }
 
-}  // namespace
+DiffPair git_pair(const DiffState& st, const std::string& rev, const std::string& file, size_t i) {
+  std::string old = st.dir.path() + "/old" + std::to_string(i) + ".c";
+  bool had = git_show(rev, file, old);
+  return {old, file, rev + ":" + file, !had};
+}
 
-int diff_run(const Command& cmd) {
+int diff_run(const Command& cmd, const DrawSource& draw) {
   const Options& opt = cmd.opt;
+  if (opt.site && !opt.compare_rev.empty()) return diff_site_run(cmd, draw);
   if (opt.site || opt.list_only || !opt.function_lists.empty()) {
     print_line(cmd.con, text(Text::kDiffNotWith));
     return kExitNoFile;

@@ -14,8 +14,9 @@ namespace kelt {
 
 // The totals as list items.
 void put_totals(std::string& out, const DirTotals& t);
-// The directories, files and functions of the listing, for its page.
-void put_dir_body(PageFile& page, const DirListing& d);
+// The directories, files and functions of the listing, for its page, the
+// functions changed since -d's revision marked.
+void put_dir_body(const SiteState& st, PageFile& page, const DirListing& d);
 
 // Writes the pages of every directory below the root and then the index,
 // in one pass over records (sorted by rel); false, with errno set and

@@ -17,6 +17,7 @@
 #include "site/site_dir.h"
 #include "site/complex_page.h"
 #include "site/dir_pages.h"
+#include "site/site_changes.h"
 #include "site/site_paths.h"
 #include "site/source_guard.h"
 #include "site/source_draw.h"
@@ -185,6 +186,7 @@ bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
                       const Manifest& now) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
+  if (!write_changes_page(st, dir)) return write_failed(con, dir + '/' + kChangesPage);
   if (!write_dir_pages(st, dir, now.records, st.run.name, now.options, failed) ||
       !write_complex_page(st, dir, now.records, st.run.name, failed))
     return write_failed(con, failed);
@@ -259,6 +261,8 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   Manifest old;
   if (!prepare_dir(run.con, dir, lock, old)) return kExitNoFile;
   std::string options = options_key(run.opt.given);
+  // a revision's name may come to name another commit: the commit counts
+  if (!st.changes.commit.empty()) options += " @" + st.changes.commit;
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
     if (old.options == options) before.emplace(r.rel, &r);

@@ -7,6 +7,7 @@
 #include "site/breadcrumb.h"
 #include "site/html.h"
 #include "site/page_file.h"
+#include "site/site_changes.h"
 #include "site/site_paths.h"
 #include "site/template.h"
 
@@ -102,7 +103,8 @@ class SourceReader {
 
 class PageWriter {
  public:
-  PageWriter(PageFile& file, const PageInput& in) : file_(file), out_(file.out()), in_(in) {
+  PageWriter(const SiteState& st, PageFile& file, const PageInput& in)
+      : st_(st), file_(file), out_(file.out()), in_(in) {
     std::string_view line = fragment("line");
     size_t at = line.find("{{text}}");
     line_head_ = line.substr(0, at);
@@ -175,7 +177,8 @@ class PageWriter {
     close_between();
     put_template(
         out_, fragment("function-head"),
-        {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
+        {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)},
+         {"changed", changed_mark(st_, in_.record->rel, f.name, root_of(in_.record->page))}});
     if (std::string text = doc_text(window_, 0); !text.empty())
       put_template(out_, fragment("doc"), {{"doc", html(text)}});
     if (f.width >= 0) figure(pf);
@@ -326,6 +329,7 @@ class PageWriter {
     between_ = false;
   }
 
+  const SiteState& st_;
   PageFile& file_;
   std::string& out_;
   const PageInput& in_;
@@ -350,7 +354,7 @@ void put_page_end(std::string& out) { out += page_after_body(); }
 bool write_source_page(const SiteState& st, const std::string& file, const PageInput& in) {
   PageFile page;
   if (!page.open(st, file)) return false;
-  PageWriter(page, in).write();
+  PageWriter(st, page, in).write();
   return page.close();
 }
 
