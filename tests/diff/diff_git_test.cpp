@@ -70,6 +70,23 @@ TEST_F(GitRepo, WithoutFilesEverySourceChangedSinceTheRevision) {
   EXPECT_FALSE(box.exists("b.diff.html"));
 }
 
+TEST_F(GitRepo, PairsInJobsPrintAndCountAsOneAfterAnother) {
+  box.write("b.c", kNew);
+  RunResult one = box.run({"-dHEAD", "-j1"});
+  std::string a = box.read("a.diff.html"), b = box.read("b.diff.html");
+  RunResult two = box.run({"-dHEAD", "-j2"});
+  EXPECT_EQ(one.out,
+            "f: 1 box changed\n"
+            "Comparison 'a.diff.html' written: 1 function changed, 0 added, 0 removed, 0 unchanged\n"
+            "f: 1 box changed\n"
+            "Comparison 'b.diff.html' written: 1 function changed, 0 added, 0 removed, 0 unchanged\n"
+            "kelt: 2 sources compared, 2 differ: 2 functions changed, 0 added, 0 removed, 0 unchanged\n");
+  EXPECT_EQ(two.out, one.out);
+  EXPECT_EQ(two.exit_code, 1);
+  EXPECT_EQ(box.read("a.diff.html"), a);
+  EXPECT_EQ(box.read("b.diff.html"), b);
+}
+
 TEST_F(GitRepo, AFileTheRevisionLacksHasEveryFunctionAdded) {
   box.write("n.c", kNew);
   RunResult r = box.run({"-dHEAD", "n.c"});
