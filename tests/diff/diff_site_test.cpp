@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diff/git_repo.h"
 #include "e2e/harness.h"
 
 namespace kelt::test {
@@ -30,11 +31,6 @@ const std::string kComparison =
     "kelt: 1 sources compared, 1 differ: 1 function changed, 1 added, 1 removed, 1 unchanged\n";
 const std::string kMark = "<a class=\"kelt-changed\" href=\"../_kelt/changes.html#s0-f0\">changed since HEAD</a>";
 
-int git(const Sandbox& box, const std::string& args) {
-  std::string cmd = "git -C '" + box.dir() + "' -c user.name=t -c user.email=t@t " + args +
-                    " >/dev/null 2>&1";
-  return std::system(cmd.c_str());
-}
 
 // The names of the list under the heading title on the changes page.
 std::vector<std::string> listed(const std::string& page, const std::string& title) {
@@ -64,7 +60,7 @@ class SiteChanges : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git on this machine";
-    ::setenv("GIT_CEILING_DIRECTORIES", box.dir().substr(0, box.dir().rfind('/')).c_str(), 1);
+    no_repository_above(box);
     std::filesystem::create_directory(box.path("lib"));
     ASSERT_EQ(git(box, "init -q ."), 0);
     box.write("lib/a.c", kOld);
@@ -172,7 +168,7 @@ TEST_F(SiteChanges, AnUnknownRevisionDrawsNoSite) {
 
 TEST(SiteChangesOutside, NotInAWorkTreeTheLineOfDashD) {
   Sandbox box;
-  ::setenv("GIT_CEILING_DIRECTORIES", box.dir().substr(0, box.dir().rfind('/')).c_str(), 1);
+  no_repository_above(box);
   box.write("a.c", kNew);
   RunResult r = box.run({"-s", "-osite", "-dHEAD", "a.c"});
   EXPECT_EQ(r.out, "Not in a git work tree: -d<rev> compares with a revision of one\n");
