@@ -1,6 +1,7 @@
 #include "diff/diff_site.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/console_texts.h"
 #include "base/exit_codes.h"
@@ -16,6 +17,20 @@
 namespace kelt {
 namespace {
 
+// The path of a file git names (relative to the working directory) as the
+// site has it: below the PATH that holds it, spelt as that PATH is.
+std::string site_path(const std::string& file, const std::vector<std::string>& paths) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  std::string at = fs::weakly_canonical(fs::absolute(file), failed).string();
+  for (const std::string& p : paths) {
+    std::string top = fs::weakly_canonical(fs::absolute(p), failed).string();
+    if (failed || !at.starts_with(top)) continue;
+    if (at.size() == top.size() || at[top.size()] == '/') return p + at.substr(top.size());
+  }
+  return file;
+}
+
 // Compares the sources below the PATHs that changed since rev onto the
 // changes page in the private directory, the changed functions into the
 // site's state; the highest code of the pairs.
@@ -29,7 +44,7 @@ int compare_onto_page(const Command& cmd, DiffState& ds, SiteChanges& changes, D
   if (files.empty()) page.put("none", {{"rev", html(rev)}});
   int code = 0;
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string rel = path_below(files[i]);
+    std::string rel = path_below(site_path(files[i], cmd.opt.paths));
     PairOnPage on{page, "s" + std::to_string(i) + "-", url_path("../" + page_of(rel)), {}};
     code = std::max(code, compare_pair_onto(cmd, ds, git_pair(ds, rev, files[i], i), on));
     if (!on.changed.empty()) changes.changed[rel] = std::move(on.changed);

@@ -117,6 +117,13 @@ TEST_F(SiteChanges, TheChangedFunctionIsMarkedOnItsDirectoryAndSourcePage) {
   EXPECT_EQ(box.read("site/b.c.html").find("kelt-changed"), std::string::npos);
 }
 
+TEST_F(SiteChanges, APathByItsAbsoluteNameHasTheMarksToo) {
+  ASSERT_EQ(box.run({"-s", "-osite", "-dHEAD", box.path("lib")}).exit_code, 0);
+  // the site names its sources as the PATH is spelt, below its root
+  std::string source = box.read("site" + box.dir() + "/lib/a.c.html");
+  EXPECT_NE(heading_of(source, "f").find("changed since HEAD"), std::string::npos);
+}
+
 TEST_F(SiteChanges, ARerunWithNoChangeKeepsThePages) {
   ASSERT_EQ(site().exit_code, 0);
   std::string page = box.read("site/_kelt/changes.html");
