@@ -180,14 +180,14 @@ bool write_failed(Console& con, const std::string& file) {
 
 // The index, the directories' pages, the page of the most complex
 // functions, the search index and the manifest, which names every source
-// only now that all their files are in place; false after the lines of the
-// file that could not be written.
+// only now that all their files are in place; the index shows the options
+// as given. false after the lines of the file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
-                      const Manifest& now) {
+                      const Manifest& now, const std::string& shown) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
   if (!write_changes_page(st, dir)) return write_failed(con, dir + '/' + kChangesPage);
-  if (!write_dir_pages(st, dir, now.records, st.run.name, now.options, failed) ||
+  if (!write_dir_pages(st, dir, now.records, st.run.name, shown, failed) ||
       !write_complex_page(st, dir, now.records, st.run.name, failed))
     return write_failed(con, failed);
   if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
@@ -260,8 +260,10 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   SiteLock lock;
   Manifest old;
   if (!prepare_dir(run.con, dir, lock, old)) return kExitNoFile;
-  std::string options = options_key(run.opt.given);
-  // a revision's name may come to name another commit: the commit counts
+  std::string shown = options_key(run.opt.given);
+  // a revision's name may come to name another commit: the commit counts,
+  // though the index shows the options as given
+  std::string options = shown;
   if (!st.changes.commit.empty()) options += " @" + st.changes.commit;
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
@@ -295,7 +297,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   remove_gone_dir_pages(dir, old.records, now.records);
   remove_gone_files(dir, old, now);
   // the highest code of the run wins, as among its sources
-  if (!write_site_files(st, run.con, dir, now)) return std::max<int>(exit_code, kExitNoFile);
+  if (!write_site_files(st, run.con, dir, now, shown)) return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;
 }

@@ -103,6 +103,8 @@ TEST_F(SiteChanges, TheChangesPageListsEachFunctionByWhatHappened) {
   EXPECT_EQ(page.find("b.c"), std::string::npos);
   EXPECT_NE(box.read("site/index.html").find("<a href=\"_kelt/changes.html\">The changes since HEAD</a>"),
             std::string::npos);
+  // the options as given, though the manifest keeps the commit too
+  EXPECT_NE(box.read("site/index.html").find("with the options <code>-dHEAD</code>."), std::string::npos);
 }
 
 TEST_F(SiteChanges, TheChangedFunctionIsMarkedOnItsDirectoryAndSourcePage) {
