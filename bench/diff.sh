@@ -13,7 +13,8 @@
 #
 # Usage: bench/diff.sh [TREE [COUNT [N]]]   (default: the CI corpus subset,
 #        1000 functions, 3000 boxes; TREE e.g. an extracted kernel tree)
-# Environment: BENCH_DIR (the copies, default build-bench/diff; removed first).
+# Environment: BENCH_DIR (the copies, default build-bench/diff; removed first),
+#              BENCH_JOBS (-j of the tree's comparison; default one at a time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -41,9 +42,10 @@ python3 "$root/bench/diff_edits.py" . "$count"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 timed() { /usr/bin/time -f '%e' -o "$work/time" "$@" > "$work/log" || true; tail -n 1 "$work/time"; }
-wall=$(for _ in 1 2 3; do timed "$kelt" -m -dHEAD; done | median)
+jobs=${BENCH_JOBS:+-j$BENCH_JOBS}
+wall=$(for _ in 1 2 3; do timed "$kelt" -m $jobs -dHEAD; done | median)
 echo "tree: $(tail -n 1 "$work/log")"
-echo "tree: ${wall} s wall (median of 3)"
+echo "tree: ${wall} s wall (median of 3${jobs:+, $jobs})"
 
 # part 2: one function of many boxes
 python3 - "$boxes" "$work/old.c" "$work/new.c" <<'PY'

@@ -126,13 +126,26 @@ bool DiffPage::open(const SiteState& guard, const std::string& name) {
   return file_.open(guard, name);
 }
 
+void DiffPage::frame(const std::string& title) {
+  put_template(file_.out(), piece("frame-head"), {{"title", html(title)}});
+}
+
+void DiffPage::sides(const PageSide& before, const PageSide& after, const std::string& ids) {
+  before_ = before, after_ = after, ids_ = ids;
+  before_lines_ = SourceLines(before.path);
+  after_lines_ = SourceLines(after.path);
+}
+
 void DiffPage::head(const std::string& name, const std::string& totals) {
-  std::string& out = file_.out();
-  put_template(out, piece("frame-head"), {{"title", html("Changes of " + name)}});
-  put_template(out, piece("head"),
-               {{"name", html(name)}, {"before", html(before_.shown)},
-                {"before-state", html(before_.state)}, {"after", html(after_.shown)},
-                {"after-state", html(after_.state)}, {"totals", html(totals)}});
+  frame("Changes of " + name);
+  put("head", {{"name", html(name)}, {"before", html(before_.shown)},
+               {"before-state", html(before_.state)}, {"after", html(after_.shown)},
+               {"after-state", html(after_.state)}, {"totals", html(totals)}});
+  put("legend", {});
+}
+
+void DiffPage::put(std::string_view name, std::initializer_list<Fill> values) {
+  put_template(file_.out(), piece(name), values);
 }
 
 void DiffPage::list(const char* title, const std::vector<Entry>& entries) {
@@ -142,7 +155,7 @@ void DiffPage::list(const char* title, const std::vector<Entry>& entries) {
     std::string what = e.what.empty() ? "" : ": " + html(e.what);
     if (e.section >= 0)
       put_template(items, piece("item-link"),
-                   {{"id", "f" + std::to_string(e.section)}, {"name", html(e.name)}, {"what", what}});
+                   {{"id", section_id(e.section)}, {"name", html(e.name)}, {"what", what}});
     else
       put_template(items, piece("item"), {{"name", html(e.name)}, {"what", what}});
   }
@@ -169,7 +182,7 @@ void DiffPage::side(const char* label, const std::string& prefix, SourceLines& l
 
 void DiffPage::changed(int64_t n, const DiffFunction& before, const DiffFunction& after,
                        const Comparison& c, const std::string& what) {
-  std::string id = "f" + std::to_string(n);
+  std::string id = section_id(n);
   put_template(file_.out(), piece("function"),
                {{"id", id}, {"name", html(after.name)}, {"what", html(what)}});
   side("Before", id + "-b-L", before_lines_, before, c.before);

@@ -11,6 +11,7 @@
 #include "diff/compare.h"
 #include "diff/source_lines.h"
 #include "site/page_file.h"
+#include "site/template.h"
 
 namespace kelt {
 
@@ -30,14 +31,22 @@ struct DiffFunction {
   BoxTree tree;
 };
 
+// A page of one source's comparison, or of many, each with its heading
+// and the ids of its sections after a prefix of its own.
 class DiffPage {
  public:
-  DiffPage(const PageSide& before, const PageSide& after)
-      : before_(before), after_(after), before_lines_(before.path), after_lines_(after.path) {}
   // false, with errno set, when the page cannot be created
   bool open(const SiteState& guard, const std::string& name);
-  // The page's head: the sources' names and states, the totals, the legend.
+  // The frame's head, titled.
+  void frame(const std::string& title);
+  // The sides the lists and sections that follow compare; ids begins
+  // the ids of their sections.
+  void sides(const PageSide& before, const PageSide& after, const std::string& ids);
+  // The page of one source's head: its sides' names and states, the totals,
+  // the legend.
   void head(const std::string& name, const std::string& totals);
+  // The pieces of the page as the asset names them, filled.
+  void put(std::string_view piece, std::initializer_list<Fill> values);
   // A list of functions: each name, linked to its section where it has one,
   // with what happened to it.
   struct Entry {
@@ -46,7 +55,9 @@ class DiffPage {
     int64_t section = -1;
   };
   void list(const char* title, const std::vector<Entry>& entries);
-  // The section of a changed function, number n on the page.
+  // The id of the changed function's section number n.
+  std::string section_id(int64_t n) const { return ids_ + "f" + std::to_string(n); }
+  // The section of a changed function, number n among those of its sides.
   void changed(int64_t n, const DiffFunction& before, const DiffFunction& after,
                const Comparison& c, const std::string& what);
   // false, with errno set, when the page cannot be written whole
@@ -58,8 +69,9 @@ class DiffPage {
 
   PageSide before_;
   PageSide after_;
-  SourceLines before_lines_;
-  SourceLines after_lines_;
+  SourceLines before_lines_{""};
+  SourceLines after_lines_{""};
+  std::string ids_;
   PageFile file_;
 };
 

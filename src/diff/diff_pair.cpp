@@ -13,6 +13,7 @@
 #include "base/names.h"
 #include "diff/diff_page.h"
 #include "engine/driver.h"
+#include "site/html.h"
 #include "tree/capture.h"
 
 namespace kelt {
@@ -158,6 +159,11 @@ class PairCompare {
   // The page: head, lists, and the pictures of every changed function.
   void write(DiffPage& page, const std::string& name) {
     page.head(name, diff_totals_text(t_));
+    write_body(page);
+  }
+
+  // The lists and the pictures of every changed function.
+  void write_body(DiffPage& page) {
     page.list("Changed functions", changed_);
     page.list("Added functions", added_);
     page.list("Removed functions", removed_);
@@ -166,6 +172,11 @@ class PairCompare {
       DiffFunction before = load(b_[to_[e.section]]), after = load(a_[e.section]);
       page.changed(e.section, before, after, compare_trees(before.tree, after.tree), e.what);
     }
+  }
+
+  // The changed functions' ids on the page, the first of a name for it.
+  void changed_ids(const DiffPage& page, std::map<std::string, std::string>& ids) const {
+    for (const DiffPage::Entry& e : changed_) ids.emplace(e.name, page.section_id(e.section));
   }
 
  private:
@@ -196,41 +207,89 @@ int trouble(const Outcome& v) {
              : 0;
 }
 
+PageSide before_side(const DiffPair& pair, const Outcome& before) {
+  return {pair.before, pair.before_shown, pair.before_absent ? "not there" : state_of(before.exit_code)};
+}
+
+PageSide after_side(const DiffPair& pair, const Outcome& after) {
+  return {pair.after, pair.after, state_of(after.exit_code)};
+}
+
 bool write_page(const Command& cmd, const DiffPair& pair, const Outcome& before,
                 const Outcome& after, PairCompare& cmp, const std::string& name) {
   SiteState g;
   guard(g, pair.before);
   guard(g, pair.after);
-  const char* was = pair.before_absent ? "not there" : state_of(before.exit_code);
-  DiffPage page({pair.before, pair.before_shown, was},
-                {pair.after, pair.after, state_of(after.exit_code)});
+  DiffPage page;
+  page.sides(before_side(pair, before), after_side(pair, after), "");
   if (!make_output_dirs(cmd.con, cmd.opt.output_dir, pair.after) || !page.open(g, name)) return false;
   cmp.write(page, pair.after);
   return page.close();
 }
 
-}  // namespace
+// Both versions of a pair, drawn.
+struct Versions {
+  Outcome before;
+  Outcome after;
+  int trouble = 0;  // of a version that could not be drawn at all
+};
 
-int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
+Versions draw_versions(const Command& cmd, DiffState& st, const DiffPair& pair) {
   ++st.pairs;
-  Outcome before = pair.before_absent ? Outcome{} : draw_version(cmd, st, pair.before, "b");
-  Outcome after = draw_version(cmd, st, pair.after, "a");
-  if (int code = std::max(trouble(before), trouble(after)); code != 0) return code;
-  ++st.compared;
-  PairCompare cmp(cmd, before, after);
-  cmp.count();
-  std::string name = make_name(cmd.opt.output_dir, "", pair.after, kPageExtension);
-  if (!write_page(cmd, pair, before, after, cmp, name)) {
-    print_fmt(cmd.con, text(Text::kDiffPageFailed), name.c_str());
-    return kExitNoFile;
-  }
-  const DiffTotals& t = cmp.totals();
-  print_fmt(cmd.con, text(Text::kDiffWritten), name.c_str(), diff_totals_text(t).c_str());
+  Versions v;
+  if (!pair.before_absent) v.before = draw_version(cmd, st, pair.before, "b");
+  v.after = draw_version(cmd, st, pair.after, "a");
+  v.trouble = std::max(trouble(v.before), trouble(v.after));
+  if (v.trouble == 0) ++st.compared;
+  return v;
+}
+
+// The pair's totals join the run's; the pair's code.
+int count_pair(DiffState& st, const Versions& v, const DiffTotals& t) {
   st.totals.changed += t.changed, st.totals.added += t.added;
   st.totals.removed += t.removed, st.totals.same += t.same;
   if (t.differ()) ++st.differ;
-  int drawn = std::max(before.exit_code, after.exit_code);
+  int drawn = std::max(v.before.exit_code, v.after.exit_code);
   return drawn != 0 ? drawn : t.differ() ? 1 : 0;
+}
+
+}  // namespace
+
+int compare_pair(const Command& cmd, DiffState& st, const DiffPair& pair) {
+  Versions v = draw_versions(cmd, st, pair);
+  if (v.trouble != 0) return v.trouble;
+  PairCompare cmp(cmd, v.before, v.after);
+  cmp.count();
+  std::string name = make_name(cmd.opt.output_dir, "", pair.after, kPageExtension);
+  if (!write_page(cmd, pair, v.before, v.after, cmp, name)) {
+    print_fmt(cmd.con, text(Text::kDiffPageFailed), name.c_str());
+    return kExitNoFile;
+  }
+  print_fmt(cmd.con, text(Text::kDiffWritten), name.c_str(), diff_totals_text(cmp.totals()).c_str());
+  return count_pair(st, v, cmp.totals());
+}
+
+int compare_pair_onto(const Command& cmd, DiffState& st, const DiffPair& pair, PairOnPage& on) {
+  Versions v = draw_versions(cmd, st, pair);
+  if (v.trouble != 0) return v.trouble;
+  PairCompare cmp(cmd, v.before, v.after);
+  cmp.count();
+  PageSide before = before_side(pair, v.before), after = after_side(pair, v.after);
+  on.page.sides(before, after, on.ids);
+  on.page.put("source-head", {{"id", html(on.ids + "source")}, {"name", html(pair.after)},
+                              {"before", html(before.shown)}, {"before-state", html(before.state)},
+                              {"after", html(after.shown)}, {"page", html(on.link)},
+                              {"after-state", html(after.state)},
+                              {"totals", html(diff_totals_text(cmp.totals()))}});
+  cmp.write_body(on.page);
+  cmp.changed_ids(on.page, on.changed);
+  return count_pair(st, v, cmp.totals());
+}
+
+void print_diff_totals(const Command& cmd, const DiffState& st) {
+  if (st.compared == 0) return;
+  print_fmt(cmd.con, text(Text::kDiffTotals), static_cast<long long>(st.compared),
+            static_cast<long long>(st.differ), diff_totals_text(st.totals).c_str());
 }
 
 std::string diff_totals_text(const DiffTotals& t) {

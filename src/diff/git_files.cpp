@@ -65,13 +65,24 @@ bool git_show(const std::string& rev, const std::string& path, const std::string
   return run_git({"show", rev + ":./" + relative.string()}, into) == 0;
 }
 
-std::vector<std::string> git_changed_sources(const std::string& rev, const std::string& scratch) {
+std::string git_commit_of(const std::string& rev, const std::string& scratch) {
+  std::string commit;
+  if (run_git({"rev-parse", "--verify", "--quiet", rev + "^{commit}"}, scratch) != 0) return commit;
+  std::ifstream in(scratch);
+  std::getline(in, commit);
+  return commit;
+}
+
+std::vector<std::string> git_changed_sources(const std::string& rev, const std::string& scratch,
+                                             const std::vector<std::string>& under) {
   std::vector<std::string> paths;
-  if (run_git({"diff", "--name-only", "--relative", "--diff-filter=d", rev, "--", "*.c"}, scratch) != 0)
-    return paths;
+  std::vector<std::string> args = {"diff", "--name-only", "--relative", "--diff-filter=d", rev, "--"};
+  if (under.empty()) args.emplace_back("*.c");
+  args.insert(args.end(), under.begin(), under.end());
+  if (run_git(args, scratch) != 0) return paths;
   std::ifstream in(scratch);
   for (std::string line; std::getline(in, line);)
-    if (!line.empty()) paths.push_back(line);
+    if (line.ends_with(".c")) paths.push_back(line);
   return paths;
 }
 

@@ -18,9 +18,12 @@ bool git_has_commit(const std::string& rev);
 // Writes the text of path (an absolute one, or relative to the working
 // directory) at rev into the new file into; false when rev has no such file.
 bool git_show(const std::string& rev, const std::string& path, const std::string& into);
-// The C sources that differ from rev in the work tree, relative to the
-// working directory, deleted ones left out; scratch is a new file for
-// git's answer.
-std::vector<std::string> git_changed_sources(const std::string& rev, const std::string& scratch);
+// The commit rev names, or empty; scratch is a new file for git's answer.
+std::string git_commit_of(const std::string& rev, const std::string& scratch);
+// The C sources that differ from rev in the work tree (below the paths of
+// under, when it names any), relative to the working directory, deleted
+// ones left out; scratch is a new file for git's answer.
+std::vector<std::string> git_changed_sources(const std::string& rev, const std::string& scratch,
+                                             const std::vector<std::string>& under = {});
 
 }  // namespace kelt

@@ -254,8 +254,8 @@ int run_command(int argc, char** argv) try {
   if (std::optional<int> code = read_options(con, argc, argv, opts)) return *code;
   Settings settings = settings_for(opts);
   Command run{opts, settings, con};
-  if (opts.compare) return diff_run(run);
   DrawSource draw = [&opts, &con](const SourceRequest& req) { return draw_source(opts, con, req); };
+  if (opts.compare) return diff_run(run, draw);
   if (opts.site) {
     SiteState st;
     st.on = true;

@@ -7,6 +7,7 @@
 #include "site/breadcrumb.h"
 #include "site/html.h"
 #include "site/page_file.h"
+#include "site/site_changes.h"
 #include "site/site_dir.h"
 #include "site/site_index.h"
 #include "site/site_paths.h"
@@ -70,12 +71,13 @@ const char* function_state(const SiteFunction& f) {
   return f.width >= 0 ? "drawn" : f.width == kWidthOpen ? "left open" : "not read (-m)";
 }
 
-void put_function_row(std::string& out, const SourceRecord& r, const SiteFunction& f,
-                      const std::string& dir) {
+void put_function_row(const SiteState& st, std::string& out, const SourceRecord& r,
+                      const SiteFunction& f, const std::string& dir) {
   bool drawn = f.width >= 0;
   put_template(out, fragment("fn-row"),
                {{"href", below(dir, r.page) + '#' + html(f.anchor)},
                 {"name", html(f.name)},
+                {"changed", changed_mark(st, r.rel, f.name, root_of(dir_page_of(dir)))},
                 {"file", html(leaf_of(r.rel))},
                 {"lines", f.lines > 0 ? std::to_string(f.lines) : "-"},
                 {"depth", measure_text(f.depth)},
@@ -85,14 +87,14 @@ void put_function_row(std::string& out, const SourceRecord& r, const SiteFunctio
                 {"state", function_state(f)}});
 }
 
-void put_functions(PageFile& page, const DirListing& d) {
+void put_functions(const SiteState& st, PageFile& page, const DirListing& d) {
   std::string& out = page.out();
   bool any = false;
   for (const SourceRecord* r : d.files) any = any || !r->functions.empty();
   if (!any) return;
   out += fragment("fn-head");
   for (const SourceRecord* r : d.files) {
-    for (const SiteFunction& f : r->functions) put_function_row(out, *r, f, d.rel);
+    for (const SiteFunction& f : r->functions) put_function_row(st, out, *r, f, d.rel);
     page.spill();
   }
   out += fragment("table-tail");
@@ -110,7 +112,7 @@ bool write_dir_page(const SiteState& st, const std::string& dir, const DirListin
   put_template(out, fragment("dir-head"), {{"name", html(leaf_of(d.rel))}});
   put_totals(out, d.totals);
   out += fragment("totals-tail");
-  put_dir_body(page, d, st.files);
+  put_dir_body(st, page, d);
   put_page_end(out);
   return page.close();
 }
@@ -126,7 +128,7 @@ void put_totals(std::string& out, const DirTotals& t) {
   }
 }
 
-void put_dir_body(PageFile& page, const DirListing& d, bool drawing_links) {
+void put_dir_body(const SiteState& st, PageFile& page, const DirListing& d) {
   std::string& out = page.out();
   if (!d.dirs.empty()) {
     out += fragment("dirs-head");
@@ -144,10 +146,10 @@ void put_dir_body(PageFile& page, const DirListing& d, bool drawing_links) {
   }
   if (!d.files.empty()) {
     out += fragment("files-head");
-    for (const SourceRecord* r : d.files) put_file(out, *r, d.rel, drawing_links);
+    for (const SourceRecord* r : d.files) put_file(out, *r, d.rel, st.files);
     out += fragment("files-tail");
   }
-  put_functions(page, d);
+  put_functions(st, page, d);
 }
 
 bool write_dir_pages(const SiteState& st, const std::string& dir,

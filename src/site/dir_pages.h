@@ -14,9 +14,10 @@ namespace kelt {
 
 // The totals as list items.
 void put_totals(std::string& out, const DirTotals& t);
-// The directories, files and functions of the listing, for its page; the
-// files' drawings are linked where the site keeps them.
-void put_dir_body(PageFile& page, const DirListing& d, bool drawing_links);
+// The directories, files and functions of the listing, for its page: the
+// files' drawings linked where the site keeps them, the functions changed
+// since -d's revision marked.
+void put_dir_body(const SiteState& st, PageFile& page, const DirListing& d);
 
 // Writes the pages of every directory below the root and then the index,
 // in one pass over records (sorted by rel); false, with errno set and

@@ -5,6 +5,7 @@
 #include "site/dir_pages.h"
 #include "site/html.h"
 #include "site/page_file.h"
+#include "site/site_changes.h"
 #include "site/source_page.h"
 #include "site/template.h"
 
@@ -22,7 +23,8 @@ bool write_site_index(const SiteState& st, const std::string& file, const DirLis
   out += fragment("totals-tail");
   if (root.totals.functions > 0)
     put_template(out, fragment("complex-link"), {{"href", html(url_path(kComplexPage))}});
-  put_dir_body(page, root, st.files);
+  out += changes_link(st);
+  put_dir_body(st, page, root);
   put_page_end(out);
   return page.close();
 }

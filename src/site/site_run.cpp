@@ -18,6 +18,7 @@
 #include "site/site_dir.h"
 #include "site/complex_page.h"
 #include "site/dir_pages.h"
+#include "site/site_changes.h"
 #include "site/site_paths.h"
 #include "site/source_guard.h"
 #include "site/source_draw.h"
@@ -196,15 +197,16 @@ bool write_failed(Console& con, const std::string& file) {
 // The index, the directories' pages, the page of the most complex
 // functions, the search index, the links of the pages when the sources
 // changed (on up to jobs threads) and the manifest, which names every source
-// only now that all their files are in place; false after the lines of the
-// file that could not be written.
+// only now that all their files are in place; the index shows the options
+// as given. false after the lines of the file that could not be written.
 bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
-                      const Manifest& now, bool changed, int jobs) {
+                      const Manifest& now, const std::string& shown, bool changed, int jobs) {
   std::string failed;
   if (!write_assets(st, dir, failed)) return write_failed(con, failed);
   if (changed && !write_xref(st, dir, now.records, jobs, failed))
     return write_failed(con, failed);
-  if (!write_dir_pages(st, dir, now.records, st.run.name, now.options, failed) ||
+  if (!write_changes_page(st, dir)) return write_failed(con, dir + '/' + kChangesPage);
+  if (!write_dir_pages(st, dir, now.records, st.run.name, shown, failed) ||
       !write_complex_page(st, dir, now.records, st.run.name, failed))
     return write_failed(con, failed);
   if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
@@ -278,7 +280,11 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   SiteLock lock;
   Manifest old;
   if (!prepare_dir(run.con, dir, lock, old)) return kExitNoFile;
-  std::string options = options_key(run.opt.given);
+  std::string shown = options_key(run.opt.given);
+  // a revision's name may come to name another commit: the commit counts,
+  // though the index shows the options as given
+  std::string options = shown;
+  if (!st.changes.commit.empty()) options += " @" + st.changes.commit;
   std::map<std::string, SourceRecord*> before;
   for (SourceRecord& r : old.records) {
     // a site of an earlier version has the drawings that this one may not
@@ -313,7 +319,7 @@ int site_run(SiteState& st, const Command& run, const DrawSource& draw) {
   // the links change only with a source drawn anew or gone
   bool changed = drawn_anew > 0 || now.records.size() != old.records.size();
   // the highest code of the run wins, as among its sources
-  if (!write_site_files(st, run.con, dir, now, changed, run.opt.jobs))
+  if (!write_site_files(st, run.con, dir, now, shown, changed, run.opt.jobs))
     return std::max<int>(exit_code, kExitNoFile);
   print_fmt(run.con, text(Text::kWritten), (dir + "/index.html").c_str(), now.records.size(), drawn_anew);
   return exit_code;

@@ -37,6 +37,18 @@ struct SiteRun {
   std::map<std::string, SiteSource> sources;  // by path
 };
 
+// -s with -d<rev>: what the comparison with rev found, handed to the site
+// as data. It holds a name per changed function, so it grows with the
+// change, not with the sources.
+struct SiteChanges {
+  std::string rev;     // as given; empty: no comparison, no changes page
+  std::string commit;  // the commit rev named, which joins the options key
+  std::string page;    // the changes page, written in a private directory
+  // the changed functions by their source's path in the site, each with
+  // its id on the changes page (the first of a name)
+  std::map<std::string, std::map<std::string, std::string>> changed;
+};
+
 struct SiteState {
   bool on = false;     // -s
   std::string title;   // --title; empty for none
@@ -49,6 +61,7 @@ struct SiteState {
   std::set<std::pair<dev_t, ino_t>> source_files;
   // the private directory of the records, while the sources are drawn
   TreeState tree;
+  SiteChanges changes;
 };
 
 }  // namespace kelt

@@ -8,6 +8,7 @@
 #include "site/html.h"
 #include "site/page_file.h"
 #include "site/picture_copy.h"
+#include "site/site_changes.h"
 #include "site/site_paths.h"
 #include "site/source_markup.h"
 #include "site/template.h"
@@ -104,8 +105,8 @@ class SourceReader {
 
 class PageWriter {
  public:
-  PageWriter(PageFile& file, const PageInput& in)
-      : file_(file), out_(file.out()), in_(in), markup_(in.modern) {
+  PageWriter(const SiteState& st, PageFile& file, const PageInput& in)
+      : st_(st), file_(file), out_(file.out()), in_(in), markup_(in.modern) {
     std::string_view line = fragment("line");
     size_t at = line.find("{{text}}");
     line_head_ = line.substr(0, at);
@@ -192,7 +193,8 @@ class PageWriter {
     markup_.uses().begin_function();
     put_template(
         out_, fragment("function-head"),
-        {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)}});
+        {{"anchor", html(f.anchor)}, {"name", html(f.name)}, {"line", std::to_string(f.line)},
+         {"changed", changed_mark(st_, in_.record->rel, f.name, root_of(in_.record->page))}});
     if (std::string text = doc_text(window_, 0); !text.empty())
       put_template(out_, fragment("doc"), {{"doc", html(text)}});
     if (f.width >= 0) figure(pf);
@@ -347,6 +349,7 @@ class PageWriter {
     between_ = false;
   }
 
+  const SiteState& st_;
   PageFile& file_;
   std::string& out_;
   const PageInput& in_;
@@ -373,7 +376,7 @@ bool write_source_page(const SiteState& st, const std::string& file, const PageI
                        std::string& uses) {
   PageFile page;
   if (!page.open(st, file)) return false;
-  PageWriter writer(page, in);
+  PageWriter writer(st, page, in);
   writer.write();
   uses = writer.uses();
   return page.close();

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "diff/git_repo.h"
 #include "e2e/harness.h"
 #include "site/browser_run.h"
 #include "site/site_check.h"
@@ -24,6 +25,13 @@ const char* const kBefore =
 const char* const kAfter =
     "int f(int a)\n{\n    while (a < 10) {\n        b = 1;\n        a++;\n    }\n"
     "    if (a) {\n        c = 3;\n        d = 4;\n    }\n    return a;\n}\n";
+
+// Each tag on the screen in its mark's colour, in the order of the boxes:
+// before a = 0, b = 1, the loop; after the loop, b = 1, d = 4.
+const std::string kMarks =
+    "kd-removed:\u2212 removed:207,34,46;kd-moved:\u2195 moved:5,80,174;"
+    "kd-changed:~ changed:179,92,0;kd-changed:~ changed:179,92,0;"
+    "kd-moved:\u2195 moved:5,80,174;kd-added:+ added:26,127,55";
 
 TEST(DiffInBrowser, ThePageIsValidHtml) {
   need_browser();
@@ -51,12 +59,6 @@ TEST(DiffInBrowser, MarksColoursLinksDarkPrintAndAxe) {
   std::map<std::string, std::string> f = run_script(
       box, "diff_check.mjs", shell_word(box.path("new.diff.html")) + " " + shell_word(box.dir()));
   ASSERT_FALSE(HasFailure());
-  // each tag on the screen in its mark's colour, in the order of the boxes:
-  // before a = 0, b = 1, the loop; after the loop, b = 1, d = 4
-  const std::string kMarks =
-      "kd-removed:\u2212 removed:207,34,46;kd-moved:\u2195 moved:5,80,174;"
-      "kd-changed:~ changed:179,92,0;kd-changed:~ changed:179,92,0;"
-      "kd-moved:\u2195 moved:5,80,174;kd-added:+ added:26,127,55";
   EXPECT_EQ(f["marks"], kMarks);
   EXPECT_EQ(f["dark_marks"], kMarks);
   // the first mark of the after picture is the loop's header, at line 3
@@ -68,6 +70,34 @@ TEST(DiffInBrowser, MarksColoursLinksDarkPrintAndAxe) {
   EXPECT_EQ(f["dark_ground"], "rgb(13, 17, 23)");
   EXPECT_EQ(f["print_columns"], "2");
   EXPECT_EQ(f["print_ground"], "rgb(255, 255, 255)");
+  EXPECT_EQ(f["axe_light"], "none");
+  EXPECT_EQ(f["axe_dark"], "none");
+}
+
+// The site's changes page of the same change (-s -d<rev>): valid with the
+// site's pages, its marks in their colours, a box's link to its line, and
+// axe-core in both schemes.
+TEST(DiffInBrowser, TheSitesChangesPage) {
+  need_browser();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Sandbox box;
+  no_repository_above(box);
+  box.write("f.c", kBefore);
+  ASSERT_EQ(git(box, "init -q ."), 0);
+  ASSERT_EQ(git(box, "add f.c"), 0);
+  ASSERT_EQ(git(box, "commit -qm one"), 0);
+  box.write("f.c", kAfter);
+  ASSERT_EQ(box.run({"-s", "-osite", "-dHEAD", "f.c"}).exit_code, 0);
+  EXPECT_TRUE(pages_valid(node_tools(), box.path("site"), box.path("report.txt")))
+      << box.read("report.txt");
+  std::map<std::string, std::string> f = run_script(
+      box, "diff_check.mjs", shell_word(box.path("site/_kelt/changes.html")) + " " + shell_word(box.dir()));
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(f["marks"], kMarks);
+  EXPECT_EQ(f["dark_marks"], kMarks);
+  EXPECT_EQ(f["target"], "#s0-f0-a-L3");
+  EXPECT_EQ(f["clicked"], "#s0-f0-a-L3");
+  EXPECT_EQ(f["target_line"], "3~    while (a < 10) {");
   EXPECT_EQ(f["axe_light"], "none");
   EXPECT_EQ(f["axe_dark"], "none");
 }

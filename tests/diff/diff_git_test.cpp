@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "diff/git_repo.h"
 #include "e2e/harness.h"
 
 namespace kelt::test {
@@ -12,11 +13,6 @@ namespace {
 
 const std::string kOld = "int f(int a)\n{\n    a = 1;\n    return a;\n}\n";
 const std::string kNew = "int f(int a)\n{\n    a = 2;\n    return a;\n}\n";
-int git(const Sandbox& box, const std::string& args) {
-  std::string cmd = "git -C '" + box.dir() + "' -c user.name=t -c user.email=t@t " + args +
-                    " >/dev/null 2>&1";
-  return std::system(cmd.c_str());
-}
 
 // A repository whose one commit holds a.c and b.c; a.c is changed since.
 class GitRepo : public ::testing::Test {
@@ -24,7 +20,7 @@ class GitRepo : public ::testing::Test {
   void SetUp() override {
     if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git on this machine";
     // no repository above the sandbox is taken for its work tree
-    ::setenv("GIT_CEILING_DIRECTORIES", box.dir().substr(0, box.dir().rfind('/')).c_str(), 1);
+    no_repository_above(box);
     ASSERT_EQ(git(box, "init -q ."), 0);
     box.write("a.c", kOld);
     box.write("b.c", kOld);
@@ -70,6 +66,23 @@ TEST_F(GitRepo, WithoutFilesEverySourceChangedSinceTheRevision) {
   EXPECT_FALSE(box.exists("b.diff.html"));
 }
 
+TEST_F(GitRepo, PairsInJobsPrintAndCountAsOneAfterAnother) {
+  box.write("b.c", kNew);
+  RunResult one = box.run({"-dHEAD", "-j1"});
+  std::string a = box.read("a.diff.html"), b = box.read("b.diff.html");
+  RunResult two = box.run({"-dHEAD", "-j2"});
+  EXPECT_EQ(one.out,
+            "f: 1 box changed\n"
+            "Comparison 'a.diff.html' written: 1 function changed, 0 added, 0 removed, 0 unchanged\n"
+            "f: 1 box changed\n"
+            "Comparison 'b.diff.html' written: 1 function changed, 0 added, 0 removed, 0 unchanged\n"
+            "kelt: 2 sources compared, 2 differ: 2 functions changed, 0 added, 0 removed, 0 unchanged\n");
+  EXPECT_EQ(two.out, one.out);
+  EXPECT_EQ(two.exit_code, 1);
+  EXPECT_EQ(box.read("a.diff.html"), a);
+  EXPECT_EQ(box.read("b.diff.html"), b);
+}
+
 TEST_F(GitRepo, AFileTheRevisionLacksHasEveryFunctionAdded) {
   box.write("n.c", kNew);
   RunResult r = box.run({"-dHEAD", "n.c"});
@@ -108,7 +121,7 @@ TEST_F(GitRepo, ARevisionIsDataAndMustNameACommit) {
 
 TEST(GitMissing, OutsideAWorkTreeAClearLineAndTwo) {
   Sandbox box;
-  ::setenv("GIT_CEILING_DIRECTORIES", box.dir().substr(0, box.dir().rfind('/')).c_str(), 1);
+  no_repository_above(box);
   box.write("a.c", kNew);
   RunResult r = box.run({"-dHEAD", "a.c"});
   EXPECT_EQ(r.out, "Not in a git work tree: -d<rev> compares with a revision of one\n");
