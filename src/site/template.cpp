@@ -1,6 +1,7 @@
 #include "site/template.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "base/exit_codes.h"
 #include "base/failure.h"
@@ -17,6 +18,28 @@ constexpr std::string_view kBody = "{{body}}";
   std::fprintf(stderr, "kelt: the site's assets lack %.*s\n", static_cast<int>(what.size()),
                what.data());
   fail_run(kExitFatal);
+}
+
+constexpr std::string_view kMarkOpen = "<!--{";
+constexpr std::string_view kMarkClose = "}-->";
+constexpr std::string_view kPieceEnd = "<!--{/}-->";
+
+// Every piece of an asset of fragments by its name.
+std::unordered_map<std::string_view, std::string_view> pieces_of(std::string_view all) {
+  std::unordered_map<std::string_view, std::string_view> pieces;
+  for (size_t at = all.find(kMarkOpen); at != std::string_view::npos;
+       at = all.find(kMarkOpen, at)) {
+    size_t name = at + kMarkOpen.size();
+    size_t close = all.find(kMarkClose, name);
+    if (close == std::string_view::npos) break;
+    size_t from = close + kMarkClose.size();
+    size_t to = all.find(kPieceEnd, from);
+    if (to == std::string_view::npos) break;
+    std::string_view key = all.substr(name, close - name);
+    if (key != "/") pieces.emplace(key, all.substr(from, to - from));
+    at = key == "/" ? from : to + kPieceEnd.size();
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -42,7 +65,13 @@ void put_template(std::string& out, std::string_view tmpl, std::initializer_list
 }
 
 std::string_view fragment(std::string_view name) {
-  return fragment_in(asset(Asset::kFragments), name);
+  // the pieces of fragments.html by name, found once: a page of a big
+  // directory asks for them for every row
+  static const std::unordered_map<std::string_view, std::string_view> pieces =
+      pieces_of(asset(Asset::kFragments));
+  auto it = pieces.find(name);
+  if (it == pieces.end()) asset_fault(name);
+  return it->second;
 }
 
 std::string_view fragment_in(std::string_view all, std::string_view name) {
