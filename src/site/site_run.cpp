@@ -16,6 +16,7 @@
 #include "site/manifest.h"
 #include "site/search_index.h"
 #include "site/site_dir.h"
+#include "site/breadcrumb.h"
 #include "site/complex_page.h"
 #include "site/dir_pages.h"
 #include "site/site_changes.h"
@@ -194,6 +195,30 @@ bool write_failed(Console& con, const std::string& file) {
   return false;
 }
 
+bool write_manifest_of(const SiteState& st, Console& con, const std::string& dir,
+                       const Manifest& now) {
+  return write_manifest(st, dir + '/' + kManifest, now) ||
+         write_failed(con, dir + '/' + kManifest);
+}
+
+// Whether the pages made of the records alone are in place: the index, the
+// page of every directory, the page of the most complex functions and the
+// search's table. A run that drew no source anew and lost none would make
+// them as they are.
+bool record_pages_in_place(const std::string& dir, const std::vector<SourceRecord>& records) {
+  for (const std::string& f : {std::string("index.html"), kComplexPage, kOwnDir + "/search.js"}) {
+    if (!regular_file(dir + '/' + f)) return false;
+  }
+  std::set<std::string> dirs;
+  for (const SourceRecord& r : records) {
+    for (size_t slash = r.rel.find('/'); slash != std::string::npos; slash = r.rel.find('/', slash + 1))
+      dirs.insert(r.rel.substr(0, slash));
+  }
+  return std::all_of(dirs.begin(), dirs.end(), [&dir](const std::string& d) {
+    return regular_file(dir + '/' + dir_page_of(d));
+  });
+}
+
 // The index, the directories' pages, the page of the most complex
 // functions, the search index, the links of the pages when the sources
 // changed (on up to jobs threads) and the manifest, which names every source
@@ -206,13 +231,14 @@ bool write_site_files(const SiteState& st, Console& con, const std::string& dir,
   if (changed && !write_xref(st, dir, now.records, jobs, failed))
     return write_failed(con, failed);
   if (!write_changes_page(st, dir)) return write_failed(con, dir + '/' + kChangesPage);
+  // what is made of the records alone stays as the last run made it
+  if (!changed && record_pages_in_place(dir, now.records)) return write_manifest_of(st, con, dir, now);
   if (!write_dir_pages(st, dir, now.records, st.run.name, shown, failed) ||
       !write_complex_page(st, dir, now.records, st.run.name, failed))
     return write_failed(con, failed);
   if (!write_search_index(st, dir + '/' + kOwnDir, now.records))
     return write_failed(con, dir + "/_kelt/search.js");
-  return write_manifest(st, dir + '/' + kManifest, now) ||
-         write_failed(con, dir + '/' + kManifest);
+  return write_manifest_of(st, con, dir, now);
 }
 
 // Draws the sources, up to jobs at once, their records into now; false

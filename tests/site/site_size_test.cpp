@@ -269,6 +269,20 @@ TEST_F(SiteSize, AnUnchangedRerunWritesNothing) {
   EXPECT_EQ(stamps_below(box.path("site")), before);
 }
 
+// An unchanged rerun makes no page of the records again, but one that is
+// gone (the index, a directory's page, the complex page, the search's
+// table) comes back as it was, and so do the others with it.
+TEST_F(SiteSize, AnUnchangedRerunPutsBackAPageOfTheRecordsThatIsGone) {
+  build();
+  std::map<std::string, std::string> before = contents_below(box.path("site"));
+  for (const char* gone : {"index.html", "src/index.html", "_kelt/complex.html", "_kelt/search.js"}) {
+    SCOPED_TRACE(gone);
+    ASSERT_EQ(::unlink(box.path(std::string("site/") + gone).c_str()), 0);
+    EXPECT_EQ(build().out, written(2, 0));
+    EXPECT_EQ(contents_below(box.path("site")), before);
+  }
+}
+
 // An edit that changes only the source's page rewrites it, the manifest
 // (the source's hash) and the thumbnail of its picture; one that adds a
 // function changes the index, the directory's page, the search and the
