@@ -202,12 +202,17 @@ void check_picture(const RunFacts& f, std::vector<std::string>& bad) {
 // A picture of a drawing, in the reading layout of -g: no text touches a
 // line, conditions and branch labels stand in their triangles, and every
 // identifier and number it shows is a whole token of the source, each line
-// one text.
+// one text. A structure token that is not allowed where it stands is passed
+// over with the blanks behind it, so that the text drawing joins the words
+// on either side ("a} 2" gives "a2", in the .nas as in the picture, whose
+// words the words check holds to the .nas's): such a run's tokens are not
+// held to the source's.
 void check_picture_geometry(const RunFacts& f, std::vector<std::string>& bad) {
   if (!f.picture_exists) return;
   Picture p = read_picture(f.picture_bytes);
   if (!p.error.empty()) return;  // told by check_picture
   for (const std::string& fault : geometry_faults(p)) bad.push_back("picture: " + fault);
+  if (f.console.find("structure not allowed here") != std::string::npos) return;
   for (const std::string& fault : token_faults(p, f.source)) bad.push_back("picture: " + fault);
 }
 
