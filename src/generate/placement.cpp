@@ -98,7 +98,8 @@ const char* on_to_break(const Flow& flow, const char* p, const char* q, const ch
 // and draws them; returns behind the last one taken.
 const char* take_run(Generation& g, const char* p, const char* end) {
   Flow& flow = g.place.flow;
-  int64_t room = rules(g).uncut ? kUncutRoom : flow.box->text_width - flow.used;
+  // a word that ran on past the box's width leaves no room on its line
+  int64_t room = rules(g).uncut ? kUncutRoom : std::max<int64_t>(0, flow.box->text_width - flow.used);
   // a zero-width character that would begin a line stands on a blank
   if (flow.used == 0 && static_cast<unsigned char>(*p) >= 0x80 && text_char(p, end - p).width == 0) {
     new_line(flow, true);

@@ -342,6 +342,22 @@ TEST(ReadingLayout, AWordWiderThanTheLimitStaysWhole) {
                                              "a = " + y + "2;", "return a;"}));
 }
 
+// A word longer than a workfile record (1,200 characters of three bytes)
+// comes in pieces of records: each piece stands on a line of its own, the
+// box as wide as the widest, and the line after one has no room left
+// rather than less than none.
+TEST(ReadingLayout, AWordLongerThanARecordStaysInsideItsBox) {
+  std::string word;
+  for (int i = 0; i < 1200; ++i) word += "\xe6\xbc\xa2";
+  const std::string source = "int f(int a)\n{\n  if (a < " + word + ")\n    a = 1;\n  return a;\n}\n";
+  Sandbox box;
+  box.write("prog.c", source);
+  EXPECT_EQ(box.run({"-v", "-x", "-g", "prog.c"}).out, kGenerated);
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+}
+
 // With -f the picture is as wide as the chosen function needs, and so is
 // each function's picture on the site: f's widest lines are its header
 // (2 + 12 + 1 columns) and its then column with the empty else (9 + 6),
