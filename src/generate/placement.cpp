@@ -125,8 +125,9 @@ const char* take_run(Generation& g, const char* p, const char* end) {
   if (rules(g).whole_words) {
     bool cut = q < end && *q != '\n';
     const char* b = cut ? back_to_break(flow, p, q) : q;
-    // a word wider than the room: a line of its own, as wide as it is
-    if (cut && b == q) b = fresh_line(flow) ? on_to_break(flow, p, q, end) : p;
+    // a word wider than the room: a line of its own, as wide as it is; beside
+    // a label, whose line the box is not measured for, it goes below
+    if (cut && b == q) b = fresh_line(flow) && !flow.first_only ? on_to_break(flow, p, q, end) : p;
     if (b != q) width = display_width(p, b - p);
     q = b;
     flow.literal = state_after(p, q - p, flow.literal);

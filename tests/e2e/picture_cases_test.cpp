@@ -358,6 +358,24 @@ TEST(ReadingLayout, AWordLongerThanARecordStaysInsideItsBox) {
   EXPECT_EQ(lines_text(geometry_faults(p)), "");
 }
 
+// A label wider than the limit (a control macro of -m named with 129
+// letters) leaves no room beside it: its condition goes whole onto the line
+// below, where the box has room for it, and nothing of it is lost.
+TEST(ReadingLayout, AConditionBesideALongLabelGoesBelowIt) {
+  const std::string name = "whi" + std::string(126, 'I');
+  const std::string source = "{\n" + name + " (ela) {\nx;\n}\n}\n";
+  Sandbox box;
+  box.write("prog.c", source);
+  EXPECT_EQ(box.run({"-v", "-m", "-x", "-g", "prog.c"}).out, kGenerated);
+  Picture p = read_picture(box.read("prog.svg"));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(lines_text(geometry_faults(p)), "");
+  EXPECT_EQ(lines_text(token_faults(p, source)), "");
+  std::vector<std::string> texts;
+  for (const PictureText& t : p.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{name, "(ela)", "x;"}));
+}
+
 // With -f the picture is as wide as the chosen function needs, and so is
 // each function's picture on the site: f's widest lines are its header
 // (2 + 12 + 1 columns) and its then column with the empty else (9 + 6),
