@@ -19,6 +19,7 @@
 #include "site/breadcrumb.h"
 #include "site/complex_page.h"
 #include "site/dir_pages.h"
+#include "site/dir_tree.h"
 #include "site/site_changes.h"
 #include "site/site_paths.h"
 #include "site/source_guard.h"
@@ -209,11 +210,7 @@ bool record_pages_in_place(const std::string& dir, const std::vector<SourceRecor
   for (const std::string& f : {std::string("index.html"), kComplexPage, kOwnDir + "/search.js"}) {
     if (!regular_file(dir + '/' + f)) return false;
   }
-  std::set<std::string> dirs;
-  for (const SourceRecord& r : records) {
-    for (size_t slash = r.rel.find('/'); slash != std::string::npos; slash = r.rel.find('/', slash + 1))
-      dirs.insert(r.rel.substr(0, slash));
-  }
+  std::set<std::string> dirs = dirs_of_records(records);
   return std::all_of(dirs.begin(), dirs.end(), [&dir](const std::string& d) {
     return regular_file(dir + '/' + dir_page_of(d));
   });

@@ -9,12 +9,11 @@
 // node a11y_check.mjs <chromium> <site> <query> <keys page> <box name> <page>...
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { axe, withBrowser } from './browser.mjs';
+import { axe, say, withBrowser } from './browser.mjs';
 
 const [chromium, site, query, keysPage, boxName, ...pages] = process.argv.slice(2);
 
 const problems = [];
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 const url = (name) => pathToFileURL(join(site, name)).href;
 
 async function open(page, name) { await page.goto(url(name), { waitUntil: 'load' }); }

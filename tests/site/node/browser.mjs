@@ -7,6 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+// A finding, one line "name value" for the test that runs the script.
+export function say(key, value) {
+  console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value)));
+}
+
 // Runs body(browser) and closes the browser whatever body does.
 export async function withBrowser(chromium, body) {
   const profile = mkdtempSync(join(tmpdir(), 'kelt-chromium-'));

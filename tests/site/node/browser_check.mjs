@@ -7,12 +7,11 @@
 // node browser_check.mjs <chromium> <site> <out> <query> <function> <box selector>
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { withBrowser } from './browser.mjs';
+import { say, withBrowser } from './browser.mjs';
 
 const [chromium, site, out, query, name, boxSelector] = process.argv.slice(2);
 
 const problems = [];
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 
 await withBrowser(chromium, async (browser) => {
   const page = await browser.newPage();

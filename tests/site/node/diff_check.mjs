@@ -5,27 +5,11 @@
 // per finding.
 //
 // node diff_check.mjs <chromium> <page> <out>
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { withBrowser } from './browser.mjs';
+import { axe, say, withBrowser } from './browser.mjs';
 
 const [chromium, pagePath, out] = process.argv.slice(2);
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
-
-// The critical and serious findings of axe-core, "rule:count" each.
-async function axe(page) {
-  await page.evaluate(axeSource);
-  const found = await page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'], preload: false });
-    return r.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .map((v) => v.id + ':' + v.nodes.length);
-  });
-  return found.sort().join(',') || 'none';
-}
 
 // The colour of the screenshot's pixel at x, y (page pixels), "r,g,b",
 // read back by the browser itself from the PNG it made.

@@ -7,33 +7,17 @@
 // finding.
 //
 // node dirs_check.mjs <chromium> <site> <out> <directory page> <column>
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { withBrowser } from './browser.mjs';
+import { axe, say, withBrowser } from './browser.mjs';
 
 const [chromium, site, out, dirPage, column] = process.argv.slice(2);
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const problems = [];
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 const url = (name) => pathToFileURL(join(site, name)).href;
 const overflow = (page) => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 // The names of the table's rows, in their order.
 const order = (page) => page.$$eval('.kelt-fn-table tbody tr', (rs) => rs.map((r) => r.cells[0].textContent).join(','));
-
-// The critical and serious findings of axe-core, "rule:count" each.
-async function axe(page) {
-  await page.evaluate(axeSource);
-  const found = await page.evaluate(async () => {
-    // file:// allows no preloading of the style sheets
-    const r = await window.axe.run(document, { resultTypes: ['violations'], preload: false });
-    return r.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .map((v) => v.id + ':' + v.nodes.length);
-  });
-  return found.sort().join(',') || 'none';
-}
 
 async function sortBy(page, heading) {
   const button = await page.evaluateHandle((h) => [...document.querySelectorAll('.kelt-fn-table th button')]

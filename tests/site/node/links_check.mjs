@@ -5,11 +5,10 @@
 //
 // node links_check.mjs <chromium> <page file> <line id> <name> <box line> <box name> <listed name>
 import { pathToFileURL } from 'node:url';
-import { withBrowser } from './browser.mjs';
+import { say, withBrowser } from './browser.mjs';
 
 const [chromium, file, lineId, name, boxLine, boxName, listed] = process.argv.slice(2);
 const problems = [];
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 
 function where(page) {
   const url = new URL(page.url());

@@ -9,12 +9,11 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { axe, withBrowser } from './browser.mjs';
+import { axe, say, withBrowser } from './browser.mjs';
 
 const [chromium, site, out, pageName, statement, boxSelector, lineA, lineB, other] = process.argv.slice(2);
 
 const problems = [];
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 const url = (name, hash) => pathToFileURL(join(site, name)).href + (hash || '');
 
 // The marked source lines as "L3-L9" (first and last) and their number.

@@ -7,12 +7,11 @@
 // node search_check.mjs <chromium> <site>
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { withBrowser } from './browser.mjs';
+import { say, withBrowser } from './browser.mjs';
 
 const [chromium, site] = process.argv.slice(2);
 
 const problems = [];
-function say(key, value) { console.log(key + ' ' + (typeof value === 'string' ? value : JSON.stringify(value))); }
 
 // Puts the query into the field at once, as a paste does.
 function enter(page, query) {
